@@ -1,0 +1,84 @@
+#include "base/log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace corvanta::base {
+
+namespace {
+std::mutex sinkMutex;
+LogSink currentSink;
+std::atomic<bool> consoleEnabled{true};
+
+const QRegularExpression& urlPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(https?://[^\s<>")]+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern;
+}
+
+void deliver(LogLevel level, const QString& line)
+{
+    LogSink sink;
+    {
+        std::lock_guard lock(sinkMutex);
+        sink = currentSink;
+    }
+    if (sink)
+        sink(level, line);
+}
+}  // namespace
+
+QString maskLogText(const QString& message)
+{
+    if (!message.contains(QLatin1String("http")))
+        return message;
+    QString masked = message;
+    masked.replace(urlPattern(), QStringLiteral("****"));
+    return masked;
+}
+
+void appLog(const QString& message, LogLevel level)
+{
+    try {
+        const QString line = QStringLiteral("[APP] ") + maskLogText(message);
+        if (consoleEnabled.load()) {
+            const QByteArray bytes = line.toUtf8();
+            std::fprintf(stdout, "%s\n", bytes.constData());
+            std::fflush(stdout);
+        }
+        bool hasSink;
+        {
+            std::lock_guard lock(sinkMutex);
+            hasSink = static_cast<bool>(currentSink);
+        }
+        if (!hasSink)
+            return;
+        auto* app = QCoreApplication::instance();
+        if (!app || QThread::currentThread() == app->thread()) {
+            deliver(level, line);
+        } else {
+            QMetaObject::invokeMethod(app, [level, line] { deliver(level, line); }, Qt::QueuedConnection);
+        }
+    } catch (...) {
+        // A logger that throws would turn a report into a failure.
+    }
+}
+
+void setLogSink(LogSink sink)
+{
+    std::lock_guard lock(sinkMutex);
+    currentSink = std::move(sink);
+}
+
+void setConsoleLogging(bool enabled)
+{
+    consoleEnabled.store(enabled);
+}
+
+}  // namespace corvanta::base

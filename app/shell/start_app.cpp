@@ -1,0 +1,44 @@
+#include "shell/start_app.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMainWindow>
+
+namespace corvanta::shell {
+
+namespace {
+constexpr QSize minimumWindowSize{380, 400};
+constexpr QSize initialWindowSize{680, 580};
+
+// Until the exit sequence exists, closing the window ends the application.
+class CloseToQuit final : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close)
+            QCoreApplication::quit();
+        return QObject::eventFilter(watched, event);
+    }
+};
+}  // namespace
+
+void startApplication(QMainWindow* window)
+{
+    window->setWindowTitle(QStringLiteral("Corvanta"));
+    window->setMinimumSize(minimumWindowSize);
+    window->resize(initialWindowSize);
+
+    // Stands in for the root view until the pages exist.
+    auto* page = new QLabel(QStringLiteral("Corvanta"), window);
+    page->setAlignment(Qt::AlignCenter);
+    QFont font = page->font();
+    font.setPointSizeF(font.pointSizeF() * 2);
+    page->setFont(font);
+    window->setCentralWidget(page);
+    window->installEventFilter(new CloseToQuit(window));
+    window->show();
+}
+
+}  // namespace corvanta::shell
