@@ -36,7 +36,8 @@ void deliver(LogLevel level, const QString& line)
 
 QString maskLogText(const QString& message)
 {
-    if (!message.contains(QLatin1String("http")))
+    // Checked case-insensitively: an upper-case address carries its token too.
+    if (!message.contains(QLatin1String("http"), Qt::CaseInsensitive))
         return message;
     QString masked = message;
     masked.replace(urlPattern(), QStringLiteral("****"));

@@ -23,8 +23,7 @@ using LogSink = std::function<void(LogLevel, const QString& line)>;
 // Logs message at level. Never throws; callable from any thread.
 void appLog(const QString& message, LogLevel level = LogLevel::info);
 
-// Replaces every http(s) address with "****". Text without the lower-case
-// "http" is returned unchanged.
+// Replaces every http(s) address, in any letter case, with "****".
 QString maskLogText(const QString& message);
 
 // Attaches (or, with an empty function, detaches) the sink.

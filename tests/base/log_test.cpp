@@ -19,7 +19,7 @@ TEST(MaskLogText, MasksWebAddresses)
         {"two http://a.b/x and HTTPS://C.D/y", "two **** and ****"},
         {"quoted \"https://a.b/c\" (http://x.y/z)", "quoted \"****\" (****)"},
         {"<https://a.b/c>", "<****>"},
-        {"only capitals HTTPS://A.B/C", "only capitals HTTPS://A.B/C"},
+        {"only capitals HTTPS://A.B/C?token=t", "only capitals ****"},
         {"no address here", "no address here"},
         {"", ""},
     };
