@@ -2,6 +2,11 @@
 // Coroutine helpers over QCoro. All of them run on the calling thread's event
 // loop; none spins a nested loop.
 //
+// With g++ 12, never co_await inside a condition (`if (co_await f())`): the
+// generated code resumes a garbage handle. Await into a variable first;
+// scripts/lint checks for it. Likewise name an awaiter object instead of
+// awaiting an aggregate temporary with non-trivial members.
+//
 //   detach(refreshAll(), "refresh");                // fire and forget, errors logged
 //   auto [a, b] = co_await whenAll(loadA(), loadB()) // both run at once
 //   auto reply = co_await withTimeout(ask(), 6s);    // std::nullopt when late

@@ -1,0 +1,71 @@
+#pragma once
+// Secrets (panel token, remembered password, backup password, landing-proxy
+// passwords) live here, never in the preferences file.
+//
+// KeychainSecretStore uses the desktop keyring. Without a reachable keyring it
+// keeps secrets in memory for this run only and logs one warning: a secret is
+// never written anywhere in the clear.
+//
+//   co_await secrets.write("auth_token", token);
+//   std::optional<QString> t = co_await secrets.read("auth_token");
+
+#include <map>
+#include <optional>
+#include <set>
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+namespace corvanta::platform {
+
+class SecretStore {
+public:
+    virtual ~SecretStore() = default;
+    virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
+    virtual QCoro::Task<> write(QString key, QString value) = 0;
+    virtual QCoro::Task<> remove(QString key) = 0;
+    // Removes every secret this store has written.
+    virtual QCoro::Task<> clear() = 0;
+};
+
+class MemorySecretStore final : public SecretStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+    QCoro::Task<> clear() override;
+
+    const std::map<QString, QString>& values() const { return values_; }
+
+private:
+    std::map<QString, QString> values_;
+};
+
+class KeychainSecretStore final : public SecretStore {
+public:
+    // service: the keyring's service name for every entry.
+    explicit KeychainSecretStore(QString service = QStringLiteral("Corvanta"));
+
+    QCoro::Task<std::optional<QString>> read(QString key) override;
+    QCoro::Task<> write(QString key, QString value) override;
+    QCoro::Task<> remove(QString key) override;
+    QCoro::Task<> clear() override;
+
+    bool usingFallback() const { return fallback_; }
+
+private:
+    QCoro::Task<bool> keyringWrite(const QString& key, const QString& value);
+    QCoro::Task<std::optional<QString>> keyringRead(const QString& key);
+    QCoro::Task<> keyringRemove(const QString& key);
+    QCoro::Task<> loadIndex();
+    QCoro::Task<> saveIndex();
+    void fallBack(const QString& reason);
+
+    QString service_;
+    bool fallback_ = false;
+    bool indexLoaded_ = false;
+    std::set<QString> index_;  // keys written, so clear() can find them
+    MemorySecretStore memory_;
+};
+
+}  // namespace corvanta::platform
