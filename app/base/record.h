@@ -128,6 +128,8 @@ concept GenericRecord = Record<T> && requires { typename T::TypeArguments; };
 
 template <typename Signature>
 class Callback;
+template <typename T>
+class FixedList;
 
 namespace detail {
 template <typename T>
@@ -154,6 +156,10 @@ template <typename T>
 struct IsDuration : std::false_type {};
 template <typename R, typename P>
 struct IsDuration<std::chrono::duration<R, P>> : std::true_type {};
+template <typename T>
+struct IsFixedList : std::false_type {};
+template <typename T>
+struct IsFixedList<FixedList<T>> : std::true_type {};
 template <typename>
 inline constexpr bool alwaysFalse = false;
 }  // namespace detail
@@ -163,6 +169,36 @@ template <Record T, typename Fn>
 constexpr void forEachField(Fn&& fn)
 {
     std::apply([&](const auto&... f) { (fn(f), ...); }, T::fields);
+}
+
+// Deep equality for a field value. A FixedList has no == of its own (state
+// holders compare it by identity), so a record holding one compares its
+// entries here.
+template <typename M>
+bool valueEquals(const M& a, const M& b)
+{
+    if constexpr (detail::IsFixedList<M>::value) {
+        if (a.maxLength() != b.maxLength() || a.size() != b.size())
+            return false;
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (!(a.at(i) == b.at(i)))
+                return false;
+        }
+        return true;
+    } else {
+        return a == b;
+    }
+}
+
+// Field-by-field equality, stopping at the first unequal field; for records
+// that cannot default their == (FixedList fields):
+//   bool operator==(const AppState& o) const { return base::recordEquals(*this, o); }
+template <Record T>
+bool recordEquals(const T& a, const T& b)
+{
+    bool equal = true;
+    forEachField<T>([&](const auto& f) { equal = equal && valueEquals(a.*f.member, b.*f.member); });
+    return equal;
 }
 
 }  // namespace corvanta::base

@@ -83,6 +83,11 @@ std::size_t hashValue(const M& value)
         for (const auto& element : value)
             seed = hashCombine(seed, hashValue(element));
         return seed;
+    } else if constexpr (IsFixedList<M>::value) {
+        std::size_t seed = hashCombine(static_cast<std::size_t>(value.maxLength()), value.size());
+        for (std::size_t i = 0; i < value.size(); ++i)
+            seed = hashCombine(seed, hashValue(value.at(i)));
+        return seed;
     } else if constexpr (IsOrderedMap<M>::value) {
         return hashOrderedMap(value, ValueHash{}, ValueHash{});
     } else {

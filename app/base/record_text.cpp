@@ -1,19 +1,39 @@
 #include "base/record_text.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 namespace corvanta::base::detail {
 
+// Plain digits from 1e-6 up to 1e21, a whole number with ".0"; outside that
+// range the exponent form without padding ("1e+21", "1.5e-7").
 void appendDouble(QString& out, double value)
 {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    const std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    if (std::isnan(value)) {
+        out += QStringLiteral("NaN");
+        return;
+    }
+    if (std::isinf(value)) {
+        out += value < 0 ? QStringLiteral("-Infinity") : QStringLiteral("Infinity");
+        return;
+    }
+    const double magnitude = std::fabs(value);
+    const bool exponent = magnitude != 0.0 && (magnitude < 1e-6 || magnitude >= 1e21);
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
+                                      exponent ? std::chars_format::scientific : std::chars_format::fixed);
+    std::string text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    if (exponent) {
+        // "1.5e-07" -> "1.5e-7"
+        const std::size_t e = text.find('e');
+        std::size_t digits = e + 2;
+        while (digits + 1 < text.size() && text[digits] == '0')
+            text.erase(digits, 1);
+    } else if (text.find('.') == std::string::npos) {
+        text += ".0";
+    }
     out += QLatin1StringView(text.data(), static_cast<qsizetype>(text.size()));
-    // Shortest form drops the point of whole numbers; a double keeps it.
-    if (text.find_first_of(".ein") == std::string_view::npos)
-        out += QStringLiteral(".0");
 }
 
 void appendDateTime(QString& out, const QDateTime& value)

@@ -7,8 +7,9 @@
 //
 // Texts print without quotes, absent values as "null", enumerations as
 // "Enum.value", doubles keep a decimal point ("1.0"), lists as "[a, b]", maps
-// as "{k: v}", sets as "{a, b}", secret fields as "***". Generic records put
-// their type arguments in angle brackets after the type name.
+// as "{k: v}", sets as "{a, b}", a FixedList as the list of its entries,
+// secret fields as "***". Generic records put their type arguments in angle
+// brackets after the type name.
 
 #include <QDateTime>
 #include <QSizeF>
@@ -87,6 +88,8 @@ QString typeNameOf()
         return QStringLiteral("List<") + typeNameOf<typename T::value_type>() + QLatin1Char('>');
     } else if constexpr (IsSet<T>::value) {
         return QStringLiteral("Set<") + typeNameOf<typename T::value_type>() + QLatin1Char('>');
+    } else if constexpr (IsFixedList<T>::value) {
+        return QStringLiteral("FixedList<") + typeNameOf<typename T::value_type>() + QLatin1Char('>');
     } else if constexpr (IsOrderedMap<T>::value) {
         using V = std::remove_cvref_t<decltype(std::declval<T>().at(QString()))>;
         return QStringLiteral("Map<String, ") + typeNameOf<V>() + QLatin1Char('>');
@@ -182,6 +185,8 @@ void appendText(QString& out, const M& value)
             out += QStringLiteral("null");
     } else if constexpr (IsVector<M>::value) {
         appendList(out, value, QLatin1Char('['), QLatin1Char(']'));
+    } else if constexpr (IsFixedList<M>::value) {
+        appendList(out, value.items(), QLatin1Char('['), QLatin1Char(']'));
     } else if constexpr (IsSet<M>::value) {
         appendList(out, value, QLatin1Char('{'), QLatin1Char('}'));
     } else if constexpr (IsOrderedMap<M>::value) {

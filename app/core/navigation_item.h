@@ -7,18 +7,14 @@
 
 #include <QString>
 
-#include "base/callback.h"
 #include "base/record.h"
 #include "core/enums.h"
-
-class QWidget;
+#include "core/widget_factory.h"
 
 namespace corvanta::core {
 
-// A code point of the Material Icons font.
-using IconCode = char32_t;
 // Builds the page under parent; the caller owns it through the parent.
-using PageFactory = base::Callback<QWidget*(QWidget* parent)>;
+using PageFactory = WidgetFactory;
 
 struct NavigationItem {
     IconCode icon = 0;

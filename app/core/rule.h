@@ -1,7 +1,11 @@
 #pragma once
 // A rule line the user added, with the order key of the list it was found
 // through.
+//
+//   Rule r = base::fromJson<Rule>(json);   // "id" and "value" required
+//   Rule s = newRule(row, link.order);
 
+#include <concepts>
 #include <cstdint>
 #include <optional>
 
@@ -31,8 +35,16 @@ struct RuleRow {
     QString value;
 };
 
+// Any row type with an id and a rule line will do.
+template <typename Row>
+concept RuleRowLike = requires(const Row& row) {
+    { row.id } -> std::convertible_to<std::int64_t>;
+    { row.value } -> std::convertible_to<QString>;
+};
+
 // The row's id and value with the order key of the link it was found through.
-inline Rule newRule(const RuleRow& row, std::optional<QString> order)
+template <RuleRowLike Row>
+Rule newRule(const Row& row, std::optional<QString> order)
 {
     return Rule{row.id, row.value, std::move(order)};
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/fixed_list.h"
 #include "base/record_hash.h"
 #include "base/record_json.h"
 #include "base/record_text.h"
@@ -72,6 +73,16 @@ struct Pair {
     static constexpr std::string_view typeName = "Pair";
     static constexpr auto fields = std::tuple{field("a", &Pair::a), field("b", &Pair::b)};
     bool operator==(const Pair&) const = default;
+};
+
+// A record that cannot default its == because of the capped list.
+struct Feed {
+    QString name;
+    FixedList<Item> items{2};
+
+    static constexpr std::string_view typeName = "Feed";
+    static constexpr auto fields = std::tuple{field("name", &Feed::name), field("items", &Feed::items)};
+    bool operator==(const Feed& other) const { return recordEquals(*this, other); }
 };
 
 std::string readError(const char* json)
@@ -200,6 +211,8 @@ TEST(Record, TextForm)
          QStringLiteral("Pair<Item?, List<double>>(a: null, b: [0.1, 2.0])")},
         {textForm(Json::parse(R"({"a": [1, "t", 2.0, null]})")), QStringLiteral("{a: [1, t, 2.0, null]}")},
         {textForm(Number(2.5)), QStringLiteral("2.5")},
+        {textForm(std::vector<double>{1e20, 1e21, 1.5e-7, 0.00001, -0.0, 123.456}),
+         QStringLiteral("[100000000000000000000.0, 1e+21, 1.5e-7, 0.00001, -0.0, 123.456]")},
         {textForm(std::chrono::microseconds(3'000'000)), QStringLiteral("0:00:03.000000")},
         {textForm(std::optional<QString>{}), QStringLiteral("null")},
     };
@@ -216,4 +229,23 @@ TEST(Record, DateTimesAsIsoText)
     const auto read = fromJson<QDateTime>(Json("2024-05-01T18:00:00.123456789+08:00"));
     EXPECT_EQ(read, QDateTime(QDate(2024, 5, 1), QTime(10, 0, 0, 123), Qt::UTC));
     EXPECT_THROW(fromJson<QDateTime>(Json("yesterday")), RecordError);
+}
+
+TEST(Record, CappedListFieldsCompareHashAndPrintByEntries)
+{
+    Feed a;
+    Feed b;
+    EXPECT_EQ(a, b);
+    a.items.add({QStringLiteral("x"), 1});
+    EXPECT_NE(a, b);
+    b.items.add({QStringLiteral("x"), 1});
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(hashValue(a), hashValue(b));
+    b.items.add({QStringLiteral("y"), 2});
+    b.items.add({QStringLiteral("z"), 3});  // drops x
+    EXPECT_EQ(textForm(b), QStringLiteral("Feed(name: , items: [Item(name: y, count: 2), Item(name: z, count: 3)])"));
+    Feed other = b;
+    other.items = FixedList<Item>(3, b.items.items());  // same entries, another capacity
+    EXPECT_NE(other, b);
+    EXPECT_EQ(typeNameOf<FixedList<Item>>(), QStringLiteral("FixedList<Item>"));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/log.h"
 #include "shell/log_masking.h"
 
 using namespace corvanta::shell;
@@ -76,4 +77,21 @@ TEST(MaskParts, MalformedInputNeverThrows)
     EXPECT_EQ(maskIpv4(QStringLiteral("1.2.3")), QStringLiteral("***.***.***.***"));
     EXPECT_EQ(maskIpv6(QStringLiteral("abcd")), QStringLiteral("****:****:****:****"));
     EXPECT_EQ(maskCoreLogLine(QString()), QString());
+}
+
+TEST(MaskLogText, AddressesWithASchemeAreHiddenInAnyCase)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"get https://panel.example/api/v1/user?token=abc ok", "get **** ok"},
+        {"get HTTP://PANEL.EXAMPLE/SUB?TOKEN=ABC", "get ****"},
+        // without a scheme the text is no address the logger can tell
+        {"host panel.example/sub", "host panel.example/sub"},
+        {"(see https://a.example/x)", "(see ****)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(corvanta::base::maskLogText(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
 }

@@ -18,8 +18,9 @@ namespace corvanta::test {
 
 class VirtualClock final : public base::Scheduler {
 public:
-    // start: the wall-clock time the clock shows at first.
-    explicit VirtualClock(base::TimePoint start = base::TimePoint(std::chrono::milliseconds(1'700'000'000'000)));
+    // start: the wall-clock time the clock shows at first (2026-01-01, after
+    // the id epoch, so generated ids are positive).
+    explicit VirtualClock(base::TimePoint start = base::TimePoint(std::chrono::milliseconds(1'767'225'600'000)));
     ~VirtualClock() override;
     VirtualClock(const VirtualClock&) = delete;
     VirtualClock& operator=(const VirtualClock&) = delete;

@@ -1,0 +1,23 @@
+#include "shell/app_log_sink.h"
+
+#include "base/log.h"
+
+namespace corvanta::shell {
+
+void attachAppLogSink(LogAppender append)
+{
+    if (!append) {
+        detachAppLogSink();
+        return;
+    }
+    base::setLogSink([append = std::move(append)](base::LogLevel level, const QString& line) {
+        append(core::Log{.logLevel = level, .payload = line, .dateTime = core::logTimeNow()});
+    });
+}
+
+void detachAppLogSink()
+{
+    base::setLogSink({});
+}
+
+}  // namespace corvanta::shell

@@ -1,0 +1,146 @@
+#pragma once
+// The application's HTTP client over QNetworkAccessManager: base options
+// (base address, default headers, time-outs, redirect limit), per-request
+// options, and one error type that says what went wrong. Certificates are
+// always verified; the process-wide proxy factory (proxy_override.h) decides
+// the route of every request.
+//
+//   HttpClient client({.headers = {{"User-Agent", productUserAgent().toUtf8()}}});
+//   HttpResponse r = co_await client.get(QStringLiteral("https://host/file"));
+//   try { ... } catch (const HttpError& e) { if (e.kind() == HttpErrorKind::badResponse) ... }
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+#include <QUrl>
+#include <qcoro/qcorotask.h>
+
+#include "base/json.h"
+#include "base/scheduler.h"
+
+class QNetworkAccessManager;
+
+namespace corvanta::shell {
+
+using HttpHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
+
+enum class HttpErrorKind {
+    connectionTimeout,  // no TLS session (plain http: no answer) within the connect time-out
+    sendTimeout,        // the request body was not sent within the send time-out
+    receiveTimeout,     // the answer paused longer than the receive time-out
+    badCertificate,     // TLS handshake failed: the server's certificate was refused
+    badResponse,        // the server answered with a status the request does not accept
+    cancel,             // cancelled by the caller
+    connectionError,    // refused, reset, host not found, proxy failure
+    unknown,            // anything else (invalid address, too many redirects, protocol errors)
+};
+
+// How the answer body is decoded into HttpResponse::data.
+enum class ResponseType {
+    json,   // JSON when it parses, else the text as a JSON string
+    plain,  // the text as a JSON string
+    bytes,  // not decoded; only body is set
+};
+
+struct HttpResponse {
+    int statusCode = 0;
+    QString statusMessage;
+    HttpHeaders headers;
+    QByteArray body;
+    std::optional<base::Json> data;  // absent for an empty body or ResponseType::bytes
+    QUrl url;                        // after redirects
+
+    // The first header of that name, in any letter case; empty when absent.
+    QByteArray header(const QByteArray& name) const;
+};
+
+// Shared between a caller and its requests; cancelling aborts every request
+// that carries the token, now or later.
+class HttpCancelToken {
+public:
+    void cancel();
+    bool isCancelled() const { return cancelled_; }
+
+private:
+    friend class HttpClient;
+    int subscribe(std::function<void()> onCancel);
+    void unsubscribe(int id);
+
+    bool cancelled_ = false;
+    int nextId_ = 0;
+    std::vector<std::pair<int, std::function<void()>>> listeners_;
+};
+
+struct HttpRequest {
+    QByteArray method = "GET";
+    QString url{};  // absolute, or a path joined to the client's base address
+    std::vector<std::pair<QString, QString>> query{};
+    HttpHeaders headers{};  // replace client headers of the same name
+    QByteArray body{};
+    ResponseType responseType = ResponseType::json;
+    std::function<bool(int status)> validateStatus{};  // default: 200 to 299
+    std::optional<base::Millis> connectTimeout{};      // override the client's
+    std::optional<base::Millis> sendTimeout{};
+    std::optional<base::Millis> receiveTimeout{};
+    std::shared_ptr<HttpCancelToken> cancelToken{};
+};
+
+class HttpError : public std::runtime_error {
+public:
+    // message never holds a web address (they are masked).
+    HttpError(HttpErrorKind kind, const QString& message, std::optional<HttpResponse> response = std::nullopt);
+
+    HttpErrorKind kind() const { return kind_; }
+    const QString& message() const { return message_; }
+    const std::optional<HttpResponse>& response() const { return response_; }
+
+private:
+    HttpErrorKind kind_;
+    QString message_;
+    std::optional<HttpResponse> response_;
+};
+
+struct HttpClientOptions {
+    QString baseUrl{};
+    HttpHeaders headers{};
+    std::optional<base::Millis> connectTimeout{};  // none: no limit
+    std::optional<base::Millis> sendTimeout{};
+    std::optional<base::Millis> receiveTimeout{};
+    int maxRedirects = 5;
+    // Runs for every request just before it is sent (a header chosen afresh).
+    std::function<void(HttpRequest&)> prepare{};
+};
+
+// Application thread only; keep the client alive while its requests run.
+class HttpClient {
+public:
+    explicit HttpClient(HttpClientOptions options = {});
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    const HttpClientOptions& options() const { return options_; }
+
+    // Sends request; throws HttpError on any failure, including a status the
+    // request does not accept (the response is then in the error).
+    QCoro::Task<HttpResponse> send(HttpRequest request);
+
+    QCoro::Task<HttpResponse> get(const QString& url, ResponseType responseType = ResponseType::json);
+
+private:
+    QUrl resolve(const HttpRequest& request) const;
+
+    HttpClientOptions options_;
+    std::unique_ptr<QNetworkAccessManager> manager_;
+};
+
+// "application/x-www-form-urlencoded" text of fields, in their order.
+QByteArray formUrlEncoded(const std::vector<std::pair<QString, QString>>& fields);
+
+}  // namespace corvanta::shell

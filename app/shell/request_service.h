@@ -1,0 +1,50 @@
+#pragma once
+// The process-wide request object: the default client (product User-Agent)
+// for the update check and the like, and the download client, whose
+// User-Agent is chosen afresh for each request (the core patch's global
+// User-Agent when set, else the subscription User-Agent).
+//
+//   HttpResponse r = co_await requestService().getFileResponseForUrl(profile.url);
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "platform/package_info.h"
+#include "shell/http_client.h"
+
+namespace corvanta::shell {
+
+// "Mozilla/5.0 (dart:io) Vantorel": the panel knows the product by it.
+QString productUserAgent();
+
+// "Sorvaquint/v<version> clash-verge Platform/macos".
+QString buildSubscriptionUserAgent(const platform::PackageInfo& info);
+
+// The trimmed global User-Agent of the core patch when not blank, else the
+// subscription User-Agent; empty when both are blank.
+QString resolveDownloadUserAgent();
+
+class RequestService {
+public:
+    // The options are for tests; the process-wide service uses the defaults.
+    explicit RequestService(HttpClientOptions defaultOptions = {}, HttpClientOptions downloadOptions = {});
+
+    HttpClient& defaultClient() { return defaultClient_; }
+    HttpClient& downloadClient() { return downloadClient_; }
+
+    // GETs url with the download client, body as raw bytes. Logs
+    // "getFileResponseForUrl error <text>" on failure, then throws: a
+    // refused status as TextError(networkException), the catch-all HTTP
+    // error and any non-HTTP failure as TextError(unknownNetworkError);
+    // time-outs, cancellation, connection and TLS errors as the HttpError.
+    QCoro::Task<HttpResponse> getFileResponseForUrl(const QString& url);
+
+private:
+    HttpClient defaultClient_;
+    HttpClient downloadClient_;
+};
+
+// Created on first use (application thread), never destroyed.
+RequestService& requestService();
+
+}  // namespace corvanta::shell
