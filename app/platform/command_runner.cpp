@@ -58,15 +58,26 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringLis
     });
 
     bool timedOut = false;
-    auto killer = base::scheduler().singleShot(timeout, [p = process.get(), &timedOut] {
+    // Cancelled on every way out, also when the awaiting task is dropped, so
+    // the timer never touches this frame after it is gone.
+    struct Killer {
+        base::TimerHandle timer;
+        ~Killer() { timer.cancel(); }
+    } killer{base::scheduler().singleShot(timeout, [p = process.get(), &timedOut] {
         timedOut = true;
         p->kill();
-    });
+    })};
     process->start(QIODevice::ReadOnly);
     auto endedAwaiter = ended.wait();
     co_await endedAwaiter;
-    killer.cancel();
+    killer.timer.cancel();
     co_return collect(*process, timedOut);
+}
+
+CommandRunner& processCommandRunner()
+{
+    static ProcessCommandRunner runner;
+    return runner;
 }
 
 }  // namespace corvanta::platform

@@ -53,4 +53,7 @@ public:
                                    std::chrono::milliseconds timeout) override;
 };
 
+// The process-wide ProcessCommandRunner (application thread).
+CommandRunner& processCommandRunner();
+
 }  // namespace corvanta::platform

@@ -23,4 +23,10 @@ ToolPaths ToolPaths::fromEnvironment()
     return directory.isEmpty() ? ToolPaths{} : inDirectory(directory);
 }
 
+const ToolPaths& toolPaths()
+{
+    static const ToolPaths paths = ToolPaths::fromEnvironment();
+    return paths;
+}
+
 }  // namespace corvanta::platform

@@ -25,4 +25,7 @@ struct ToolPaths {
     static ToolPaths fromEnvironment();
 };
 
+// fromEnvironment(), read once per process.
+const ToolPaths& toolPaths();
+
 }  // namespace corvanta::platform

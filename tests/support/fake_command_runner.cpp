@@ -13,6 +13,13 @@ void FakeCommandRunner::answer(const QString& program, const QStringList& argume
     scripted_[{program, arguments}].push_back({std::move(result), delay});
 }
 
+void FakeCommandRunner::replaceAnswer(const QString& program, const QStringList& arguments,
+                                      platform::CommandResult result, base::Millis delay)
+{
+    scripted_.erase({program, arguments});
+    answer(program, arguments, std::move(result), delay);
+}
+
 void FakeCommandRunner::answerOthers(platform::CommandResult result, base::Millis delay)
 {
     others_ = {std::move(result), delay};

@@ -34,6 +34,9 @@ public:
     // (a VirtualClock holds it until advanced).
     void answer(const QString& program, const QStringList& arguments, platform::CommandResult result,
                 base::Millis delay = base::Millis{0});
+    // Drops what was scripted for the line, then scripts result.
+    void replaceAnswer(const QString& program, const QStringList& arguments, platform::CommandResult result,
+                       base::Millis delay = base::Millis{0});
     // The answer to every command line without a script of its own. Until
     // set, such a call fails to start, so an unexpected command never passes.
     void answerOthers(platform::CommandResult result, base::Millis delay = base::Millis{0});
