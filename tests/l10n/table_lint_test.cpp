@@ -429,6 +429,338 @@ void checkTraditionalChinese(const Texts& texts)
                 << qPrintable(key) << " uses " << qPrintable(QString::fromUtf16(term));
 }
 
+// ---- Japanese and Korean writing conventions
+
+// The keys that share one fixed text although their English texts differ are
+// exactly these groups.
+void checkSharedTexts(const Texts& texts, std::initializer_list<const char*> groups)
+{
+    const Texts english = textsOf(englishMessageTable());
+    std::map<QString, KeySet> byText;
+    for (const auto& [key, text] : texts.text)
+        if (!texts.templates.count(key))
+            byText[text].insert(key);
+    std::set<KeySet> expected;
+    for (const char* group : groups)
+        expected.insert(keySet(group));
+    for (const auto& [text, keys] : byText) {
+        std::set<QString> englishTexts;
+        for (const QString& key : keys)
+            englishTexts.insert(english[key]);
+        if (englishTexts.size() > 1 && !expected.erase(keys))
+            ADD_FAILURE() << qPrintable(texts.locale) << ": unexpected shared text " << qPrintable(text) << " of "
+                          << qPrintable(QStringList(keys.begin(), keys.end()).join(u' '));
+    }
+    for (const KeySet& keys : expected)
+        ADD_FAILURE() << qPrintable(texts.locale)
+                      << ": not one shared text: " << qPrintable(QStringList(keys.begin(), keys.end()).join(u' '));
+}
+
+void checkJapanese(const Texts& texts)
+{
+    const Texts english = textsOf(englishMessageTable());
+    const auto contains = [](const char16_t* what) { return [what](const QString& t) { return t.contains(what); }; };
+    static const QRegularExpression widthForms(u"[\uff10-\uff19\uff21-\uff3a\uff41-\uff5a\uff65-\uff9f]"_s);
+    EXPECT_KEYS(texts.keysWhere([](const QString&, const QString& t) { return t.contains(widthForms); }), KeySet {},
+        "half-width katakana or full-width digits and Latin letters");
+    static const QRegularExpression asciiMarks(u"[,?!()]"_s);
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.contains(asciiMarks); }), KeySet {},
+        "ASCII comma, question mark, exclamation mark or parenthesis");
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.endsWith(u'。'); }),
+        keySet("campusNetworkNote desc developerModeEnableTip messageTestTip webView2NotInstalledDesc"),
+        "ending in 。");
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.endsWith(u"..."); }),
+        english.fixedWhere([](const QString& t) { return t.endsWith(u"..."); }), "ending in ...");
+    EXPECT_KEYS(texts.fixedWhere(contains(u"…")), KeySet {}, "ellipsis character");
+
+    // Colons: ： inside the failure-and-cause rows and the note, and ending
+    // connectivity; : only ending the prefix texts.
+    const KeySet insideColonRows = unite(kCauseRows,
+        keySet("configParseFailed createInviteCodeFailedEmptyResponse "
+               "createInviteCodeFailedInvalidResponse fetchEmailWhitelistConfigFailed campusNetworkNote"));
+    EXPECT_EQ(insideColonRows.size(), 17u);
+    EXPECT_KEYS(texts.fixedWhere(contains(u"：")), unite(insideColonRows, keySet("connectivity")), "full-width colon");
+    for (const QString& key : insideColonRows)
+        EXPECT_TRUE(texts[key].count(u'：') == 1 && !texts[key].endsWith(u'：')) << qPrintable(key);
+    EXPECT_TRUE(texts[u"connectivity"_s].endsWith(u'：'));
+    const KeySet asciiColonRows = keySet(
+        "checkOrderStatusFailed createTime failedGetOrderInfo failedGetPaymentMethod openPaymentPageFailed paidTime");
+    EXPECT_KEYS(texts.fixedWhere(contains(u":")), asciiColonRows, "ASCII colon");
+    for (const QString& key : asciiColonRows)
+        EXPECT_TRUE(texts[key].count(u':') == 1 && texts[key].endsWith(u':')) << qPrintable(key);
+
+    EXPECT_KEYS(texts.fixedWhere(contains(u" ")),
+        keySet("apiServiceDisposed configServiceDisposed destinationIPASN downloadWebView2 entries vi "
+               "webView2NotInstalled webView2NotInstalledDesc"),
+        "blanks");
+    EXPECT_KEYS(
+        texts.fixedWhere([](const QString& t) { return t.startsWith(u' '); }), keySet("entries"), "leading blank");
+
+    const KeySet serverRows
+        = texts.keysWhere([](const QString& k, const QString&) { return k.endsWith(u"ServerError"); });
+    const KeySet cannotRows
+        = texts.keysWhere([](const QString& k, const QString&) { return k.startsWith(u"notLoggedInCannot"); });
+    EXPECT_EQ(serverRows.size(), 18u);
+    EXPECT_EQ(cannotRows.size(), 29u);
+    for (const QString& key : serverRows) {
+        QString base = texts[key.chopped(11)];
+        if (base.endsWith(u':'))
+            base.chop(1);
+        EXPECT_EQ(texts[key], base + u"、サーバーが異常データを返しました"_s) << qPrintable(key);
+    }
+    EXPECT_EQ(texts[u"notLoggedIn"_s], u"ログインしていません"_s);
+    for (const QString& key : cannotRows)
+        EXPECT_TRUE(texts[key].startsWith(u"ログインしていません、"_s) && texts[key].endsWith(u"できません"_s))
+            << qPrintable(key);
+
+    checkSharedTexts(texts,
+        { "noIcon none subjectToPackageDescription", "check confirm", "closeTicket ticketClosed",
+            "confirmChangePlan confirmModify", "connection connections", "delete remove",
+            "emailInput pleaseInputYourEmail", "getUserInfoFailed loadUserInfoFailed", "hours time", "just justNow",
+            "log logs", "refresh update", "request requests", "reset resetPrice", "send submit", "show view" });
+}
+
+void checkKorean(const Texts& texts)
+{
+    EXPECT_EQ(texts[u"ko"_s], u"한국어"_s);
+    EXPECT_EQ(texts[u"zh_TW"_s], u"中文繁體"_s);
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.startsWith(u' ') || t.endsWith(u' '); }), KeySet {},
+        "blank at an edge");
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.endsWith(u':'); }),
+        keySet("checkOrderStatusFailed connectivity createTime failedGetOrderInfo failedGetPaymentMethod "
+               "openPaymentPageFailed paidTime"),
+        "ending in a colon");
+    EXPECT_KEYS(texts.keysWhere([](const QString&, const QString& t) { return t.contains(u'：'); }), KeySet {},
+        "full-width colon");
+    checkSharedTexts(texts,
+        { "check confirm confirmLogout", "connection connections", "emailInput pleaseInputYourEmail", "hours time",
+            "just justNow", "log logs", "noExpired unlimited", "noInfo noMessage", "none subjectToPackageDescription",
+            "profile profiles", "request requests", "toggle transfer" });
+}
+
+// ---- Russian and Vietnamese writing conventions
+
+void checkRussian(const Texts& texts)
+{
+    // Fragments keep the English edge blanks, with the two exceptions quoted here.
+    const struct {
+        const char* key;
+        QString text;
+    } fragments[] = { { "ago", u" назад"_s }, { "entries", u" записей"_s }, { "createTime", u"Создан: "_s },
+        { "paidTime", u"Оплачен: "_s }, { "failedGetPaymentMethod", u"Ошибка: "_s },
+        { "openPaymentPageFailed", u"Ошибка: "_s }, { "failedGetOrderInfo", u"Ошибка заказа"_s },
+        { "connectivity", u"Связь："_s } };
+    for (const auto& f : fragments)
+        EXPECT_EQ(texts[QString::fromLatin1(f.key)], f.text) << f.key;
+    EXPECT_KEYS(
+        texts.fixedWhere([](const QString& t) { return t.startsWith(u' '); }), keySet("ago entries"), "leading blank");
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.endsWith(u' '); }),
+        keySet("createTime failedGetPaymentMethod openPaymentPageFailed paidTime"), "trailing blank");
+    checkSharedTexts(texts,
+        { "account accountInfo", "alreadyExpired expired", "app application", "autoLaunch autoRun", "buy buyNow",
+            "cancelOrderFailed orderCancelFailed", "canceled orderCancelSuccess orderCanceled",
+            "cannotGetConfigError getMessageFailed getPlanDetailFailed getWithdrawConfigFailed gettingPlanInfoFailed "
+            "loadUserInfoFailed",
+            "checkError checkOrderStatusFailed paymentCheckFailed", "checking loadingServerConnection",
+            "collectionMethod selectPaymentMethod", "commissionRate currentCommissionBalance handlingAmount",
+            "completed orderCompleted", "confirm confirmChangePlan confirmWithdraw", "content ticketContent",
+            "copyInviteCodeFailed createInviteCodeFailed loadingFailed", "couponCode useCoupon",
+            "create createAccount createTicket", "createInviteCodeSuccess createdAt ticketCreatedSuccessfully",
+            "createOrderFailed failedGetOrderInfo", "deduction orderDeduction", "delete remove",
+            "disableWithdraw noAvailable", "discountAmount sale", "email emailInput", "exit logout",
+            "failedGetPaymentMethod openPaymentPageFailed", "finalPrice paymentTotal",
+            "getWithdraw loading loadingConfig", "just justNow", "myTicketsDesc onlineCustomerService",
+            "noNotice noNoticeDesc", "noPlan noSubscription", "noPlanUse unknownPlan",
+            "orderPaidWaiting paymentConfirmDescription", "orderPayment pay", "paySuccess paymentSuccess",
+            "pleaseInputEmail pleaseInputYourEmail", "pleaseInputEmailCode pleaseInputGiftCardCode",
+            "redo retry tryAgainGetConfig", "refresh renewSubscription update", "register registerAccount",
+            "reset resetPrice", "send submit", "ticketClosed ticketStatusClosed", "traffic trafficDetail",
+            "unknown unknownPeriod unknownStatus unknownTime" });
+}
+
+void checkVietnamese(const Texts& texts)
+{
+    const Texts english = textsOf(englishMessageTable());
+    const auto contains = [](const char16_t* what) { return [what](const QString& t) { return t.contains(what); }; };
+    const auto englishWhere = [&](const char16_t* pattern) {
+        const QRegularExpression re(QString::fromUtf16(pattern), QRegularExpression::CaseInsensitiveOption);
+        return english.fixedWhere([&](const QString& t) { return t.contains(re); });
+    };
+    const auto without = [](KeySet keys, const char* gone) {
+        for (const QString& key : keySet(gone))
+            keys.erase(key);
+        return keys;
+    };
+
+    // Letters: the tone mark of an open oa or uy on its first vowel.
+    static const QRegularExpression newTonePlace(u"o[àáảãạ](?!\\p{L})|(?<!q)u[ỳýỷỹỵ](?!\\p{L})"_s);
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.toLower().contains(newTonePlace); }), KeySet {},
+        "tone mark of oa or uy");
+
+    // Capitals: at the start but for the unit words; inside a sentence only Latin
+    // words, Việt, quoted labels and the word after the note label.
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t[0].isLower(); }),
+        keySet("ago days entries hours minutes months seconds years"), "lower case at the start");
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) {
+        const QStringList words = t.split(u' ');
+        for (qsizetype i = 1; i < words.size(); ++i) {
+            const QString& w = words[i];
+            if (w.isEmpty() || !w[0].isUpper() || w == u"Việt"
+                || std::all_of(w.begin(), w.end(), [](QChar c) { return c.unicode() < 0x80; }))
+                continue;
+            const QString& before = words[i - 1];
+            if (before.endsWith(u'.') || before.endsWith(u'?') || before.endsWith(u'!')
+                || (before == u"ý:" && i >= 2 && words[i - 2] == u"Lưu"))
+                continue;
+            return true;
+        }
+        return false;
+    }),
+        KeySet {}, "capital inside a sentence");
+
+    // Punctuation: ASCII marks, one blank after and none before.
+    static const QRegularExpression otherMarks(u"[\u00ab\u00bb\u2000-\u206f\u3000-\u303f\uff00-\uffef]"_s);
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.contains(otherMarks); }), KeySet {},
+        "mark that is not ASCII");
+    static const QRegularExpression noBlankAfter(u"[,;:](?=[^ ])"_s);
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.contains(noBlankAfter); }), KeySet {},
+        "comma, semicolon or colon without a blank after it");
+    static const QRegularExpression blankBefore(u" [,:;.?!]"_s);
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.contains(blankBefore); }), KeySet {},
+        "blank before a mark");
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.contains(u"/ ") || t.contains(u" /"); }), KeySet {},
+        "blank beside a solidus");
+    static const QRegularExpression openingParenthesis(u"(?<! )\\("_s);
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.contains(openingParenthesis); }), KeySet {},
+        "parenthesis without a blank before it");
+    EXPECT_KEYS(texts.fixedWhere(contains(u";")), keySet("paymentConfirmDescription"), "semicolon");
+    EXPECT_KEYS(texts.keysWhere([](const QString&, const QString& t) { return t.startsWith(u' ') || t.endsWith(u' '); }),
+        KeySet {}, "blank at an edge");
+
+    // Endings.
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.endsWith(u'.') && !t.endsWith(u"..."); }),
+        keySet("campusNetworkNote desc developerModeEnableTip messageTestTip webView2NotInstalledDesc"),
+        "ending in a full stop");
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.endsWith(u"..."); }),
+        english.fixedWhere([](const QString& t) { return t.endsWith(u"..."); }), "ending in ...");
+    EXPECT_EQ(texts.fixedWhere(contains(u"?")).size(), 18u);
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.contains(u'?') && !t.endsWith(u'?'); }), KeySet {},
+        "? inside a text");
+
+    // Failures, causes and colons.
+    EXPECT_KEYS(texts.fixedWhere(contains(u"thất bại")),
+        without(englishWhere(u"fail"), "failedToExtractDomain openPaymentPageFailed"), "thất bại");
+    for (const char* key : { "failedToExtractDomain", "openPaymentPageFailed" })
+        EXPECT_TRUE(texts[QString::fromLatin1(key)].startsWith(u"Không thể")) << key;
+    const KeySet causeRows = unite(kCauseRows,
+        keySet("configParseFailed createInviteCodeFailedEmptyResponse createInviteCodeFailedInvalidResponse "
+               "fetchEmailWhitelistConfigFailed"));
+    for (const QString& key : causeRows)
+        EXPECT_EQ(texts[key].count(u"thất bại: "_s), 1) << qPrintable(key);
+    const KeySet colonEndRows = keySet("checkOrderStatusFailed connectivity createTime failedGetOrderInfo "
+                                       "failedGetPaymentMethod openPaymentPageFailed paidTime");
+    EXPECT_KEYS(texts.fixedWhere(contains(u":")), unite(unite(causeRows, colonEndRows), keySet("campusNetworkNote")),
+        "colons");
+    for (const QString& key : colonEndRows)
+        EXPECT_TRUE(texts[key].endsWith(u':')) << qPrintable(key);
+    EXPECT_TRUE(texts[u"campusNetworkNote"_s].startsWith(u"Lưu ý: "));
+
+    const KeySet serverRows
+        = texts.keysWhere([](const QString& k, const QString&) { return k.endsWith(u"ServerError"); });
+    const KeySet cannotRows
+        = texts.keysWhere([](const QString& k, const QString&) { return k.startsWith(u"notLoggedInCannot"); });
+    EXPECT_EQ(serverRows.size(), 18u);
+    EXPECT_EQ(cannotRows.size(), 29u);
+    for (const QString& key : serverRows) {
+        QString base = texts[key.chopped(11)];
+        if (base.endsWith(u':'))
+            base.chop(1);
+        EXPECT_EQ(texts[key], base + u", máy chủ trả về dữ liệu bất thường"_s) << qPrintable(key);
+    }
+    EXPECT_EQ(texts[u"notLoggedIn"_s], u"Chưa đăng nhập"_s);
+    for (const QString& key : cannotRows) {
+        EXPECT_TRUE(texts[key].startsWith(u"Chưa đăng nhập, không thể "_s)) << qPrintable(key);
+        EXPECT_GT(texts[key].size(), 26) << qPrintable(key);
+    }
+
+    // Please, and the words kept in Latin letters.
+    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.contains(u"vui lòng", Qt::CaseInsensitive); }),
+        unite(without(englishWhere(u"please"), "unknownNetworkError"),
+            keySet("createInviteCodeBusy noRefresh scancodetopay orderPaidWaiting paymentCheckFailed")),
+        "vui lòng");
+    for (const char16_t* word : { u"proxy", u"node", u"script", u"email", u"clipboard", u"loopback" }) {
+        const QString w = QString::fromUtf16(word);
+        for (const QString& key : without(englishWhere((u"\\b"_s + w).utf16()), "desc sendEmailCodeFailed"))
+            EXPECT_TRUE(texts[key].contains(w, Qt::CaseInsensitive)) << qPrintable(key) << " lacks " << qPrintable(w);
+    }
+
+    // Fixed renderings: every row whose English text carries the term, but the
+    // exceptions.
+    const struct {
+        const char16_t* english;
+        const char16_t* rendering;
+        size_t rows;
+        const char* except;
+    } renderings[] = {
+        { u"\\bticket", u"yêu cầu hỗ trợ", 29, "" },
+        { u"campus network", u"chế độ xuyên suốt", 10, "" },
+        { u"knowledge", u"tài liệu", 13, "" },
+        { u"commission", u"hoa hồng", 15, "" },
+        { u"\\bcore\\b|kernel", u"lõi", 8, "" },
+        { u"withdraw", u"rút tiền", 13, "" },
+        { u"override", u"ghi đè", 11, "" },
+        { u"\\bsettings?\\b", u"cài đặt", 11, "" },
+        { u"gift card", u"thẻ quà tặng", 5, "" },
+        { u"hotkey", u"phím tắt", 4, "" },
+        { u"delay|latency", u"độ trễ", 6, "" },
+        { u"balance", u"số dư", 7, "" },
+        { u"\\bprofiles?\\b", u"cấu hình", 17, "profileDesc" },
+        { u"config", u"cấu hình", 37, "configServiceDisposed" },
+        { u"\\bplans?\\b", u"gói", 24, "confirmChangePlan" },
+        { u"\\borders?\\b", u"đơn hàng", 35, "orderPaidSuccess" },
+        { u"invit\\w* code", u"mã mời", 23, "copyInviteCodeFailed" },
+        { u"coupon", u"mã giảm giá", 7, "useCoupon" },
+        { u"traffic", u"lưu lượng", 14, "resetPrice" },
+        { u"\\brules?\\b", u"quy tắc", 16, "respectRulesDesc" },
+        { u"\\bpa(y|id|yment)", u"thanh toán", 35, "amountToPay paymentCheckFailed" },
+    };
+    for (const auto& r : renderings) {
+        const KeySet rows = englishWhere(r.english);
+        EXPECT_EQ(rows.size(), r.rows) << qPrintable(QString::fromUtf16(r.english));
+        const QString rendering = QString::fromUtf16(r.rendering);
+        EXPECT_KEYS(texts.keysWhere([&](const QString& k, const QString& t) {
+            return rows.count(k) && !t.contains(rendering, Qt::CaseInsensitive);
+        }),
+            keySet(r.except), qPrintable(rendering));
+    }
+    EXPECT_TRUE(texts[u"useCoupon"_s].contains(u"phiếu giảm giá"));
+
+    // One text for keys whose English texts differ, and the keys with one English
+    // text whose Vietnamese texts differ: exactly these.
+    checkSharedTexts(texts,
+        { "add more", "app application", "colorSchemes palette", "confirm confirmLogout", "connection connections",
+            "emailInput pleaseInputYourEmail", "just justNow", "log logs", "my profileDesc", "noExpired unlimited",
+            "noInfo noMessage", "profile profiles", "request requests", "send submit", "shrink tight" });
+    std::map<QString, KeySet> byEnglish;
+    for (const QString& key : english.fixedWhere([](const QString&) { return true; }))
+        byEnglish[english[key]].insert(key);
+    std::set<KeySet> differing;
+    for (const auto& [text, keys] : byEnglish) {
+        std::set<QString> own;
+        for (const QString& key : keys)
+            own.insert(texts[key]);
+        if (own.size() > 1)
+            differing.insert(keys);
+    }
+    std::set<KeySet> expectedDiffering;
+    for (const char* pair : { "halfYear halfYearPrice", "icon onlyIcon", "month monthPrice",
+             "noIcon subjectToPackageDescription", "quarter quarterPrice", "systemProxyDesc vpnSystemProxyDesc",
+             "threeYear threeYearPrice", "twoYear twoYearPrice", "unknown unknownStatus", "unknownPlan unknownPlanName",
+             "year yearPrice" })
+        expectedDiffering.insert(keySet(pair));
+    EXPECT_TRUE(differing == expectedDiffering) << "keys with one English text and differing Vietnamese texts";
+}
+
 // Per language: whether the table must be complete (a partial table is checked
 // for the order of its rows only), the keys whose rows may hold the English
 // text (none named: not checked yet) and the checks of its own conventions.
@@ -441,10 +773,10 @@ struct LanguageRules {
 
 const LanguageRules kRules[] = {
     { "en", true, nullptr, nullptr },
-    { "ja", false, nullptr, nullptr },
-    { "ko", false, nullptr, nullptr },
-    { "ru", false, nullptr, nullptr },
-    { "vi", false, nullptr, nullptr },
+    { "ja", true, "en ja ko ru vi zh_CN zh_TW action_tun tun url", checkJapanese },
+    { "ko", true, "en ja ru vi zh_CN url", checkKorean },
+    { "ru", true, "en ja ko ru vi zh_CN zh_TW action_tun email logcat tun url", checkRussian },
+    { "vi", true, "en ja ko ru vi zh_CN email fallback internet script tab url", checkVietnamese },
     { "zh_CN", true, "en ja ko ru vi zh_CN zh_TW fallback url", checkSimplifiedChinese },
     { "zh_TW", true, "en ja ko ru vi zh_CN fallback url", checkTraditionalChinese },
 };
