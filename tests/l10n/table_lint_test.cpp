@@ -582,8 +582,8 @@ void checkVietnamese(const Texts& texts)
 {
     const Texts english = textsOf(englishMessageTable());
     const auto contains = [](const char16_t* what) { return [what](const QString& t) { return t.contains(what); }; };
-    const auto englishWhere = [&](const char16_t* pattern) {
-        const QRegularExpression re(QString::fromUtf16(pattern), QRegularExpression::CaseInsensitiveOption);
+    const auto englishWhere = [&](QStringView pattern) {
+        const QRegularExpression re(pattern.toString(), QRegularExpression::CaseInsensitiveOption);
         return english.fixedWhere([&](const QString& t) { return t.contains(re); });
     };
     const auto without = [](KeySet keys, const char* gone) {
@@ -634,7 +634,8 @@ void checkVietnamese(const Texts& texts)
     EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.contains(openingParenthesis); }), KeySet {},
         "parenthesis without a blank before it");
     EXPECT_KEYS(texts.fixedWhere(contains(u";")), keySet("paymentConfirmDescription"), "semicolon");
-    EXPECT_KEYS(texts.keysWhere([](const QString&, const QString& t) { return t.startsWith(u' ') || t.endsWith(u' '); }),
+    EXPECT_KEYS(
+        texts.keysWhere([](const QString&, const QString& t) { return t.startsWith(u' ') || t.endsWith(u' '); }),
         KeySet {}, "blank at an edge");
 
     // Endings.
@@ -690,7 +691,7 @@ void checkVietnamese(const Texts& texts)
         "vui lòng");
     for (const char16_t* word : { u"proxy", u"node", u"script", u"email", u"clipboard", u"loopback" }) {
         const QString w = QString::fromUtf16(word);
-        for (const QString& key : without(englishWhere((u"\\b"_s + w).utf16()), "desc sendEmailCodeFailed"))
+        for (const QString& key : without(englishWhere(u"\\b"_s + w), "desc sendEmailCodeFailed"))
             EXPECT_TRUE(texts[key].contains(w, Qt::CaseInsensitive)) << qPrintable(key) << " lacks " << qPrintable(w);
     }
 
