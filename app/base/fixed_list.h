@@ -1,9 +1,9 @@
 #pragma once
-// A capped list: at most maxLength entries (0 = unlimited),
-// the oldest dropped first. A FixedList is a handle: copying the handle
-// copies neither the entries nor the identity, exactly like passing the list
-// object around. copyFixedList makes a new list object (a new identity) over
-// the same entries, which is how a notifier publishes an addition:
+// A capped list: at most maxLength entries (0 = unlimited), the oldest
+// dropped first. A FixedList is a handle: a copy of the handle is the same
+// list (same entries, same identity), like passing the list object around.
+// copyFixedList makes a new list object (a new identity) over the same
+// entries, which is how a notifier publishes an addition:
 //
 //   FixedList<Log> logs(1000);
 //   auto next = copyFixedList(logs);    // a new object over the same entries
@@ -12,8 +12,8 @@
 //   auto shown = fixedListItems(next);  // a snapshot, oldest first
 //
 // State holders compare FixedLists by identity() (rx's automatic policy): a
-// new object always notifies, the same object never does. There is no ==. The entry type
-// is checked by the compiler (the Part's "type error" cannot happen here).
+// new object always notifies, the same object never does; there is no ==.
+// An entry of the wrong type is a compile error.
 
 #include <atomic>
 #include <cstddef>
@@ -49,8 +49,8 @@ public:
     std::size_t size() const { return entries_->size(); }
     bool empty() const { return entries_->empty(); }
     const T& at(std::size_t i) const { return entries_->at(i); }
-    // The newest entry; the list must not be empty.
-    const T& last() const { return entries_->back(); }
+    // The newest entry; throws std::out_of_range on an empty list.
+    const T& last() const { return entries_->at(entries_->size() - 1); }
 
     // Appends at the end, then trims. Const because it changes the shared
     // entries, never the handle: appending to a notifier's current list in
@@ -101,7 +101,7 @@ private:
     std::uint64_t identity_ = 0;
 };
 
-// The Part's operations, by their names.
+// The free-function forms the state code uses.
 template <typename T>
 void addToFixedList(const FixedList<T>& list, T entry)
 {

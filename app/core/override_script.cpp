@@ -1,5 +1,7 @@
 #include "core/override_script.h"
 
+#include "core/stored_time.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include "base/scheduler.h"
 #include "base/worker.h"
 #include "core/file_ops.h"
+#include "core/stored_time.h"
 #include "platform/app_paths.h"
 #include "platform/script_engine.h"
 
@@ -84,7 +87,7 @@ QCoro::Task<Script> saveScriptText(Script script, QString text)
     const QString path = getScriptPath(script.id);
     auto job = base::runOnWorker([path, text] { writeScriptFile(path, text); });
     co_await std::move(job);
-    script.lastUpdateTime = QDateTime::fromMSecsSinceEpoch(base::scheduler().nowMs(), Qt::LocalTime);
+    script.lastUpdateTime = wholeSecondNow();
     co_return script;
 }
 

@@ -1,0 +1,315 @@
+#include "storage/preferences.h"
+
+#include "base/log.h"
+#include "base/record_json.h"
+
+namespace corvanta::storage {
+
+namespace {
+const QString configKey = QStringLiteral("config");
+const QString versionKey = QStringLiteral("version");
+const QString clashConfigKey = QStringLiteral("clash_config");
+constexpr std::int64_t currentLayout = 1;
+
+bool isSecretKey(const QString& key)
+{
+    return key == authTokenKey || key == rememberedPasswordKey;
+}
+
+std::optional<base::Json> parseObject(const QString& text)
+{
+    try {
+        base::Json value = base::parseJson(text);
+        if (value.is_object())
+            return value;
+    } catch (const base::JsonError&) {
+    }
+    return std::nullopt;
+}
+
+QString textOf(const base::Json& value)
+{
+    return value.is_string() ? value.get<QString>() : QString();
+}
+}  // namespace
+
+// Holds the serial order of the operations: the next one starts when the
+// current one drops its turn.
+class Preferences::Turn {
+public:
+    explicit Turn(base::Completion<void> done) : done_(std::move(done)) {}
+    ~Turn() { done_.set({}); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+
+private:
+    base::Completion<void> done_;
+};
+
+Preferences::Preferences(std::shared_ptr<platform::PreferencesStore> store,
+                         std::shared_ptr<platform::SecretStore> secrets)
+    : store_(std::move(store)), secrets_(std::move(secrets))
+{
+}
+
+QCoro::Task<std::shared_ptr<Preferences::Turn>> Preferences::takeTurn()
+{
+    std::optional<base::Completion<void>> previous = lastTurn_;
+    base::Completion<void> mine;
+    lastTurn_ = mine;
+    auto turn = std::make_shared<Turn>(mine);
+    if (previous) {
+        auto waiter = previous->wait();
+        co_await waiter;
+    }
+    co_return turn;
+}
+
+std::optional<base::Json> Preferences::readObject(const char* key) const
+{
+    if (!store_)
+        return std::nullopt;
+    const std::optional<base::Json> value = store_->value(QString::fromLatin1(key));
+    if (!value || !value->is_string())
+        return std::nullopt;
+    return parseObject(value->get<QString>());
+}
+
+QCoro::Task<std::int64_t> Preferences::getPreferencesVersion()
+{
+    if (!store_)
+        co_return 0;
+    const std::optional<base::Json> value = store_->value(versionKey);
+    if (!value)
+        co_return 0;
+    if (!value->is_number_integer())
+        throw PreferencesTypeError("the stored \"version\" is a " + base::jsonTypeName(*value) + ", not an integer");
+    co_return value->get<std::int64_t>();
+}
+
+QCoro::Task<> Preferences::setPreferencesVersion()
+{
+    if (!store_)
+        co_return;
+    auto turn = co_await takeTurn();
+    store_->setValue(versionKey, currentLayout);
+}
+
+QCoro::Task<std::optional<base::Json>> Preferences::getConfigMap()
+{
+    auto turn = co_await takeTurn();
+    std::optional<base::Json> map = readObject("config");
+    if (!map)
+        co_return std::nullopt;
+    auto dav = map->find("davProps");
+    if (dav == map->end() || !dav->is_object())
+        co_return map;
+    auto password = dav->find("password");
+    if (password != dav->end() && password->is_string() && password->get_ref<const std::string&>().empty()) {
+        std::optional<QString> secret;
+        try {
+            secret = co_await secrets_->read(backupPasswordSecret);
+        } catch (const std::exception& e) {
+            base::appLog(QStringLiteral("cannot read the backup password: %1").arg(QString::fromUtf8(e.what())),
+                         base::LogLevel::warning);
+        }
+        if (secret)
+            *password = secret->toStdString();
+    }
+    co_return map;
+}
+
+QCoro::Task<std::optional<base::Json>> Preferences::getClashConfigMap()
+{
+    co_return readObject("clash_config");
+}
+
+QCoro::Task<> Preferences::clearClashConfig()
+{
+    if (!store_)
+        co_return;
+    try {
+        store_->remove(clashConfigKey);
+    } catch (const std::exception&) {
+        // The old patch was already read; a leftover key is read again only
+        // by a layout-0 start, which this one has ended.
+    }
+}
+
+QCoro::Task<> Preferences::putSecret(QString key, QString value)
+{
+    if (value.isEmpty()) {
+        co_await secrets_->remove(key);
+    } else {
+        co_await secrets_->write(key, value);
+    }
+}
+
+QCoro::Task<> Preferences::storeConfigText(base::Json configJson, QString davPassword)
+{
+    if (configJson.contains("davProps") && configJson["davProps"].is_object())
+        configJson["davProps"]["password"] = "";
+    co_await putSecret(backupPasswordSecret, davPassword);
+    store_->setValue(configKey, base::dumpJson(configJson));
+}
+
+QCoro::Task<bool> Preferences::saveConfig(core::Config config)
+{
+    if (!store_)
+        co_return false;
+    auto turn = co_await takeTurn();
+    const QString password = config.davProps ? config.davProps->password : QString();
+    auto store = storeConfigText(base::toJson(config), password);
+    co_await std::move(store);
+    co_return true;
+}
+
+QCoro::Task<> Preferences::clearPreferences()
+{
+    if (!store_)
+        co_return;
+    auto turn = co_await takeTurn();
+    store_->clear();
+    co_await secrets_->clear();
+}
+
+QCoro::Task<> Preferences::storeLandingProxies(const QString& text)
+{
+    std::optional<base::Json> data = parseObject(text);
+    base::Json passwords = base::Json::array();
+    bool any = false;
+    if (data && data->contains("items") && (*data)["items"].is_array()) {
+        for (auto& item : (*data)["items"]) {
+            base::Json entry = base::Json::object();
+            if (item.is_object() && item.contains("password") && item["password"].is_string()) {
+                entry["id"] = item.contains("id") ? item["id"] : base::Json();
+                entry["password"] = item["password"];
+                any = any || !item["password"].get_ref<const std::string&>().empty();
+                item["password"] = "";
+            }
+            passwords.push_back(entry);
+        }
+    }
+    if (!data) {
+        // Not the landing-proxy shape: kept as given, nothing to move.
+        store_->setValue(landingProxyKey, text.toStdString());
+        co_return;
+    }
+    auto put = putSecret(landingPasswordsSecret, any ? base::dumpJsonText(passwords) : QString());
+    co_await std::move(put);
+    store_->setValue(landingProxyKey, base::dumpJson(*data));
+}
+
+QCoro::Task<QString> Preferences::restoreLandingProxies(const QString& text)
+{
+    std::optional<base::Json> data = parseObject(text);
+    if (!data || !data->contains("items") || !(*data)["items"].is_array())
+        co_return text;
+    const std::optional<QString> stored = co_await secrets_->read(landingPasswordsSecret);
+    if (!stored)
+        co_return text;
+    base::Json passwords;
+    try {
+        passwords = base::parseJson(*stored);
+    } catch (const base::JsonError&) {
+        co_return text;
+    }
+    auto& items = (*data)["items"];
+    for (std::size_t i = 0; i < items.size() && passwords.is_array() && i < passwords.size(); ++i) {
+        auto& item = items[i];
+        const auto& entry = passwords[i];
+        if (!item.is_object() || !entry.is_object() || !entry.contains("password"))
+            continue;
+        const bool sameItem = entry.value("id", base::Json()) == item.value("id", base::Json());
+        if (sameItem && item.value("password", base::Json("")) == base::Json(""))
+            item["password"] = entry["password"];
+    }
+    co_return base::dumpJsonText(*data);
+}
+
+QCoro::Task<std::optional<QString>> Preferences::getStringValue(QString key)
+{
+    if (!store_)
+        co_return std::nullopt;
+    auto turn = co_await takeTurn();
+    const std::optional<base::Json> value = store_->value(key);
+    if (!value || !value->is_string())
+        co_return std::nullopt;
+    QString text = value->get<QString>();
+    if (key == landingProxyKey) {
+        QString restored = co_await restoreLandingProxies(text);
+        co_return restored;
+    }
+    if (isSecretKey(key) && text.isEmpty()) {
+        const std::optional<QString> secret = co_await secrets_->read(key);
+        co_return secret.value_or(QString());
+    }
+    co_return text;
+}
+
+QCoro::Task<bool> Preferences::setStringValue(QString key, QString value)
+{
+    if (!store_)
+        co_return false;
+    auto turn = co_await takeTurn();
+    if (key == landingProxyKey) {
+        co_await storeLandingProxies(value);
+    } else if (isSecretKey(key)) {
+        co_await putSecret(key, value);
+        store_->setValue(key, std::string());  // the key says "set"; the value lives elsewhere
+    } else {
+        store_->setValue(key, value.toStdString());
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> Preferences::setBoolValue(QString key, bool value)
+{
+    if (!store_)
+        co_return false;
+    auto turn = co_await takeTurn();
+    store_->setValue(key, value);
+    co_return true;
+}
+
+QCoro::Task<> Preferences::moveSecretsOutOfFile()
+{
+    if (!store_)
+        co_return;
+    auto turn = co_await takeTurn();
+    for (const QString& key : {authTokenKey, rememberedPasswordKey}) {
+        const QString text = textOf(store_->value(key).value_or(base::Json()));
+        if (text.isEmpty())
+            continue;
+        co_await putSecret(key, text);
+        store_->setValue(key, std::string());
+    }
+    if (std::optional<base::Json> config = readObject("config")) {
+        const base::Json dav = config->value("davProps", base::Json());
+        const QString password = dav.is_object() ? textOf(dav.value("password", base::Json())) : QString();
+        if (!password.isEmpty()) {
+            auto store = storeConfigText(*config, password);
+            co_await std::move(store);
+        }
+    }
+    const QString landing = textOf(store_->value(landingProxyKey).value_or(base::Json()));
+    if (landing.contains(QStringLiteral("password")))
+        co_await storeLandingProxies(landing);
+}
+
+Preferences& preferences()
+{
+    static Preferences instance = [] {
+        std::shared_ptr<platform::PreferencesStore> store;
+        try {
+            store = std::make_shared<platform::FilePreferencesStore>(platform::defaultPreferencesPath());
+        } catch (const std::exception& e) {
+            base::appLog(QStringLiteral("preferences unavailable: %1").arg(QString::fromUtf8(e.what())),
+                         base::LogLevel::warning);
+        }
+        return Preferences(std::move(store), std::make_shared<platform::KeychainSecretStore>());
+    }();
+    return instance;
+}
+
+}  // namespace corvanta::storage

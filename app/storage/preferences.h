@@ -1,0 +1,93 @@
+#pragma once
+// The application's preferences: the stored configuration ("config"), the
+// layout number of the stored data ("version"), the old core patch
+// ("clash_config"), and the plain values of other features. Secrets never
+// reach the preferences file: the panel token, the remembered password, the
+// backup password and the landing-proxy passwords go to the SecretStore, the
+// file keeps their keys with the empty text, and reading puts them back.
+//
+//   Preferences& prefs = preferences();
+//   std::optional<base::Json> map = co_await prefs.getConfigMap();
+//   bool saved = co_await prefs.saveConfig(config);
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "base/coro.h"
+#include "base/json.h"
+#include "core/config.h"
+#include "platform/preferences_store.h"
+#include "platform/secret_store.h"
+
+namespace corvanta::storage {
+
+// A stored value of the wrong type where a typed one was asked for.
+class PreferencesTypeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Preferences {
+public:
+    // store: none means the platform store could not be opened; every
+    // operation then gives its absent result.
+    Preferences(std::shared_ptr<platform::PreferencesStore> store, std::shared_ptr<platform::SecretStore> secrets);
+
+    bool hasStore() const { return store_ != nullptr; }
+
+    // The integer under "version"; 0 when absent. A non-integer throws
+    // PreferencesTypeError.
+    QCoro::Task<std::int64_t> getPreferencesVersion();
+    // Stores the current layout number, 1.
+    QCoro::Task<> setPreferencesVersion();
+    // The text under "config" as a JSON object, the backup password put back;
+    // none when absent, not JSON or not an object. Never throws.
+    QCoro::Task<std::optional<base::Json>> getConfigMap();
+    QCoro::Task<std::optional<base::Json>> getClashConfigMap();
+    // Removes "clash_config"; failures are ignored.
+    QCoro::Task<> clearClashConfig();
+    // The configuration as JSON text under "config", its backup password in
+    // the secret store. False without a store; write failures throw.
+    QCoro::Task<bool> saveConfig(core::Config config);
+    // Every key of the application and every secret.
+    QCoro::Task<> clearPreferences();
+
+    QCoro::Task<std::optional<QString>> getStringValue(QString key);
+    QCoro::Task<bool> setStringValue(QString key, QString value);
+    QCoro::Task<bool> setBoolValue(QString key, bool value);
+
+    // Moves secrets that an earlier version left in the file into the secret
+    // store, leaving the empty text behind.
+    QCoro::Task<> moveSecretsOutOfFile();
+
+private:
+    class Turn;
+    QCoro::Task<std::shared_ptr<Turn>> takeTurn();
+    std::optional<base::Json> readObject(const char* key) const;
+    QCoro::Task<> putSecret(QString key, QString value);
+    QCoro::Task<> storeLandingProxies(const QString& text);
+    QCoro::Task<QString> restoreLandingProxies(const QString& text);
+    QCoro::Task<> storeConfigText(base::Json configJson, QString davPassword);
+
+    std::shared_ptr<platform::PreferencesStore> store_;
+    std::shared_ptr<platform::SecretStore> secrets_;
+    std::optional<base::Completion<void>> lastTurn_;
+};
+
+// The process-wide preferences over the preferences file and the keyring,
+// created on first use.
+Preferences& preferences();
+
+// Keys this layer keeps in the secret store.
+inline const QString authTokenKey = QStringLiteral("auth_token");
+inline const QString rememberedPasswordKey = QStringLiteral("password");
+inline const QString landingProxyKey = QStringLiteral("landing_proxy");
+inline const QString backupPasswordSecret = QStringLiteral("davProps.password");
+inline const QString landingPasswordsSecret = QStringLiteral("landing_proxy.passwords");
+
+}  // namespace corvanta::storage
