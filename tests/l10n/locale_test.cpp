@@ -47,6 +47,22 @@ TEST(Locale, ParseAndTextForm)
     EXPECT_EQ(texts, (QStringList{u"en"_s, u"ja"_s, u"ko"_s, u"ru"_s, u"vi"_s, u"zh_CN"_s, u"zh_TW"_s}));
 }
 
+// Only the language code counts; script and country are never looked at.
+TEST(Locale, SupportedByLanguageOnly)
+{
+    const struct {
+        Locale locale;
+        bool supported;
+    } cases[] = {
+        {locale("en", {}, u"US"_s), true},  {locale("zh", {}, u"HK"_s), true},
+        {locale("ja"), true},               {locale("zh", u"Hant"_s, u"MO"_s), true},
+        {locale("vi", {}, u""_s), true},    {locale("pt", {}, u"BR"_s), false},
+        {locale("EN"), false},              {locale(""), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isSupportedLocale(c.locale), c.supported) << qPrintable(c.locale.toString());
+}
+
 TEST(Locale, CanonicalName)
 {
     const struct {

@@ -1,0 +1,101 @@
+#include "core/core_controller.h"
+
+#include "base/record_json.h"
+#include "base/worker.h"
+#include "core/compute_groups.h"
+#include "core/core_json.h"
+#include "platform/app_paths.h"
+
+namespace corvanta::core {
+
+using base::Json;
+
+namespace {
+QCoro::Task<Traffic> readTraffic(QCoro::Task<QString> request)
+{
+    const QString text = co_await std::move(request);
+    if (text.isEmpty())
+        co_return Traffic{};
+    co_return base::fromJson<Traffic>(base::parseJson(text));
+}
+}  // namespace
+
+QCoro::Task<Json> decodeJsonText(QString text)
+{
+    if (text.size() < largeLineLength)
+        co_return parseCoreJson(text.toStdString());
+    // Named: g++ 12 frees a capturing temporary in a co_await expression twice.
+    auto parse = [text] { return parseCoreJson(text.toStdString()); };
+    co_return co_await base::runOnWorker(std::move(parse));
+}
+
+CoreController::CoreController(CoreService& service) : service_(service) {}
+
+QCoro::Task<bool> CoreController::initClash(int version)
+{
+    if (prepareGeoData_)
+        co_await prepareGeoData_();
+    // Named: g++ 12 destroys an aggregate temporary inside co_await twice.
+    InitParams params{platform::appHomeDirectory(), version};
+    auto request = service_.initClash(std::move(params));
+    const bool done = co_await std::move(request);
+    co_return done;
+}
+
+QCoro::Task<std::optional<QString>> CoreController::setupConfig(SetupParams params, std::function<void()> onSetupSent)
+{
+    // Tasks start at once: the request is under way before the action runs.
+    auto request = service_.setupConfig(std::move(params));
+    if (onSetupSent)
+        onSetupSent();
+    const std::optional<QString> reply = co_await std::move(request);
+    co_return reply;
+}
+
+QCoro::Task<Traffic> CoreController::getTraffic(bool onlyProxy)
+{
+    return readTraffic(service_.getTraffic(onlyProxy));
+}
+
+QCoro::Task<Traffic> CoreController::getTotalTraffic(bool onlyProxy)
+{
+    return readTraffic(service_.getTotalTraffic(onlyProxy));
+}
+
+QCoro::Task<Delay> CoreController::testDelay(QString testUrl, QString proxyName)
+{
+    const QString text = co_await service_.asyncTestDelay(testUrl, proxyName);
+    co_return base::fromJson<Delay>(base::parseJson(text));
+}
+
+QCoro::Task<std::vector<ExternalProvider>> CoreController::loadExternalProviders()
+{
+    const QString text = co_await service_.getExternalProviders();
+    if (text.isEmpty())
+        co_return std::vector<ExternalProvider>{};
+    const Json list = co_await decodeJsonText(text);
+    co_return base::fromJson<std::vector<ExternalProvider>>(list);
+}
+
+QCoro::Task<std::vector<Group>> CoreController::getProxyGroups(QString testUrl, DelayMap delayMap,
+                                                               SelectedMap selectedMap, ProxiesSortType sortType)
+{
+    ProxiesData data = co_await service_.getProxies();
+    ComputeGroupsState state{std::move(data), sortType, std::move(delayMap), std::move(selectedMap), std::move(testUrl)};
+    auto compute = [state = std::move(state)] { return computeGroups(state); };
+    co_return co_await base::runOnWorker(std::move(compute));
+}
+
+CoreService& coreService()
+{
+    static auto* service = new CoreService;
+    return *service;
+}
+
+CoreController& coreController()
+{
+    static auto* controller = new CoreController(coreService());
+    return *controller;
+}
+
+}  // namespace corvanta::core

@@ -1,0 +1,704 @@
+#include "core/core_service.h"
+
+#include <sys/socket.h>
+#include <sys/types.h>
+#include <unistd.h>
+#ifdef __APPLE__
+#include <sys/un.h>
+#endif
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+
+#include "base/log.h"
+#include "base/record_json.h"
+#include "base/worker.h"
+#include "core/core_event_dispatcher.h"
+#include "core/core_json.h"
+#include "core/core_line_reader.h"
+#include "core/core_messages.h"
+#include "core/core_paths.h"
+#include "core/file_ops.h"
+#include "core/retry_with_delay.h"
+
+namespace corvanta::core {
+
+using base::Json;
+using base::LogLevel;
+
+struct CoreService::Connection {
+    QLocalSocket* socket = nullptr;
+    CoreLineReader reader;
+    bool done = false;  // its input has ended
+};
+
+struct CoreService::CoreProcess {
+    QProcess* process = nullptr;  // null once it has exited
+    qint64 pid = 0;
+    bool accepted = false;  // its one connection has been taken
+    base::Completion<std::optional<QString>> connected;  // nullopt once connected, else why not
+    base::Completion<bool> exited;
+    base::TimerHandle killTimer;
+};
+
+namespace {
+
+std::optional<qint64> peerProcessId(qintptr fd)
+{
+#if defined(SO_PEERCRED)
+    struct ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(static_cast<int>(fd), SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0)
+        return credentials.pid;
+#elif defined(LOCAL_PEERPID)
+    pid_t pid = 0;
+    socklen_t length = sizeof pid;
+    if (::getsockopt(static_cast<int>(fd), SOL_LOCAL, LOCAL_PEERPID, &pid, &length) == 0)
+        return pid;
+#endif
+    return std::nullopt;
+}
+
+QString methodName(ActionMethod method)
+{
+    return QString::fromUtf8(base::enumToJson(method).get<std::string>());
+}
+
+// A parameter record travels as a JSON string holding its JSON text.
+template <typename R>
+Json recordText(const R& record)
+{
+    return Json(base::dumpJson(base::toJson(record)));
+}
+
+// Parses one line into its reply without copying "data", which may be the
+// whole proxy map. Throws for anything that is not a valid reply object.
+ActionResult parseCoreLine(const QByteArray& line)
+{
+    Json json = parseCoreJson(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+    if (!json.is_object())
+        throw base::JsonError("core line: expected an object, got " + base::jsonTypeName(json));
+    Json data;
+    if (const auto it = json.find("data"); it != json.end()) {
+        data = std::move(*it);
+        *it = nullptr;
+    }
+    ActionResult result = base::fromJson<ActionResult>(json);
+    result.data = std::move(data);
+    return result;
+}
+
+// getConfig and getConfigBytes answer with a Result; every other reply's
+// data is passed on as it came.
+ReplyData convertActionResultData(ActionResult& result)
+{
+    if (result.method != ActionMethod::getConfig && result.method != ActionMethod::getConfigBytes)
+        return std::make_shared<const Json>(std::move(result.data));
+    if (result.code == ResultType::success)
+        return Result<Json>::success(std::move(result.data));
+    const QString message = result.data.is_string() ? QString::fromStdString(result.data.get<std::string>())
+                                                    : base::dumpJsonText(result.data);
+    return Result<Json>::error(message);
+}
+
+// dropPendingRequest: the entry leaves the table, completing with nothing if
+// nobody answered.
+void dropPending(std::map<QString, base::Completion<std::optional<ReplyData>>>& pending, const QString& id)
+{
+    const auto it = pending.find(id);
+    if (it == pending.end())
+        return;
+    auto completion = it->second;
+    pending.erase(it);
+    completion.set(std::nullopt);
+}
+
+}  // namespace
+
+QString generateRequestId(ActionMethod method)
+{
+    const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(
+                            base::scheduler().now().time_since_epoch())
+                            .count();
+    QString id = methodName(method) + u'#' + QString::number(micros);
+    for (int i = 0; i < 8; ++i)
+        id += QChar(u'a' + static_cast<char16_t>(QRandomGenerator::global()->bounded(26)));
+    return id;
+}
+
+CoreService::CoreService(CoreServiceOptions options, QObject* parent)
+    : QObject(parent)
+    , options_(std::move(options))
+    , corePath_(options_.corePath.isEmpty() ? resolveCorePath() : options_.corePath)
+    , socketPath_(options_.socketPath.isEmpty() ? coreSocketPath() : options_.socketPath)
+    , dispatcher_(options_.dispatcher ? options_.dispatcher : &coreEventDispatcher())
+{
+    base::detach(startCoreServer(), "core server");
+}
+
+CoreService::~CoreService()
+{
+    // Teardown only: a core left running is ended here, not waited for by anyone.
+    for (auto& [process, record] : processes_) {
+        record->killTimer.cancel();
+        process->disconnect(this);
+        process->kill();
+        process->waitForFinished(1000);
+    }
+}
+
+bool CoreService::isConnected() const
+{
+    return connection_.isSet();
+}
+
+std::optional<qint64> CoreService::coreProcessId() const
+{
+    if (!process_)
+        return std::nullopt;
+    return process_->pid;
+}
+
+// ---- server and connection ----
+
+QCoro::Task<> CoreService::startCoreServer()
+{
+    const std::weak_ptr<bool> alive = alive_;
+    try {
+        auto bind = [this, alive]() { return bindCoreServer(alive); };
+        auto retryIf = [](bool ok) { return !ok; };
+        auto binding = retryWithDelay(bind, retryIf, options_.bindAttempts, options_.bindRetryDelay);
+        const bool bound = co_await std::move(binding);
+        if (alive.expired())
+            co_return;
+        serverReady_.set(bound);
+    } catch (const std::exception& e) {
+        if (alive.expired())
+            co_return;
+        base::appLog(QStringLiteral("core socket bind failed: ") + QString::fromUtf8(e.what()), LogLevel::error);
+        serverReady_.setException(std::current_exception());
+    }
+}
+
+QCoro::Task<bool> CoreService::bindCoreServer(std::weak_ptr<bool> alive)
+{
+    if (alive.expired())
+        co_return true;
+    // A file left by an earlier run is removed first.
+    co_await deleteIfExists(socketPath_);
+    if (alive.expired())
+        co_return true;
+    auto* server = new QLocalServer(this);
+    // Bound in a private directory, made owner-only and moved into place.
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(socketPath_)) {
+        base::appLog(QStringLiteral("core socket bind: ") + server->errorString(), LogLevel::warning);
+        delete server;
+        co_return false;
+    }
+    connect(server, &QLocalServer::newConnection, this, &CoreService::acceptPendingConnections);
+    server_ = server;
+    co_return true;
+}
+
+void CoreService::acceptPendingConnections()
+{
+    while (QLocalSocket* socket = server_->nextPendingConnection())
+        acceptCoreConnection(socket);
+}
+
+// Only the latest core started may connect, and only once.
+void CoreService::acceptCoreConnection(QLocalSocket* socket)
+{
+    const std::optional<qint64> peer = peerProcessId(socket->socketDescriptor());
+    if (!process_ || process_->accepted || !peer || *peer != process_->pid) {
+        base::appLog(QStringLiteral("refused a core connection from process %1").arg(peer.value_or(-1)),
+                     LogLevel::warning);
+        socket->abort();
+        socket->deleteLater();
+        return;
+    }
+    const auto record = process_;  // waiters resumed below may replace process_
+    record->accepted = true;
+    resetConnectionCompleter();
+    auto connection = std::make_shared<Connection>();
+    connection->socket = socket;
+    connect(socket, &QLocalSocket::readyRead, this, [this, connection] {
+        const QByteArray bytes = connection->socket->readAll();
+        for (QByteArray& line : connection->reader.feed(bytes))
+            handleCoreLine(std::move(line));
+    });
+    connect(socket, &QLocalSocket::disconnected, this, [this, connection] { handleCoreSocketDone(connection); });
+    current_ = connection;
+    connection_.set(connection);
+    record->connected.set(std::nullopt);
+    if (socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(socket, &QLocalSocket::readyRead, Qt::QueuedConnection);
+}
+
+// The old stream's output is closed; its input runs on until the core has
+// gone, which ends it through handleCoreSocketDone.
+void CoreService::resetConnectionCompleter()
+{
+    if (!connection_.isSet())
+        return;
+    const ConnectionPtr old = std::exchange(current_, nullptr);
+    connection_ = base::Completion<ConnectionPtr>{};
+    if (!old || old->done)
+        return;
+    if (old->socket->state() == QLocalSocket::ConnectedState) {
+        old->socket->flush();
+        ::shutdown(static_cast<int>(old->socket->socketDescriptor()), SHUT_WR);
+    }
+}
+
+void CoreService::handleCoreSocketDone(const ConnectionPtr& connection)
+{
+    if (connection->done)
+        return;
+    connection->done = true;
+    connection->socket->deleteLater();
+    dispatcher_->emitCoreEvent(CoreEvent{CoreEventType::crash, Json("socket done")});
+    if (!closed_.isSet())
+        closed_.set(true);
+}
+
+// ---- process ----
+
+QCoro::Task<QString> CoreService::startCoreService()
+{
+    auto ready = serverReady_.wait();
+    co_await ready;  // rethrows the bind failure
+    co_await startCoreProcess();
+    co_return QString();
+}
+
+QCoro::Task<> CoreService::startCoreProcess()
+{
+    if (process_)
+        co_await killCoreProcess(false);
+    auto ready = serverReady_.wait();
+    co_await ready;
+
+    auto record = std::make_shared<CoreProcess>();
+    auto* process = new QProcess(this);
+    record->process = process;
+    process->setProgram(corePath_);
+    process->setArguments({server_->fullServerName()});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    connect(process, &QProcess::readyReadStandardError, this, [this, process] { coreStderrLogger(process); });
+    connect(process, &QProcess::errorOccurred, this, [record](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        record->connected.set(QStringLiteral("cannot start the core: ") + record->process->errorString());
+        record->exited.set(true);
+    });
+    connect(process, &QProcess::finished, this, [this, record](int code, QProcess::ExitStatus status) {
+        const QString how = status == QProcess::CrashExit ? QStringLiteral("was killed")
+                                                          : QStringLiteral("exited with code %1").arg(code);
+        record->connected.set(QStringLiteral("the core ") + how + QStringLiteral(" before connecting"));
+        record->exited.set(true);
+        record->killTimer.cancel();
+        processes_.erase(record->process);
+        std::exchange(record->process, nullptr)->deleteLater();
+    });
+    processes_[process] = record;
+    process_ = record;
+    process->start();
+    record->pid = process->processId();
+
+    const std::weak_ptr<bool> alive = alive_;
+    auto connected = record->connected.wait();
+    const std::optional<QString> failure = co_await connected;
+    if (!failure || alive.expired())
+        co_return;
+    if (process_ == record)
+        process_.reset();
+    if (processes_.count(process) != 0 && process->state() == QProcess::NotRunning) {
+        processes_.erase(process);
+        process->deleteLater();
+    }
+    base::appLog(*failure, LogLevel::error);
+    throw std::runtime_error(failure->toStdString());
+}
+
+void CoreService::coreStderrLogger(QProcess* process)
+{
+    const QByteArray chunk = process->readAllStandardError();
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::Stateless);
+    const QString text = decoder.decode(chunk);
+    // One entry per chunk as it came; a chunk that is not UTF-8 is skipped.
+    if (decoder.hasError() || text.isEmpty())
+        return;
+    base::appLog(text, LogLevel::warning);
+}
+
+void CoreService::terminate(const std::shared_ptr<CoreProcess>& record)
+{
+    record->connected.set(QStringLiteral("the core was stopped before connecting"));
+    if (!record->process || record->process->state() == QProcess::NotRunning)
+        return;
+    record->process->terminate();
+    const std::weak_ptr<CoreProcess> weak = record;
+    record->killTimer = base::scheduler().singleShot(options_.killGrace, [weak] {
+        const auto r = weak.lock();
+        if (r && r->process && !r->exited.isSet())
+            r->process->kill();
+    });
+}
+
+QCoro::Task<bool> CoreService::killCoreProcess(bool waitForClose)
+{
+    if (!connection_.isSet() && !process_)
+        co_return false;
+    closed_ = base::Completion<bool>{};
+    auto closed = closed_;
+    const bool hadConnection = connection_.isSet();
+    if (hadConnection && current_ && current_->done)
+        closed.set(true);
+    resetConnectionCompleter();
+    // Nobody waits on a dead core; the entries stay until their own drop time.
+    std::vector<base::Completion<std::optional<ReplyData>>> open;
+    for (auto& [id, completion] : *pending_) {
+        if (!completion.isSet())
+            open.push_back(completion);
+    }
+    for (auto& completion : open)
+        completion.set(std::nullopt);
+    const auto record = std::exchange(process_, nullptr);
+    if (record)
+        terminate(record);
+    if (!waitForClose)
+        co_return true;
+    if (hadConnection) {
+        auto ended = closed.wait();
+        co_return co_await ended;
+    }
+    if (record) {
+        auto exited = record->exited.wait();
+        co_await exited;
+    }
+    co_return true;
+}
+
+QCoro::Task<bool> CoreService::shutdownCore()
+{
+    try {
+        auto ready = serverReady_.wait();
+        co_await ready;
+    } catch (const std::exception&) {
+        // Never bound: there is no server to close.
+    }
+    co_await killCoreProcess(false);
+    if (server_)
+        server_->close();
+    co_await deleteIfExists(socketPath_);
+    co_return true;
+}
+
+// ---- requests ----
+
+QCoro::Task<std::optional<ReplyData>> CoreService::invokeRaw(ActionMethod method, Json data,
+                                                             std::optional<base::Millis> timeout)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    auto waitForConnection = [](base::Completion<ConnectionPtr> current) -> QCoro::Task<ConnectionPtr> {
+        auto awaiter = current.wait();
+        co_return co_await awaiter;
+    };
+    std::optional<ConnectionPtr> connection;
+    if (connection_.isSet()) {
+        connection = current_;  // connected: no wait, no timer
+    } else {
+        auto limited = base::withTimeout(waitForConnection(connection_), options_.connectionWait);
+        connection = co_await std::move(limited);
+    }
+    if (alive.expired())
+        co_return std::nullopt;
+    if (!connection) {
+        const QString error = QStringLiteral("TimeoutError: no core connection within %1 ms")
+                                  .arg(options_.connectionWait.count());
+        base::appLog(QStringLiteral("Invoke pre ") + methodName(method) + QStringLiteral(" timeout ") + error,
+                     LogLevel::error);
+        co_return std::nullopt;
+    }
+    auto sending = sendAction(method, std::move(data), timeout);
+    co_return co_await std::move(sending);
+}
+
+QCoro::Task<std::optional<ReplyData>> CoreService::sendAction(ActionMethod method, Json data,
+                                                              std::optional<base::Millis> timeout)
+{
+    const QString id = generateRequestId(method);
+    base::Completion<std::optional<ReplyData>> completion;
+    (*pending_)[id] = completion;
+    const Action action{method, std::move(data), id};
+    base::detach(writeCoreLine(QByteArray::fromStdString(base::dumpJson(base::toJson(action)))), "writeCoreLine");
+
+    // awaitWithTimeout: the caller stops waiting at d; the entry goes at d + 300 ms.
+    const base::Millis d = timeout.value_or(options_.defaultTimeout);
+    const std::weak_ptr<Pending> pending = pending_;
+    base::scheduler().singleShot(d + options_.dropDelay, [pending, id] {
+        if (const auto table = pending.lock())
+            dropPending(*table, id);
+    });
+    auto waitForReply = [](base::Completion<std::optional<ReplyData>> c) -> QCoro::Task<std::optional<ReplyData>> {
+        auto awaiter = c.wait();
+        co_return co_await awaiter;
+    };
+    auto limited = base::withTimeout(waitForReply(completion), d);
+    std::optional<std::optional<ReplyData>> reply = co_await std::move(limited);
+    if (!reply)
+        co_return std::nullopt;
+    co_return std::move(*reply);
+}
+
+QCoro::Task<> CoreService::writeCoreLine(QByteArray line)
+{
+    auto current = connection_;
+    auto awaiter = current.wait();
+    const ConnectionPtr connection = co_await awaiter;
+    if (!connection || connection->done || connection->socket->state() != QLocalSocket::ConnectedState)
+        co_return;
+    line += '\n';
+    connection->socket->write(line);
+}
+
+void CoreService::handleCoreLine(QByteArray line)
+{
+    line = line.trimmed();
+    if (line.isEmpty())
+        return;
+    // Fewer bytes than the limit means fewer code units; three bytes or more
+    // per unit never happens, so only the range between needs counting.
+    const bool large = line.size() >= largeLineLength
+        && (line.size() >= 3 * largeLineLength || utf16Length(line) >= largeLineLength);
+    if (!large) {
+        try {
+            handleActionResult(parseCoreLine(line));
+        } catch (const std::exception& e) {
+            base::appLog(QStringLiteral("core line dropped: ") + QString::fromUtf8(e.what()), LogLevel::debug);
+        }
+        return;
+    }
+    ++workerDecodes_;
+    const std::weak_ptr<bool> alive = alive_;
+    auto decode = [](CoreService* self, std::weak_ptr<bool> alive, QByteArray text) -> QCoro::Task<> {
+        try {
+            auto parse = [text] { return parseCoreLine(text); };
+            ActionResult result = co_await base::runOnWorker(std::move(parse));
+            if (!alive.expired())
+                self->handleActionResult(std::move(result));
+        } catch (const std::exception& e) {
+            base::appLog(QStringLiteral("core line dropped: ") + QString::fromUtf8(e.what()), LogLevel::debug);
+        }
+    };
+    base::detach(decode(this, alive, std::move(line)), "core line");
+}
+
+void CoreService::handleActionResult(ActionResult result)
+{
+    std::optional<base::Completion<std::optional<ReplyData>>> entry;
+    if (result.id) {
+        if (const auto it = pending_->find(*result.id); it != pending_->end())
+            entry = it->second;
+    }
+    const bool isEvent = result.id && result.id->isEmpty();
+    std::optional<CoreEvent> event;
+    if (isEvent) {
+        try {
+            event = base::fromJson<CoreEvent>(result.data);
+        } catch (const std::exception& e) {
+            base::appLog(QStringLiteral("core event dropped: ") + QString::fromUtf8(e.what()), LogLevel::debug);
+        }
+    }
+    ReplyData converted = convertActionResultData(result);
+    if (event)
+        dispatcher_->emitCoreEvent(std::move(*event));
+    // The reply's method is not compared with the request's.
+    if (!entry || entry->isSet())
+        return;
+    entry->set(std::move(converted));
+    // The waiter has its copy: the entry stays, completed, until its drop
+    // time, but without holding a possibly large reply that long.
+    if (const auto it = pending_->find(*result.id); it != pending_->end()) {
+        base::Completion<std::optional<ReplyData>> answered;
+        answered.set(std::nullopt);
+        it->second = answered;
+    }
+}
+
+// ---- wrappers ----
+
+QCoro::Task<std::optional<QString>> CoreService::commandText(ActionMethod method, Json data)
+{
+    auto request = invoke<QString>(method, std::move(data));
+    auto reply = co_await std::move(request);
+    co_return reply;
+}
+
+QCoro::Task<bool> CoreService::initClash(InitParams params)
+{
+    auto request = invoke<bool>(ActionMethod::initClash, recordText(params));
+    const std::optional<bool> reply = co_await std::move(request);
+    co_return reply.value_or(false);
+}
+
+QCoro::Task<bool> CoreService::getIsInit()
+{
+    auto request = invoke<bool>(ActionMethod::getIsInit);
+    const std::optional<bool> reply = co_await std::move(request);
+    co_return reply.value_or(false);
+}
+
+QCoro::Task<std::optional<QString>> CoreService::validateConfigBytes(QByteArray bytes)
+{
+    return commandText(ActionMethod::validateConfigBytes, Json(bytes.toBase64().toStdString()));
+}
+
+QCoro::Task<std::optional<QString>> CoreService::updateConfig(UpdateParams params)
+{
+    return commandText(ActionMethod::updateConfig, recordText(params));
+}
+
+QCoro::Task<std::optional<Result<Json>>> CoreService::getConfigBytes(QByteArray bytes)
+{
+    auto request = invoke<Result<Json>>(ActionMethod::getConfigBytes, Json(bytes.toBase64().toStdString()));
+    auto reply = co_await std::move(request);
+    // A success must carry the configuration map.
+    if (reply && reply->isSuccess() && !(reply->data && reply->data->is_object()))
+        co_return std::nullopt;
+    co_return reply;
+}
+
+QCoro::Task<ProxiesData> CoreService::getProxies()
+{
+    auto request = invoke<SharedJson>(ActionMethod::getProxies);
+    std::optional<SharedJson> reply = co_await std::move(request);
+    if (!reply || !(*reply)->is_object())
+        co_return ProxiesData{};
+    // The map may be megabytes: read it, and let it go, off the event loop.
+    // Named: g++ 12 frees a capturing temporary in a co_await expression twice.
+    auto read = [data = std::move(*reply)] { return base::fromJson<ProxiesData>(*data); };
+    reply.reset();
+    co_return co_await base::runOnWorker(std::move(read));
+}
+
+QCoro::Task<std::optional<QString>> CoreService::changeProxy(ChangeProxyParams params)
+{
+    return commandText(ActionMethod::changeProxy, recordText(params));
+}
+
+QCoro::Task<QString> CoreService::getTraffic(bool onlyProxy)
+{
+    auto request = invoke<QString>(ActionMethod::getTraffic, Json(onlyProxy));
+    const std::optional<QString> reply = co_await std::move(request);
+    co_return reply.value_or(QString());
+}
+
+QCoro::Task<QString> CoreService::getTotalTraffic(bool onlyProxy)
+{
+    auto request = invoke<QString>(ActionMethod::getTotalTraffic, Json(onlyProxy));
+    const std::optional<QString> reply = co_await std::move(request);
+    co_return reply.value_or(QString());
+}
+
+void CoreService::resetTraffic()
+{
+    base::detach(invoke<Json>(ActionMethod::resetTraffic), "resetTraffic");
+}
+
+QCoro::Task<QString> CoreService::asyncTestDelay(QString testUrl, QString proxyName)
+{
+    Json data = Json::object();
+    data["proxy-name"] = proxyName.toStdString();
+    data["timeout"] = 5000;
+    data["test-url"] = testUrl.toStdString();
+    auto request = invoke<QString>(ActionMethod::asyncTestDelay, Json(base::dumpJson(data)), options_.delayTestTimeout);
+    const std::optional<QString> reply = co_await std::move(request);
+    if (reply)
+        co_return *reply;
+    // A missing answer reads as a failed test.
+    const Delay failed{proxyName, testUrl, -1};
+    co_return base::dumpJsonText(base::toJson(failed));
+}
+
+QCoro::Task<bool> CoreService::closeConnections()
+{
+    auto request = invoke<bool>(ActionMethod::closeConnections);
+    const std::optional<bool> reply = co_await std::move(request);
+    co_return reply.value_or(false);
+}
+
+QCoro::Task<bool> CoreService::resetConnections()
+{
+    auto request = invoke<bool>(ActionMethod::resetConnections);
+    const std::optional<bool> reply = co_await std::move(request);
+    co_return reply.value_or(false);
+}
+
+QCoro::Task<QString> CoreService::getExternalProviders()
+{
+    auto request = invoke<QString>(ActionMethod::getExternalProviders);
+    const std::optional<QString> reply = co_await std::move(request);
+    co_return reply.value_or(QString());
+}
+
+QCoro::Task<QString> CoreService::getExternalProvider(QString name)
+{
+    auto request = invoke<QString>(ActionMethod::getExternalProvider, Json(name.toStdString()));
+    const std::optional<QString> reply = co_await std::move(request);
+    co_return reply.value_or(QString());
+}
+
+QCoro::Task<std::optional<QString>> CoreService::updateGeoData(UpdateGeoDataParams params)
+{
+    return commandText(ActionMethod::updateGeoData, recordText(params));
+}
+
+void CoreService::startLog()
+{
+    base::detach(invoke<Json>(ActionMethod::startLog), "startLog");
+}
+
+void CoreService::stopLog()
+{
+    base::detach(invoke<Json>(ActionMethod::stopLog), "stopLog");
+}
+
+QCoro::Task<bool> CoreService::startListener()
+{
+    auto request = invoke<bool>(ActionMethod::startListener);
+    const std::optional<bool> reply = co_await std::move(request);
+    co_return reply.value_or(false);
+}
+
+QCoro::Task<bool> CoreService::stopListener()
+{
+    auto request = invoke<bool>(ActionMethod::stopListener);
+    const std::optional<bool> reply = co_await std::move(request);
+    co_return reply.value_or(false);
+}
+
+QCoro::Task<bool> CoreService::crash()
+{
+    auto request = invoke<bool>(ActionMethod::crash);
+    const std::optional<bool> reply = co_await std::move(request);
+    co_return reply.value_or(false);
+}
+
+QCoro::Task<std::optional<QString>> CoreService::setupConfig(SetupParams params)
+{
+    return commandText(ActionMethod::setupConfig, recordText(params));
+}
+
+QCoro::Task<std::optional<QString>> CoreService::deleteFile(QString path)
+{
+    return commandText(ActionMethod::deleteFile, Json(path.toStdString()));
+}
+
+}  // namespace corvanta::core

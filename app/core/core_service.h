@@ -1,0 +1,210 @@
+#pragma once
+// The bridge to the proxy core: the Unix-domain server socket, the one
+// accepted connection of the core, the core child process, and the table of
+// pending requests. Requests are one JSON object a line each way; a reply
+// carries the request's id, a line with the empty id is a pushed event.
+//
+//   CoreService service;                         // starts binding the socket
+//   co_await service.startCoreService();         // process started and connected
+//   bool init = co_await service.getIsInit();    // false when no answer came
+//   co_await service.killCoreProcess(true);
+//
+// No request ever fails towards its caller: a missing, late or ill-typed
+// reply becomes the wrapper's default. The commands whose empty answer
+// means success return std::nullopt for "no answer", so callers can tell it
+// from success.
+
+#include <chrono>
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <variant>
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "base/coro.h"
+#include "base/json.h"
+#include "core/core_messages.h"
+#include "core/core_params.h"
+#include "core/enums.h"
+#include "core/reported_records.h"
+#include "core/result.h"
+
+class QLocalServer;
+class QLocalSocket;
+class QProcess;
+
+namespace corvanta::core {
+
+class CoreEventDispatcher;
+
+using namespace std::chrono_literals;
+
+struct CoreServiceOptions {
+    QString corePath;    // empty: resolveCorePath()
+    QString socketPath;  // empty: coreSocketPath()
+    base::Millis connectionWait = 10s;
+    base::Millis defaultTimeout = 180s;
+    base::Millis delayTestTimeout = 6s;
+    base::Millis dropDelay = 300ms;  // a pending entry leaves the table this long after its time-out
+    base::Millis killGrace = 2s;     // SIGKILL follows SIGTERM when the core is still alive
+    int bindAttempts = 3;
+    base::Millis bindRetryDelay = 200ms;
+    CoreEventDispatcher* dispatcher = nullptr;  // empty: coreEventDispatcher()
+};
+
+// What completes a pending request: the reply's data (shared, as a large
+// proxy map must not be copied on the event loop), or the Result made of a
+// getConfig or getConfigBytes reply.
+using SharedJson = std::shared_ptr<const base::Json>;
+using ReplyData = std::variant<SharedJson, Result<base::Json>>;
+
+// Lines of this many UTF-16 code units or more are decoded on a worker.
+inline constexpr qsizetype largeLineLength = 51'200;
+
+// The request id: the method's wire name, "#", the time in microseconds and
+// 8 lowercase letters.
+QString generateRequestId(ActionMethod method);
+
+class CoreService : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(CoreService)
+
+public:
+    explicit CoreService(CoreServiceOptions options = {}, QObject* parent = nullptr);
+    ~CoreService() override;
+
+    // Starts the core and waits for it to connect; returns the empty text.
+    // Throws when the process cannot start, exits before connecting, or the
+    // socket could not be bound.
+    QCoro::Task<QString> startCoreService();
+    // False when there was neither a connection nor a process.
+    QCoro::Task<bool> killCoreProcess(bool waitForClose);
+    // At exit: stops the core, closes the server and deletes the socket file.
+    QCoro::Task<bool> shutdownCore();
+
+    bool isConnected() const;
+    QString socketPath() const { return socketPath_; }
+
+    // The one way a request leaves: std::nullopt for no usable reply.
+    template <typename T>
+    QCoro::Task<std::optional<T>> invoke(ActionMethod method, base::Json data = {},
+                                         std::optional<base::Millis> timeout = {});
+
+    QCoro::Task<bool> initClash(InitParams params);
+    QCoro::Task<bool> getIsInit();
+    QCoro::Task<std::optional<QString>> validateConfigBytes(QByteArray bytes);
+    QCoro::Task<std::optional<QString>> updateConfig(UpdateParams params);
+    QCoro::Task<std::optional<Result<base::Json>>> getConfigBytes(QByteArray bytes);
+    // Throws RecordError when the answer lacks "proxies" or "all".
+    QCoro::Task<ProxiesData> getProxies();
+    QCoro::Task<std::optional<QString>> changeProxy(ChangeProxyParams params);
+    QCoro::Task<QString> getTraffic(bool onlyProxy);
+    QCoro::Task<QString> getTotalTraffic(bool onlyProxy);
+    void resetTraffic();
+    // Without an answer: the JSON text of a Delay with value -1.
+    QCoro::Task<QString> asyncTestDelay(QString testUrl, QString proxyName);
+    QCoro::Task<bool> closeConnections();
+    QCoro::Task<bool> resetConnections();
+    QCoro::Task<QString> getExternalProviders();
+    QCoro::Task<QString> getExternalProvider(QString name);
+    QCoro::Task<std::optional<QString>> updateGeoData(UpdateGeoDataParams params);
+    void startLog();
+    void stopLog();
+    QCoro::Task<bool> startListener();
+    QCoro::Task<bool> stopListener();
+    QCoro::Task<bool> crash();
+    QCoro::Task<std::optional<QString>> setupConfig(SetupParams params);
+    QCoro::Task<std::optional<QString>> deleteFile(QString path);
+
+    // For tests and diagnostics.
+    std::size_t pendingRequestCount() const { return pending_->size(); }
+    std::size_t workerDecodeCount() const { return workerDecodes_; }
+    std::size_t liveProcessCount() const { return processes_.size(); }
+    std::optional<qint64> coreProcessId() const;
+
+private:
+    struct Connection;
+    struct CoreProcess;
+    using ConnectionPtr = std::shared_ptr<Connection>;
+    using Pending = std::map<QString, base::Completion<std::optional<ReplyData>>>;
+
+    QCoro::Task<std::optional<ReplyData>> invokeRaw(ActionMethod method, base::Json data,
+                                                    std::optional<base::Millis> timeout);
+    QCoro::Task<std::optional<ReplyData>> sendAction(ActionMethod method, base::Json data,
+                                                     std::optional<base::Millis> timeout);
+    QCoro::Task<> writeCoreLine(QByteArray line);
+    void handleCoreLine(QByteArray line);
+    void handleActionResult(ActionResult result);
+
+    QCoro::Task<> startCoreServer();
+    QCoro::Task<bool> bindCoreServer(std::weak_ptr<bool> alive);
+    void acceptPendingConnections();
+    void acceptCoreConnection(QLocalSocket* socket);
+    void resetConnectionCompleter();
+    void handleCoreSocketDone(const ConnectionPtr& connection);
+    QCoro::Task<> startCoreProcess();
+    void coreStderrLogger(QProcess* process);
+    void terminate(const std::shared_ptr<CoreProcess>& process);
+    QCoro::Task<std::optional<QString>> commandText(ActionMethod method, base::Json data);
+
+    template <typename T>
+    static std::optional<T> takeAs(std::optional<ReplyData> reply);
+
+    CoreServiceOptions options_;
+    QString corePath_;
+    QString socketPath_;
+    CoreEventDispatcher* dispatcher_;
+    QLocalServer* server_ = nullptr;
+    base::Completion<bool> serverReady_;  // true once bound; an error when binding failed
+    base::Completion<ConnectionPtr> connection_;
+    ConnectionPtr current_;  // the value of connection_ once it is set
+    base::Completion<bool> closed_;
+    std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
+    std::shared_ptr<CoreProcess> process_;
+    std::map<QProcess*, std::shared_ptr<CoreProcess>> processes_;  // alive, current or stopping
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::size_t workerDecodes_ = 0;
+};
+
+template <typename T>
+std::optional<T> CoreService::takeAs(std::optional<ReplyData> reply)
+{
+    if (!reply)
+        return std::nullopt;
+    if constexpr (std::is_same_v<T, Result<base::Json>>) {
+        if (auto* result = std::get_if<Result<base::Json>>(&*reply))
+            return std::move(*result);
+        return std::nullopt;
+    } else {
+        const auto* shared = std::get_if<SharedJson>(&*reply);
+        if (!shared || !*shared)
+            return std::nullopt;
+        const base::Json& data = **shared;
+        if constexpr (std::is_same_v<T, SharedJson>)
+            return *shared;
+        else if constexpr (std::is_same_v<T, base::Json>)
+            return data;
+        else if constexpr (std::is_same_v<T, bool>)
+            return data.is_boolean() ? std::optional<bool>(data.get<bool>()) : std::nullopt;
+        else if constexpr (std::is_same_v<T, QString>)
+            return data.is_string() ? std::optional<QString>(QString::fromStdString(data.get<std::string>()))
+                                    : std::nullopt;
+        else
+            static_assert(std::is_same_v<T, void>, "no conversion to this result type");
+    }
+}
+
+template <typename T>
+QCoro::Task<std::optional<T>> CoreService::invoke(ActionMethod method, base::Json data,
+                                                  std::optional<base::Millis> timeout)
+{
+    auto reply = co_await invokeRaw(method, std::move(data), timeout);
+    co_return takeAs<T>(std::move(reply));
+}
+
+}  // namespace corvanta::core

@@ -1,0 +1,169 @@
+// The core bridge against the stand-in core: requests per second with small
+// replies, and a 5 MB getProxies reply (decode throughput on the worker, and
+// the longest stall of the event loop while it is handled).
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "base/json.h"
+#include "base/log.h"
+#include "base/record_json.h"
+#include "core/core_event_dispatcher.h"
+#include "core/core_json.h"
+#include "core/core_service.h"
+
+namespace {
+
+using corvanta::base::Json;
+using namespace corvanta::core;
+
+template <typename T>
+T await(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    [](QCoro::Task<T> t, std::optional<T>& out) -> QCoro::Task<> { out.emplace(co_await std::move(t)); }(
+        std::move(task), result);
+    while (!result)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return std::move(*result);
+}
+
+// About 5 MB of proxies in the shape the core reports them.
+Json bigProxiesData()
+{
+    Json proxies = Json::object();
+    Json all = Json::array();
+    std::string padding(200, 'x');
+    for (int i = 0; i < 20000; ++i) {
+        const std::string name = "node-" + std::to_string(i);
+        corvanta::base::detail::appendKey(proxies, name,
+                                          {{"name", name}, {"type", "Shadowsocks"}, {"udp", true}, {"note", padding}});
+        all.push_back(name);
+    }
+    Json members = all;
+    corvanta::base::detail::appendKey(proxies, "GLOBAL", {{"name", "GLOBAL"}, {"type", "Selector"}, {"all", members}, {"now", "node-0"}});
+    all.push_back("GLOBAL");
+    return {{"proxies", std::move(proxies)}, {"all", std::move(all)}};
+}
+
+struct Bridge {
+    QTemporaryDir dir;
+    CoreEventDispatcher dispatcher;
+    std::unique_ptr<CoreService> service;
+
+    explicit Bridge(const Json& scenario)
+    {
+        const QString path = dir.filePath(QStringLiteral("scenario.json"));
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(QByteArray::fromStdString(corvanta::base::dumpJson(scenario)));
+        file.close();
+        qputenv("TESSAVO_SCENARIO", path.toUtf8());
+        CoreServiceOptions options;
+        options.corePath = QStringLiteral(TESSAVO_CORE_PATH);
+        options.socketPath = dir.filePath(QStringLiteral("core.sock"));
+        options.dispatcher = &dispatcher;
+        service = std::make_unique<CoreService>(options);
+        await(service->startCoreService());
+    }
+    ~Bridge()
+    {
+        await(service->shutdownCore());
+        while (service->liveProcessCount() > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+};
+
+void BM_SmallRequestsPerSecond(benchmark::State& state)
+{
+    Bridge bridge(Json::object());
+    const int batch = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        // Issued together, as the views do; replies matched by id.
+        std::vector<QCoro::Task<bool>> calls;
+        for (int i = 0; i < batch; ++i)
+            calls.push_back(bridge.service->getIsInit());
+        int done = 0;
+        for (auto& call : calls) {
+            [](QCoro::Task<bool> t, int& d) -> QCoro::Task<> {
+                co_await std::move(t);
+                ++d;
+            }(std::move(call), done);
+        }
+        while (done < batch)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    state.SetItemsProcessed(state.iterations() * batch);
+}
+BENCHMARK(BM_SmallRequestsPerSecond)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_DecodeLargeProxiesLine(benchmark::State& state)
+{
+    const Json reply = {{"id", "getProxies#1"}, {"method", "getProxies"}, {"data", bigProxiesData()}, {"code", 0}};
+    const std::string line = corvanta::base::dumpJson(reply);
+    for (auto _ : state) {
+        Json json = parseCoreJson(line);
+        auto data = corvanta::base::fromJson<ProxiesData>(json.at("data"));
+        benchmark::DoNotOptimize(data);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
+    state.counters["line_MB"] = static_cast<double>(line.size()) / 1e6;
+}
+BENCHMARK(BM_DecodeLargeProxiesLine)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ParseLargeLineOnly(benchmark::State& state)
+{
+    const Json reply = {{"id", "getProxies#1"}, {"method", "getProxies"}, {"data", bigProxiesData()}, {"code", 0}};
+    const std::string line = corvanta::base::dumpJson(reply);
+    for (auto _ : state) {
+        Json json = parseCoreJson(line);
+        benchmark::DoNotOptimize(json);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
+}
+BENCHMARK(BM_ParseLargeLineOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The whole round trip, with a 1 ms ticker on the event loop: max_stall_ms is
+// the longest the loop went without running it.
+void BM_GetProxies5MB(benchmark::State& state)
+{
+    Json scenario = Json::object();
+    scenario["methods"]["getProxies"]["data"] = bigProxiesData();
+    Bridge bridge(scenario);
+    double maxStall = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        maxStall = std::max(maxStall, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    std::size_t proxies = 0;
+    for (auto _ : state) {
+        sinceTick.start();
+        ticker.start();
+        ProxiesData data = await(bridge.service->getProxies());
+        ticker.stop();
+        proxies = data.all.size();
+    }
+    state.counters["proxies"] = static_cast<double>(proxies);
+    state.counters["max_stall_ms"] = maxStall;
+}
+BENCHMARK(BM_GetProxies5MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    corvanta::base::setConsoleLogging(false);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
