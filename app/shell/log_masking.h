@@ -4,7 +4,7 @@
 // starred. Lines are stored as received; views mask them when shown.
 //
 //   maskCoreLogLine("[DNS] resolve a1b2c3d4e5.xyz --> 203.0.113.77")
-//     == "[DNS] resolve ****.xyz --> 203.***.***.*7"
+//     == "[DNS] resolve **** --> 203.***.***.*7"
 
 #include <QString>
 

@@ -14,6 +14,14 @@ std::shared_ptr<ProxyStateSource> currentSource;
 
 const QString directDirective = QStringLiteral("DIRECT");
 const QString proxyPrefix = QStringLiteral("PROXY ");
+
+// The logger masks an address up to a blank, quote, angle bracket or ")".
+// Qt's display form decodes "%20" into a blank, which would end the mask
+// before a token in the query, so the address is logged fully encoded.
+QString logForm(const QUrl& url)
+{
+    return url.toString(QUrl::FullyEncoded).replace(QLatin1Char(')'), QLatin1String("%29"));
+}
 }  // namespace
 
 void setProxyStateSource(std::shared_ptr<ProxyStateSource> source)
@@ -35,7 +43,7 @@ QString findProxyOverride(const QUrl& url)
     const auto source = proxyStateSource();
     const int port = source ? source->mixedPort() : 0;
     const bool started = source && source->isCoreStarted();
-    base::appLog(QStringLiteral("find ") + url.toString() + QStringLiteral(" proxy:")
+    base::appLog(QStringLiteral("find ") + logForm(url) + QStringLiteral(" proxy:")
                  + (started ? QStringLiteral("true") : QStringLiteral("false")));
     if (!started)
         return directDirective;

@@ -30,7 +30,7 @@ HttpClientOptions withDownloadAgent(HttpClientOptions options)
 
 QString productUserAgent()
 {
-    return QStringLiteral("Mozilla/5.0 (dart:io) Vantorel");
+    return QStringLiteral("Mozilla/5.0 (QtNetwork) Vantorel");
 }
 
 QString buildSubscriptionUserAgent(const platform::PackageInfo& info)

@@ -14,7 +14,7 @@
 
 namespace corvanta::shell {
 
-// "Mozilla/5.0 (dart:io) Vantorel": the panel knows the product by it.
+// "Mozilla/5.0 (QtNetwork) Vantorel": the product and the HTTP library in use.
 QString productUserAgent();
 
 // "Sorvaquint/v<version> clash-verge Platform/macos".

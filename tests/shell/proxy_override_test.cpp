@@ -47,6 +47,10 @@ TEST(FindProxyOverride, DirectiveFollowsTheCoreAndThePortAtEveryCall)
         {true, 7892, "https://panel.example/api/v1/user", "PROXY localhost:7892", "[APP] find **** proxy:true"},
         {true, 7890, "https://panel.example/api/v1/user", "PROXY localhost:7890", "[APP] find **** proxy:true"},
         {false, 7890, "https://panel.example/api/v1/user", "DIRECT", "[APP] find **** proxy:false"},
+        // An encoded blank or a ")" must not end the mask before the token.
+        {true, 7890, "https://panel.example/sub?name=a%20b&token=t1", "PROXY localhost:7890",
+         "[APP] find **** proxy:true"},
+        {true, 7890, "https://panel.example/a)b?token=t1", "PROXY localhost:7890", "[APP] find **** proxy:true"},
     };
     for (const auto& c : cases) {
         state->started = c.started;

@@ -46,7 +46,7 @@ Failure failureOf(QCoro::Task<shell::HttpResponse> task)
 
 TEST(UserAgents, ProductSubscriptionAndDownloadAgents)
 {
-    EXPECT_EQ(shell::productUserAgent(), QStringLiteral("Mozilla/5.0 (dart:io) Vantorel"));
+    EXPECT_EQ(shell::productUserAgent(), QStringLiteral("Mozilla/5.0 (QtNetwork) Vantorel"));
     platform::PackageInfo info;
     info.version = QStringLiteral("1.2.3");
     EXPECT_EQ(shell::buildSubscriptionUserAgent(info), QStringLiteral("Sorvaquint/v1.2.3 clash-verge Platform/macos"));
@@ -84,7 +84,7 @@ TEST(RequestService, DownloadsSendTheAgentOfTheMomentAndTheDefaultClientTheProdu
     EXPECT_EQ(server.requests()[0].header("User-Agent"), QByteArray("first/1"));
     EXPECT_EQ(server.requests()[1].header("User-Agent"),
               shell::buildSubscriptionUserAgent(platform::readPackageInfo()).toUtf8());
-    EXPECT_EQ(server.requests()[2].header("User-Agent"), QByteArray("Mozilla/5.0 (dart:io) Vantorel"));
+    EXPECT_EQ(server.requests()[2].header("User-Agent"), QByteArray("Mozilla/5.0 (QtNetwork) Vantorel"));
 }
 
 TEST(GetFileResponseForUrl, ReturnsTheRawBodyWithItsHeaders)
