@@ -74,8 +74,9 @@ public:
             return true;
         const Millis window = duration.value_or(defaultRateLimitPeriod);
         if (fire) {
-            timers_[key] = scheduler().singleShot(window, [this, key] { timers_.erase(key); });
+            // The window opens once fn has run: a throwing fn leaves the key free.
             fn();
+            timers_[key] = scheduler().singleShot(window, [this, key] { timers_.erase(key); });
         } else {
             timers_[key] = scheduler().singleShot(window, [this, key, fn = std::move(fn)] {
                 fn();

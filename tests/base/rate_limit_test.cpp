@@ -73,6 +73,12 @@ TEST(Throttler, LeadingEdgeRunsAtOnceAndDropsCallsInsideTheWindow)
     clock.advance(500ms);
     EXPECT_FALSE(throttler.call(Tag::status, [&] { ++runs; }, true, 1s));
     EXPECT_EQ(runs, 2);
+
+    // The window opens only after the function has run: one that throws
+    // leaves the tag free for the next call.
+    EXPECT_THROW(throttler.call(Tag::pause, [] { throw std::runtime_error("failed"); }, true), std::runtime_error);
+    EXPECT_FALSE(throttler.call(Tag::pause, [&] { ++runs; }, true));
+    EXPECT_EQ(runs, 3);
 }
 
 TEST(Throttler, TrailingEdgeRunsTheFirstCallAtTheWindowsEndUnlessCancelled)
