@@ -25,27 +25,32 @@ struct WorkerState {
 };
 }  // namespace detail
 
-template <typename F>
-auto runOnWorker(F fn) -> QCoro::Task<std::invoke_result_t<F>>
+namespace detail {
+// The coroutine takes the function behind a pointer: g++ 12 copies
+// by-value coroutine arguments and aggregates built in a coroutine, and fn
+// may carry large inputs. The worker moves fn out and destroys it there, so
+// its inputs are freed off the event loop too.
+template <typename R, typename F>
+QCoro::Task<R> runOnWorkerImpl(std::shared_ptr<F> fn)
 {
-    using R = std::invoke_result_t<F>;
-    auto state = std::make_shared<detail::WorkerState<R>>();
+    auto state = std::make_shared<WorkerState<R>>();
 
-    struct Awaiter {
-        F fn;
-        std::shared_ptr<detail::WorkerState<R>> state;
+    class Awaiter {
+    public:
+        Awaiter(std::shared_ptr<F> f, std::shared_ptr<WorkerState<R>> s) : fn_(std::move(f)), state_(std::move(s)) {}
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle)
         {
             // Lives on the awaiting thread; the queued call resumes there.
             auto* home = new QObject;
-            QThreadPool::globalInstance()->start([fn = std::move(fn), state = state, handle, home]() mutable {
+            QThreadPool::globalInstance()->start([fn = fn_, state = state_, handle, home] {
                 try {
+                    F local = std::move(*fn);
                     if constexpr (std::is_void_v<R>) {
-                        fn();
+                        local();
                         state->value = true;
                     } else {
-                        state->value.emplace(fn());
+                        state->value.emplace(local());
                     }
                 } catch (...) {
                     state->error = std::current_exception();
@@ -57,15 +62,26 @@ auto runOnWorker(F fn) -> QCoro::Task<std::invoke_result_t<F>>
             });
         }
         void await_resume() const noexcept {}
+
+    private:
+        std::shared_ptr<F> fn_;
+        std::shared_ptr<WorkerState<R>> state_;
     };
 
-    // A named awaiter: g++ 12 mishandles temporaries with members in co_await.
-    Awaiter awaiter{std::move(fn), state};
+    Awaiter awaiter(std::move(fn), state);
     co_await awaiter;
     if (state->error)
         std::rethrow_exception(state->error);
     if constexpr (!std::is_void_v<R>)
         co_return std::move(*state->value);
+}
+}  // namespace detail
+
+template <typename F>
+QCoro::Task<std::invoke_result_t<std::decay_t<F>&>> runOnWorker(F&& fn)
+{
+    using Fn = std::decay_t<F>;
+    return detail::runOnWorkerImpl<std::invoke_result_t<Fn&>>(std::make_shared<Fn>(std::forward<F>(fn)));
 }
 
 }  // namespace corvanta::base

@@ -31,6 +31,19 @@ QString textOf(const base::Json& value)
 {
     return value.is_string() ? value.get<QString>() : QString();
 }
+
+// Whether a landing-proxy list still holds a password in the clear.
+bool hasLandingPassword(const QString& text)
+{
+    const std::optional<base::Json> data = parseObject(text);
+    if (!data || !data->contains("items") || !data->at("items").is_array())
+        return false;
+    for (const auto& item : data->at("items")) {
+        if (item.is_object() && !textOf(item.value("password", base::Json())).isEmpty())
+            return true;
+    }
+    return false;
+}
 }  // namespace
 
 // Holds the serial order of the operations: the next one starts when the
@@ -293,8 +306,11 @@ QCoro::Task<> Preferences::moveSecretsOutOfFile()
         }
     }
     const QString landing = textOf(store_->value(landingProxyKey).value_or(base::Json()));
-    if (landing.contains(QStringLiteral("password")))
-        co_await storeLandingProxies(landing);
+    if (hasLandingPassword(landing)) {
+        // Passwords already moved read back as empty; keep them, then move the rest.
+        const QString whole = co_await restoreLandingProxies(landing);
+        co_await storeLandingProxies(whole);
+    }
 }
 
 Preferences& preferences()

@@ -28,3 +28,21 @@ TEST(RunOnWorker, ReturnsTheValueAndRethrowsTheError)
     runTask(runOnWorker([&ran] { ran = true; }));
     EXPECT_TRUE(ran);
 }
+
+namespace {
+// Counts copies; moves are free.
+struct CopyCounter {
+    std::shared_ptr<int> copies = std::make_shared<int>(0);
+    CopyCounter() = default;
+    CopyCounter(const CopyCounter& other) : copies(other.copies) { ++*copies; }
+    CopyCounter(CopyCounter&&) noexcept = default;
+};
+}  // namespace
+
+TEST(RunOnWorker, MovesTheFunctionAndItsInputsInsteadOfCopying)
+{
+    CopyCounter counter;
+    const std::shared_ptr<int> copies = counter.copies;
+    EXPECT_EQ(runTask(runOnWorker([counter = std::move(counter)] { return *counter.copies; })), 0);
+    EXPECT_EQ(*copies, 0);
+}

@@ -126,6 +126,18 @@ TEST(Preferences, SecretsLeftInTheFileByAnEarlierVersionAreMoved)
     EXPECT_EQ(runTask(f.prefs.getStringValue(QStringLiteral("auth_token"))), QStringLiteral("old-token"));
     EXPECT_EQ(runTask(f.prefs.getConfigMap())->at("davProps").at("password"), base::Json("old-dav"));
     EXPECT_TRUE(runTask(f.prefs.getStringValue(QStringLiteral("landing_proxy")))->contains(QStringLiteral("old-land")));
+
+    // Every start moves again: what was moved already, and a secret added
+    // since through the accessors, must survive it.
+    EXPECT_TRUE(runTask(f.prefs.setStringValue(
+        QStringLiteral("landing_proxy"),
+        QStringLiteral(R"({"items":[{"id":"a","password":"old-land"},{"id":"b","password":"new-land"}]})"))));
+    Preferences nextStart(std::make_shared<platform::FilePreferencesStore>(f.path), f.secrets);
+    runTask(nextStart.moveSecretsOutOfFile());
+    const QString landing = *runTask(nextStart.getStringValue(QStringLiteral("landing_proxy")));
+    EXPECT_TRUE(landing.contains(QStringLiteral("old-land")) && landing.contains(QStringLiteral("new-land"))) << landing.toStdString();
+    EXPECT_EQ(runTask(nextStart.getStringValue(QStringLiteral("auth_token"))), QStringLiteral("old-token"));
+    EXPECT_EQ(runTask(nextStart.getConfigMap())->at("davProps").at("password"), base::Json("old-dav"));
 }
 
 namespace {

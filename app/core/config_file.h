@@ -1,0 +1,39 @@
+#pragma once
+// The core configuration file: the final configuration as YAML, scrambled,
+// written to <home>/config.yaml for the core to load.
+//
+//   std::string yaml = co_await encodeConfigInBackground(config);
+//   writeConfigText(coreConfigFilePath(), scrambleConfigFileText(yaml));
+
+#include <string>
+#include <string_view>
+
+#include <QByteArray>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include "base/json.h"
+
+namespace corvanta::core {
+
+// <home>/config.yaml
+QString coreConfigFilePath();
+
+// The YAML form of config (block style, keys in order, ending with a line
+// break), made on a worker. Throws ConfigError when it cannot be encoded.
+QCoro::Task<std::string> encodeConfigInBackground(base::Json config);
+
+// The scrambled form of text (config_scramble.h); empty stays empty. Unlike
+// scrambleConfigText, a failure throws ConfigError: the core would load an
+// unscrambled file as garbage.
+std::string scrambleConfigFileText(std::string_view text);
+
+// Replaces path's content with bytes at once (a reader sees the old or the
+// new file, never a part), owner-only, creating missing parent folders
+// owner-only. Throws ConfigError naming the file, never its content.
+void writePrivateFile(const QString& path, const QByteArray& bytes);
+
+// writePrivateFile of the text's UTF-8 bytes.
+void writeConfigText(const QString& path, std::string_view text);
+
+}  // namespace corvanta::core

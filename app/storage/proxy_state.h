@@ -1,0 +1,48 @@
+#pragma once
+// Derived proxy, group and latency state: the groups of the current mode,
+// the stored and effective selections, the delays to show and the proxies
+// view's tab state. Read-only; recomputed when a watched input changes.
+//
+//   core::GroupsState groups = c.read(currentGroupsStateProvider);
+//   std::optional<int> ms = c.read(getDelayProvider({QStringLiteral("HK 01"), std::nullopt}));
+
+#include <cstdint>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include <QString>
+
+#include "base/rx.h"
+#include "core/profile.h"
+#include "core/reported_records.h"
+#include "core/value_tuples.h"
+#include "core/view_states.h"
+
+namespace corvanta::storage {
+
+namespace rx = base::rx;
+
+// Columns of the proxies grid for a content width and layout.
+int proxiesColumns(double contentWidth, core::ProxiesLayout layout);
+
+extern const rx::Derived<std::optional<core::Profile>> currentProfileProvider;
+extern const rx::Derived<core::SelectedMap> selectedMapProvider;
+extern const rx::Derived<core::GroupsState> currentGroupsStateProvider;
+extern const rx::Derived<core::ProxiesTabState> proxiesTabStateProvider;
+extern const rx::Derived<core::VM2<std::vector<QString>, std::optional<QString>>> proxiesTabControllerStateProvider;
+extern const rx::Derived<int> getProxiesColumnsProvider;
+// (the proxies page is shown, sortNum, sort type)
+extern const rx::Derived<core::VM3<bool, int, core::ProxiesSortType>> needUpdateGroupsProvider;
+
+extern const rx::DerivedFamily<std::int64_t, std::optional<core::Profile>> profileProvider;
+extern const rx::DerivedFamily<QString, std::optional<QString>> getProxyNameProvider;
+extern const rx::DerivedFamily<QString, std::optional<QString>> getSelectedProxyNameProvider;
+extern const rx::DerivedFamily<QString, core::SelectedProxyState> realSelectedProxyStateProvider;
+extern const rx::DerivedFamily<std::optional<QString>, QString> realTestUrlProvider;
+// (proxy name, test URL)
+extern const rx::DerivedFamily<std::tuple<QString, std::optional<QString>>, std::optional<int>> getDelayProvider;
+extern const rx::DerivedFamily<core::Proxy, QString> getProxyDescProvider;
+extern const rx::DerivedFamily<QString, core::GroupsState> filterGroupsStateProvider;
+
+}  // namespace corvanta::storage

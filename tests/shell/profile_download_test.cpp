@@ -1,0 +1,277 @@
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include "base/json.h"
+#include "base/log.h"
+#include "core/profile_files.h"
+#include "core/setup_errors.h"
+#include "panel_server.h"
+#include "platform/app_paths.h"
+#include "shell/http_client.h"
+#include "shell/profile_download.h"
+#include "support/run_task.h"
+#include "support/virtual_clock.h"
+
+namespace corvanta::shell {
+namespace {
+
+using core::Profile;
+using standins::PanelServer;
+
+const QByteArray validYaml = "proxies:\n- {name: A, type: ss, server: a.test, port: 1, cipher: aes-128-gcm, password: p}\n";
+
+Profile profileWith(std::int64_t id, const QString& label, const QString& url)
+{
+    Profile p;
+    p.id = id;
+    p.label = label;
+    p.url = url;
+    return p;
+}
+
+class FakeCore final : public core::ProfileConfigCore {
+public:
+    QCoro::Task<std::optional<QString>> validateConfigBytes(QByteArray bytes) override
+    {
+        validated.push_back(bytes);
+        std::optional<QString> answer = validation;  // co_return moves from an lvalue
+        co_return answer;
+    }
+    QCoro::Task<std::optional<core::Result<base::Json>>> getConfigBytes(QByteArray) override
+    {
+        co_return std::nullopt;
+    }
+    std::optional<QString> validation = QString();
+    std::vector<QByteArray> validated;
+};
+
+class FakeUpdateHost final : public ProfileUpdateHost {
+public:
+    explicit FakeUpdateHost(FakeCore& core) : core_(core) {}
+    core::ProfileConfigCore& profileCore() override { return core_; }
+    void putProfile(const Profile& profile) override { stored.push_back(profile); }
+    std::optional<std::int64_t> currentProfileId() const override { return current; }
+    void debouncedApplyProfile(bool quiet) override { applies.push_back(quiet); }
+    void setUpdating(const QString& key, bool updating) override { flags.emplace_back(key, updating); }
+
+    std::optional<std::int64_t> current;
+    std::vector<Profile> stored;
+    std::vector<bool> applies;
+    std::vector<std::pair<QString, bool>> flags;
+
+private:
+    FakeCore& core_;
+};
+
+class ProfileDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(panel.isListening());
+        platform::AppPaths::setHomeOverride(dir.filePath(QStringLiteral("home")));
+        base::setLogSink([this](base::LogLevel, const QString& line) { logs.push_back(line); });
+    }
+    void TearDown() override
+    {
+        base::setLogSink({});
+        platform::AppPaths::setHomeOverride({});
+        setCurrentApiBaseUrl(std::nullopt);
+    }
+
+    void serveSub(QList<std::pair<QByteArray, QByteArray>> headers, QByteArray body = validYaml, int status = 200)
+    {
+        panel.serve("/sub", {status, std::move(body), std::move(headers)});
+    }
+
+    Profile fetch(const Profile& profile) { return test::runTask(fetchProfileFromUrl(profile, core)); }
+
+    QString fetchError(const Profile& profile)
+    {
+        try {
+            fetch(profile);
+        } catch (const HttpError& e) {
+            return e.message();
+        } catch (const core::ConfigError& e) {
+            return e.text();
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QStringLiteral("<no error>");
+    }
+
+    bool loggedToken() const
+    {
+        for (const QString& line : logs) {
+            if (line.contains(QStringLiteral("secret-token")))
+                return true;
+        }
+        return false;
+    }
+
+    test::VirtualClock clock;
+    QTemporaryDir dir;
+    PanelServer panel;
+    FakeCore core;
+    std::vector<QString> logs;
+};
+
+TEST(DispositionFileName, Table)
+{
+    struct Case {
+        std::optional<QString> value;
+        std::optional<QString> name;
+    } cases[] = {
+        {std::nullopt, std::nullopt},
+        {QStringLiteral("attachment"), std::nullopt},
+        {QStringLiteral("attachment; filename=sub.yaml"), QStringLiteral("sub.yaml")},
+        {QStringLiteral("attachment; filename=\"my; sub.yaml\""), QStringLiteral("my; sub.yaml")},
+        {QStringLiteral("attachment; filename*=UTF-8''x.yaml; filename=y.yaml"), QStringLiteral("x.yaml")},
+        {QStringLiteral("attachment; filename=y.yaml; FILENAME*=utf-8'en'%E4%BD%A0.yaml"), QStringLiteral("你.yaml")},
+        {QStringLiteral("attachment; filename*=broken; filename=y.yaml"), QStringLiteral("y.yaml")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(getFileNameForDisposition(c.value), c.name) << c.value.value_or(QStringLiteral("<none>")).toStdString();
+}
+
+TEST(FirstNonBlank, Table)
+{
+    EXPECT_EQ(firstNonBlank(QStringLiteral(" Home "), {QStringLiteral("sub.yaml")}), QStringLiteral("Home"));
+    EXPECT_EQ(firstNonBlank(QStringLiteral("  "), {std::nullopt, QStringLiteral(" "), QStringLiteral(" 7 ")}),
+              QStringLiteral("7"));
+    EXPECT_EQ(firstNonBlank(std::nullopt, {std::nullopt}), QString());
+}
+
+TEST_F(ProfileDownloadTest, LabelComesFromProfileThenDispositionThenId)
+{
+    struct Case {
+        QString label;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        QString expected;
+    } cases[] = {
+        {QStringLiteral("Home"), {{"Content-Disposition", "attachment; filename=sub.yaml"}}, QStringLiteral("Home")},
+        {QString(), {{"Content-Disposition", "attachment; filename=sub.yaml"}}, QStringLiteral("sub.yaml")},
+        {QString(), {{"content-disposition", "attachment; filename*=UTF-8''x.yaml; filename=y.yaml"}},
+         QStringLiteral("x.yaml")},
+        {QStringLiteral(" "), {}, QStringLiteral("42")},
+    };
+    for (const auto& c : cases) {
+        serveSub(c.headers);
+        const Profile saved = fetch(profileWith(42, c.label, panel.url(QStringLiteral("/sub?token=secret-token"))));
+        EXPECT_EQ(saved.label, c.expected);
+    }
+}
+
+TEST_F(ProfileDownloadTest, StoresTheBodyWithTrafficFiguresAndSubscriptionUserAgent)
+{
+    serveSub({{"subscription-userinfo", "upload=100; download=200; total=1000; expire=42"}});
+    const Profile saved = fetch(profileWith(5, QStringLiteral("S"), panel.url(QStringLiteral("/sub?token=secret-token"))));
+    EXPECT_EQ(saved.subscriptionInfo, (core::SubscriptionInfo{100, 200, 1000, 42}));
+    EXPECT_EQ(saved.lastUpdateDate, QDateTime::fromMSecsSinceEpoch(clock.nowMs()));
+    EXPECT_EQ(core.validated, std::vector<QByteArray>{validYaml});
+    QFile file(core::profilePath(5));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(core::protectProfileBytes(file.readAll()), validYaml);
+    ASSERT_EQ(panel.requestsFor("/sub").size(), 1u);
+    EXPECT_TRUE(panel.requestsFor("/sub")[0].header("User-Agent").startsWith("Sorvaquint/v"));
+    EXPECT_EQ(panel.requestsFor("/sub")[0].query, "token=secret-token");
+
+    // Without the header every figure is 0.
+    serveSub({});
+    EXPECT_EQ(fetch(saved).subscriptionInfo, core::SubscriptionInfo{});
+    EXPECT_FALSE(loggedToken());
+}
+
+TEST_F(ProfileDownloadTest, DuplicatedHeadersAndRejectedBodiesStoreNothing)
+{
+    const Profile profile = profileWith(6, QString(), panel.url(QStringLiteral("/sub?token=secret-token")));
+    serveSub({{"subscription-userinfo", "upload=1"}, {"Subscription-Userinfo", "upload=2"}});
+    EXPECT_EQ(fetchError(profile), QStringLiteral("More than one value for header subscription-userinfo"));
+    serveSub({{"content-disposition", "attachment; filename=a.yaml"}, {"content-disposition", "inline"}});
+    EXPECT_EQ(fetchError(profile), QStringLiteral("More than one value for header content-disposition"));
+    EXPECT_TRUE(core.validated.empty());
+
+    serveSub({});
+    core.validation = QStringLiteral("yaml: unmarshal errors: line 1");
+    EXPECT_EQ(fetchError(profile), QStringLiteral("yaml: unmarshal errors: line 1"));
+    core.validation = std::nullopt;
+    EXPECT_EQ(fetchError(profile), QStringLiteral("core did not answer"));
+    EXPECT_FALSE(QFile::exists(core::profilePath(6)));
+    EXPECT_FALSE(loggedToken());
+}
+
+TEST_F(ProfileDownloadTest, UpdateProfileStoresAppliesAndAlwaysClearsTheFlag)
+{
+    FakeUpdateHost host(core);
+    host.current = 8;
+    serveSub({});
+    test::runTask(updateProfile(profileWith(8, QStringLiteral("Cur"), panel.url(QStringLiteral("/sub"))), host));
+    test::runTask(updateProfile(profileWith(9, QStringLiteral("Other"), panel.url(QStringLiteral("/sub"))), host));
+    ASSERT_EQ(host.stored.size(), 2u);
+    EXPECT_EQ(host.applies, std::vector<bool>{true});  // only the current one, quietly
+
+    serveSub({}, "gone", 404);
+    EXPECT_ANY_THROW(test::runTask(updateProfile(profileWith(8, QString(), panel.url(QStringLiteral("/sub"))), host)));
+    EXPECT_EQ(host.stored.size(), 2u);
+    const std::vector<std::pair<QString, bool>> flags{
+        {QStringLiteral("profile_8"), false}, {QStringLiteral("profile_9"), false}, {QStringLiteral("profile_8"), false}};
+    EXPECT_EQ(host.flags, flags);
+}
+
+TEST_F(ProfileDownloadTest, ReplaceSubscriptionUrlTable)
+{
+    struct Case {
+        std::optional<QString> base;
+        QString url;
+        QString expected;
+        bool logs;
+    } cases[] = {
+        {QStringLiteral("https://p.test/api/v1"), QStringLiteral("http://s.test:8080/sub?token=T"),
+         QStringLiteral("https://p.test/sub?token=T"), true},
+        {QStringLiteral("https://p.test:8443/api/v1"), QStringLiteral("http://s.test/sub?token=T#f"),
+         QStringLiteral("https://p.test:8443/sub?token=T#f"), true},
+        {QStringLiteral("https://p.test/api/v1"), QStringLiteral("https://p.test/sub?token=T"),
+         QStringLiteral("https://p.test/sub?token=T"), false},
+        {std::nullopt, QStringLiteral("http://s.test/sub"), QStringLiteral("http://s.test/sub"), false},
+        {QString(), QStringLiteral("http://s.test/sub"), QStringLiteral("http://s.test/sub"), false},
+        {QStringLiteral("/api/v1"), QStringLiteral("http://s.test/sub"), QStringLiteral("http://s.test/sub"), false},
+        {QStringLiteral("https://p.test/api/v1"), QString(), QString(), false},
+        {QStringLiteral("https://p.test/api/v1"), QStringLiteral("http://s.test:99999/sub"),
+         QStringLiteral("http://s.test:99999/sub"), true},
+    };
+    for (const auto& c : cases) {
+        logs.clear();
+        setCurrentApiBaseUrl(c.base);
+        EXPECT_EQ(replaceSubscriptionUrl(c.url), c.expected) << c.url.toStdString();
+        EXPECT_EQ(!logs.empty(), c.logs) << c.url.toStdString();
+    }
+    setCurrentApiBaseUrl(QStringLiteral("https://p.test/api/v1"));
+    logs.clear();
+    replaceSubscriptionUrl(QStringLiteral("http://s.test:8080/sub?token=T"));
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_TRUE(logs[0].endsWith(QStringLiteral("订阅URL已替换: s.test -> p.test"))) << logs[0].toStdString();
+}
+
+TEST_F(ProfileDownloadTest, UpdateFromSubscriptionUrlMovesTheUrlOrGivesNone)
+{
+    setCurrentApiBaseUrl(QStringLiteral("https://p.test/api/v1"));
+    serveSub({});
+    const QString subscription = panel.url(QStringLiteral("/sub?token=secret-token"));
+    const auto updated =
+        test::runTask(updateProfileFromSubscriptionUrl(profileWith(999999, QString(), QString()), subscription, core));
+    ASSERT_TRUE(updated);
+    EXPECT_EQ(updated->url, QStringLiteral("https://p.test/sub?token=secret-token"));
+    EXPECT_EQ(panel.requestsFor("/sub").size(), 1u);  // downloaded from the given URL
+
+    serveSub({}, "no", 500);
+    EXPECT_EQ(test::runTask(updateProfileFromSubscriptionUrl(profileWith(999999, QString(), QString()), subscription, core)),
+              std::nullopt);
+    EXPECT_TRUE(std::any_of(logs.begin(), logs.end(),
+                            [](const QString& l) { return l.contains(QStringLiteral("使用订阅URL更新失败: ")); }));
+    EXPECT_FALSE(loggedToken());
+}
+
+}  // namespace
+}  // namespace corvanta::shell
