@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,15 +23,27 @@ namespace {
 using corvanta::base::Json;
 using namespace corvanta::core;
 
+// A real event loop, as the application runs one: polling processEvents in
+// a loop would put its own pauses into the stall figures.
 template <typename T>
 T await(QCoro::Task<T> task)
 {
     std::optional<T> result;
-    [](QCoro::Task<T> t, std::optional<T>& out) -> QCoro::Task<> { out.emplace(co_await std::move(t)); }(
-        std::move(task), result);
-    while (!result)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QEventLoop loop;
+    [](QCoro::Task<T> t, std::optional<T>& out, QEventLoop& l) -> QCoro::Task<> {
+        out.emplace(co_await std::move(t));
+        l.quit();
+    }(std::move(task), result, loop);
+    if (!result)
+        loop.exec();
     return std::move(*result);
+}
+
+void runLoopFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 // About 5 MB of proxies in the shape the core reports them.
@@ -129,7 +142,8 @@ void BM_ParseLargeLineOnly(benchmark::State& state)
 BENCHMARK(BM_ParseLargeLineOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole round trip, with a 1 ms ticker on the event loop: max_stall_ms is
-// the longest the loop went without running it.
+// the longest the loop went without running it, until 30 ms after the reply
+// (the caller's own copy of the result is freed after that).
 void BM_GetProxies5MB(benchmark::State& state)
 {
     Json scenario = Json::object();
@@ -148,12 +162,38 @@ void BM_GetProxies5MB(benchmark::State& state)
         sinceTick.start();
         ticker.start();
         ProxiesData data = await(bridge.service->getProxies());
+        // The bridge's own clean-up after the reply (freeing the map) runs on
+        // the loop too: keep measuring for a while, and up to the stop.
+        runLoopFor(30);
+        maxStall = std::max(maxStall, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
         ticker.stop();
         proxies = data.all.size();
     }
     state.counters["proxies"] = static_cast<double>(proxies);
     state.counters["max_stall_ms"] = maxStall;
 }
+// The same ticker on an idle loop for as long: the floor that the machine's
+// own scheduling puts under max_stall_ms.
+void BM_IdleLoopStall(benchmark::State& state)
+{
+    double maxStall = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        maxStall = std::max(maxStall, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    for (auto _ : state) {
+        sinceTick.start();
+        ticker.start();
+        runLoopFor(400);
+        ticker.stop();
+    }
+    state.counters["max_stall_ms"] = maxStall;
+}
+BENCHMARK(BM_IdleLoopStall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
 BENCHMARK(BM_GetProxies5MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 
 }  // namespace

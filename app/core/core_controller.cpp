@@ -26,7 +26,8 @@ QCoro::Task<Json> decodeJsonText(QString text)
         co_return parseCoreJson(text.toStdString());
     // Named: g++ 12 frees a capturing temporary in a co_await expression twice.
     auto parse = [text] { return parseCoreJson(text.toStdString()); };
-    co_return co_await base::runOnWorker(std::move(parse));
+    auto parsing = base::runOnWorker(std::move(parse));
+    co_return co_await std::move(parsing);
 }
 
 CoreController::CoreController(CoreService& service) : service_(service) {}
@@ -64,26 +65,39 @@ QCoro::Task<Traffic> CoreController::getTotalTraffic(bool onlyProxy)
 
 QCoro::Task<Delay> CoreController::testDelay(QString testUrl, QString proxyName)
 {
-    const QString text = co_await service_.asyncTestDelay(testUrl, proxyName);
+    // Named: g++ 12 mishandles the argument temporaries inside co_await.
+    auto request = service_.asyncTestDelay(testUrl, proxyName);
+    const QString text = co_await std::move(request);
     co_return base::fromJson<Delay>(base::parseJson(text));
 }
 
 QCoro::Task<std::vector<ExternalProvider>> CoreController::loadExternalProviders()
 {
-    const QString text = co_await service_.getExternalProviders();
+    auto request = service_.getExternalProviders();
+    const QString text = co_await std::move(request);
     if (text.isEmpty())
         co_return std::vector<ExternalProvider>{};
-    const Json list = co_await decodeJsonText(text);
+    auto decoding = decodeJsonText(text);
+    const Json list = co_await std::move(decoding);
     co_return base::fromJson<std::vector<ExternalProvider>>(list);
 }
 
 QCoro::Task<std::vector<Group>> CoreController::getProxyGroups(QString testUrl, DelayMap delayMap,
                                                                SelectedMap selectedMap, ProxiesSortType sortType)
 {
-    ProxiesData data = co_await service_.getProxies();
-    ComputeGroupsState state{std::move(data), sortType, std::move(delayMap), std::move(selectedMap), std::move(testUrl)};
-    auto compute = [state = std::move(state)] { return computeGroups(state); };
-    co_return co_await base::runOnWorker(std::move(compute));
+    auto request = service_.getProxies();
+    ProxiesData data = co_await std::move(request);
+    // Shared: runOnWorker copies its function on the event loop; emptied by
+    // the worker, the holder lets the proxy map be freed there, not here.
+    auto holder = std::make_shared<ComputeGroupsState>(
+        ComputeGroupsState{std::move(data), sortType, std::move(delayMap), std::move(selectedMap), std::move(testUrl)});
+    auto compute = [holder] {
+        const ComputeGroupsState state = std::exchange(*holder, ComputeGroupsState{});
+        return computeGroups(state);
+    };
+    holder.reset();
+    auto computing = base::runOnWorker(std::move(compute));
+    co_return co_await std::move(computing);
 }
 
 CoreService& coreService()

@@ -5,7 +5,8 @@
 // safe). Terminators are not part of the lines.
 //
 //   CoreLineReader reader;
-//   for (QByteArray& line : reader.feed(socket->readAll())) handle(line);
+//   for (CoreLine& line : reader.feedLines(socket->readAll())) handle(std::move(line));
+//   for (QByteArray& line : reader.feed(chunk)) ...;   // joined at once
 
 #include <vector>
 
@@ -14,13 +15,25 @@
 
 namespace corvanta::core {
 
+// One line as it arrived, in pieces: a reply of megabytes is joined where
+// it is decoded, off the event loop, instead of being regrown chunk by chunk.
+struct CoreLine {
+    std::vector<QByteArray> pieces;
+    qsizetype size = 0;  // bytes in all pieces
+
+    QByteArray joined() const;
+    // The size without the ASCII blanks at both ends (as QByteArray::trimmed).
+    qsizetype trimmedSize() const;
+};
+
 class CoreLineReader {
 public:
     // The lines completed by chunk, empty ones included.
+    std::vector<CoreLine> feedLines(QByteArrayView chunk);
     std::vector<QByteArray> feed(QByteArrayView chunk);
 
 private:
-    QByteArray partial_;
+    CoreLine partial_;
     bool afterCr_ = false;  // an LF right at the start of the next chunk ends nothing
 };
 

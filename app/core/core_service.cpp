@@ -46,6 +46,8 @@ struct CoreService::CoreProcess {
 
 namespace {
 
+constexpr qint64 readStepBytes = 64 * 1024;
+
 std::optional<qint64> peerProcessId(qintptr fd)
 {
 #if defined(SO_PEERCRED)
@@ -188,7 +190,9 @@ QCoro::Task<bool> CoreService::bindCoreServer(std::weak_ptr<bool> alive)
     if (alive.expired())
         co_return true;
     // A file left by an earlier run is removed first.
-    co_await deleteIfExists(socketPath_);
+    // Named: g++ 12 mishandles argument temporaries inside co_await.
+    auto removing = deleteIfExists(socketPath_);
+    co_await std::move(removing);
     if (alive.expired())
         co_return true;
     auto* server = new QLocalServer(this);
@@ -226,9 +230,12 @@ void CoreService::acceptCoreConnection(QLocalSocket* socket)
     resetConnectionCompleter();
     auto connection = std::make_shared<Connection>();
     connection->socket = socket;
+    // Read in bounded steps: a reply of megabytes then never holds the loop
+    // in one read from the socket.
+    socket->setReadBufferSize(readStepBytes);
     connect(socket, &QLocalSocket::readyRead, this, [this, connection] {
         const QByteArray bytes = connection->socket->readAll();
-        for (QByteArray& line : connection->reader.feed(bytes))
+        for (CoreLine& line : connection->reader.feedLines(bytes))
             handleCoreLine(std::move(line));
     });
     connect(socket, &QLocalSocket::disconnected, this, [this, connection] { handleCoreSocketDone(connection); });
@@ -396,7 +403,8 @@ QCoro::Task<bool> CoreService::shutdownCore()
     co_await killCoreProcess(false);
     if (server_)
         server_->close();
-    co_await deleteIfExists(socketPath_);
+    auto removing = deleteIfExists(socketPath_);
+    co_await std::move(removing);
     co_return true;
 }
 
@@ -468,36 +476,48 @@ QCoro::Task<> CoreService::writeCoreLine(QByteArray line)
     connection->socket->write(line);
 }
 
-void CoreService::handleCoreLine(QByteArray line)
+void CoreService::handleCoreLine(CoreLine line)
 {
-    line = line.trimmed();
-    if (line.isEmpty())
-        return;
-    // Fewer bytes than the limit means fewer code units; three bytes or more
-    // per unit never happens, so only the range between needs counting.
-    const bool large = line.size() >= largeLineLength
-        && (line.size() >= 3 * largeLineLength || utf16Length(line) >= largeLineLength);
-    if (!large) {
-        try {
-            handleActionResult(parseCoreLine(line));
-        } catch (const std::exception& e) {
-            base::appLog(QStringLiteral("core line dropped: ") + QString::fromUtf8(e.what()), LogLevel::debug);
+    // A line long even without its blanks is joined, trimmed and decoded on
+    // the worker, so megabytes are never copied on the loop. Fewer bytes than
+    // the limit means fewer code units; three bytes or more per unit never
+    // happens, so only the range between needs counting.
+    const qsizetype limit = 3 * largeLineLength;
+    if (line.size < limit || line.trimmedSize() < limit) {
+        const QByteArray text = line.joined().trimmed();
+        if (text.isEmpty())
+            return;
+        if (text.size() < largeLineLength || utf16Length(text) < largeLineLength) {
+            try {
+                handleActionResult(parseCoreLine(text));
+            } catch (const std::exception& e) {
+                base::appLog(QStringLiteral("core line dropped: ") + QString::fromUtf8(e.what()), LogLevel::debug);
+            }
+            return;
         }
-        return;
+        line = CoreLine{{text}, text.size()};
     }
     ++workerDecodes_;
     const std::weak_ptr<bool> alive = alive_;
-    auto decode = [](CoreService* self, std::weak_ptr<bool> alive, QByteArray text) -> QCoro::Task<> {
+    // Shared: runOnWorker copies its function on the event loop, and the
+    // last owner of the text must be the worker.
+    auto shared = std::make_shared<CoreLine>(std::move(line));
+    auto decode = [](CoreService* self, std::weak_ptr<bool> alive, std::shared_ptr<CoreLine> shared) -> QCoro::Task<> {
         try {
-            auto parse = [text] { return parseCoreLine(text); };
-            ActionResult result = co_await base::runOnWorker(std::move(parse));
+            auto parse = [shared] {
+                const QByteArray text = std::exchange(*shared, CoreLine{}).joined().trimmed();
+                return parseCoreLine(text);
+            };
+            shared.reset();
+            auto parsing = base::runOnWorker(std::move(parse));
+            ActionResult result = co_await std::move(parsing);
             if (!alive.expired())
                 self->handleActionResult(std::move(result));
         } catch (const std::exception& e) {
             base::appLog(QStringLiteral("core line dropped: ") + QString::fromUtf8(e.what()), LogLevel::debug);
         }
     };
-    base::detach(decode(this, alive, std::move(line)), "core line");
+    base::detach(decode(this, alive, std::move(shared)), "core line");
 }
 
 void CoreService::handleActionResult(ActionResult result)
@@ -582,10 +602,17 @@ QCoro::Task<ProxiesData> CoreService::getProxies()
     if (!reply || !(*reply)->is_object())
         co_return ProxiesData{};
     // The map may be megabytes: read it, and let it go, off the event loop.
-    // Named: g++ 12 frees a capturing temporary in a co_await expression twice.
-    auto read = [data = std::move(*reply)] { return base::fromJson<ProxiesData>(*data); };
+    // Shared: runOnWorker copies its function on the event loop, so only a
+    // holder emptied by the worker makes the worker the last owner.
+    auto holder = std::make_shared<SharedJson>(std::move(*reply));
     reply.reset();
-    co_return co_await base::runOnWorker(std::move(read));
+    auto read = [holder] {
+        const SharedJson data = std::exchange(*holder, nullptr);
+        return base::fromJson<ProxiesData>(*data);
+    };
+    holder.reset();
+    auto reading = base::runOnWorker(std::move(read));
+    co_return co_await std::move(reading);
 }
 
 QCoro::Task<std::optional<QString>> CoreService::changeProxy(ChangeProxyParams params)

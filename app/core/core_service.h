@@ -41,6 +41,7 @@ class QProcess;
 namespace corvanta::core {
 
 class CoreEventDispatcher;
+struct CoreLine;
 
 using namespace std::chrono_literals;
 
@@ -138,7 +139,7 @@ private:
     QCoro::Task<std::optional<ReplyData>> sendAction(ActionMethod method, base::Json data,
                                                      std::optional<base::Millis> timeout);
     QCoro::Task<> writeCoreLine(QByteArray line);
-    void handleCoreLine(QByteArray line);
+    void handleCoreLine(CoreLine line);
     void handleActionResult(ActionResult result);
 
     QCoro::Task<> startCoreServer();

@@ -35,6 +35,8 @@ TEST(CoreLineReader, CutsAtEveryTerminatorAcrossChunks)
         {{"a\n\nb\n"}, {"a", "", "b"}},     // an empty line stays a line (and is dropped later)
         {{"ca\xc3", "\xa9\n"}, {"ca\xc3\xa9"}},  // a character split across chunks
         {{"par", "tial"}, {}},
+        {{"a\r", "", "\nb\n"}, {"a", "b"}},  // an empty chunk between CR and LF
+        {{"x\rlo", "ng", "-line\n"}, {"x", "long-line"}},
     };
     for (const Case& c : cases) {
         CoreLineReader reader;
@@ -45,6 +47,20 @@ TEST(CoreLineReader, CutsAtEveryTerminatorAcrossChunks)
         }
         EXPECT_EQ(lines, c.lines) << c.chunks.front().toStdString();
     }
+}
+
+TEST(CoreLineReader, KeepsALongLineInPiecesUntilJoined)
+{
+    CoreLineReader reader;
+    EXPECT_TRUE(reader.feedLines(" \t{\"a\"").empty());
+    EXPECT_TRUE(reader.feedLines(":1}").empty());
+    std::vector<CoreLine> lines = reader.feedLines("  \r\n   \n");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].size, 11);
+    EXPECT_EQ(lines[0].joined(), " \t{\"a\":1}  ");
+    EXPECT_EQ(lines[0].trimmedSize(), lines[0].joined().trimmed().size());
+    EXPECT_EQ(lines[1].trimmedSize(), 0);  // blanks only
+    EXPECT_EQ(CoreLine{}.joined(), QByteArray());
 }
 
 TEST(CoreLineReader, CountsUtf16Units)
