@@ -200,12 +200,20 @@ public:
     template <typename Factory>
     QCoro::Task<T> run(Factory factory)
     {
-        if (!slot_->has_value()) {
-            Completion<T> completion;
-            *slot_ = completion;
-            start(slot_, std::move(completion), factory());
+        Completion<T> current;
+        if (slot_->has_value()) {
+            current = **slot_;
+        } else {
+            *slot_ = current;
+            // A run that ends without waiting clears the slot before start() returns.
+            try {
+                start(slot_, current, factory());
+            } catch (...) {
+                slot_->reset();
+                current.setException(std::current_exception());  // callers that came in meanwhile
+                throw;
+            }
         }
-        auto current = **slot_;
         if constexpr (std::is_void_v<T>)
             co_await current.wait();
         else

@@ -154,3 +154,43 @@ TEST(SingleFlight, AnErrorReachesEveryWaiterAndDoesNotStick)
     EXPECT_EQ(errors, 2);
     EXPECT_FALSE(flight.isRunning());
 }
+
+TEST(SingleFlight, ARunThatEndsWithoutWaitingStillGivesItsResult)
+{
+    SingleFlight<int> flight;
+    const auto ready = [](int v) -> QCoro::Task<int> { co_return v; };
+    const auto failing = []() -> QCoro::Task<int> { throw std::runtime_error("at once"); co_return 0; };
+    std::optional<int> value;
+    std::string error;
+    auto run = [](SingleFlight<int>& f, decltype(ready)& r, decltype(failing)& bad, std::optional<int>& v,
+                  std::string& e) -> QCoro::Task<> {
+        const int got = co_await f.run([&] { return r(5); });
+        v = got;
+        try {
+            co_await f.run([&] { return bad(); });
+        } catch (const std::exception& ex) {
+            e = ex.what();
+        }
+    }(flight, ready, failing, value, error);
+    EXPECT_EQ(value, 5);
+    EXPECT_EQ(error, "at once");
+    EXPECT_FALSE(flight.isRunning());
+}
+
+TEST(SingleFlight, AFactoryThatThrowsDoesNotBlockLaterRuns)
+{
+    SingleFlight<int> flight;
+    bool thrown = false;
+    std::optional<int> value;
+    auto run = [](SingleFlight<int>& f, bool& t, std::optional<int>& v) -> QCoro::Task<> {
+        try {
+            co_await f.run([]() -> QCoro::Task<int> { throw std::runtime_error("no task"); });
+        } catch (const std::exception&) {
+            t = true;
+        }
+        const int got = co_await f.run([]() -> QCoro::Task<int> { co_return 3; });
+        v = got;
+    }(flight, thrown, value);
+    EXPECT_TRUE(thrown);
+    EXPECT_EQ(value, 3);
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "base/scheduler.h"
@@ -80,8 +81,11 @@ TEST(SnowflakeId, ClockMovedBackKeepsIdsIncreasing)
 
 TEST(SnowflakeId, ProcessGeneratorReadsTheCurrentScheduler)
 {
-    // Far ahead of any real clock an earlier call may have read.
-    test::VirtualClock clock(base::TimePoint(std::chrono::milliseconds(epoch + 50LL * 365 * 86'400'000)));
+    // Far ahead of any time an earlier call may have read (a real clock, or
+    // this test in an earlier repetition within the same process).
+    const std::int64_t lastSeen = epoch + (core::snowflakeId() >> 22);
+    const std::int64_t start = std::max<std::int64_t>(epoch + 50LL * 365 * 86'400'000, lastSeen + 1000);
+    test::VirtualClock clock{base::TimePoint(std::chrono::milliseconds(start))};
     const std::int64_t first = core::snowflakeId();
     const std::int64_t second = core::snowflakeId();
     clock.advance(1ms);
