@@ -23,6 +23,7 @@
 #include "core/profile_assembly.h"
 #include "core/profile_files.h"
 #include "platform/app_paths.h"
+#include "shell/core_setup_host.h"
 #include "shell/setup_pipeline.h"
 
 namespace {
@@ -82,55 +83,12 @@ std::string largeProfileYaml()
     return base::emitYaml(profile);
 }
 
-class NoLanding final : public core::LandingProxyPreference {
-public:
-    QCoro::Task<std::optional<QString>> landingProxyJson() override { co_return std::nullopt; }
-};
-
-class BenchHost final : public shell::SetupHost {
-public:
-    explicit BenchHost(core::CoreController& controller) : controller_(controller), core_(controller) {}
-    std::optional<core::Profile> currentProfile() const override { return profile; }
-    void putProfile(const core::Profile& p) override { profile = p; }
-    core::ClashConfig patchClashConfig() const override { return {}; }
-    QCoro::Task<core::Result<bool>> requestCoreAuthorization(bool wanted) override
-    {
-        co_return core::Result<bool>::success(wanted);
-    }
-    bool realTunEnable() const override { return false; }
-    core::NetworkProps networkSetting() const override { return {}; }
-    bool overrideDns() const override { return false; }
-    QCoro::Task<storage::SetupState> setupState(std::optional<std::int64_t> id) override
-    {
-        storage::SetupState state;
-        state.profileId = id;
-        co_return state;
-    }
-    void setLastSetupState(const storage::SetupState&) override {}
-    platform::PackageInfo packageInfo() const override { return {}; }
-    core::SetupParams buildSetupParams() const override { return {}; }
-    QCoro::Task<std::optional<QString>> setupConfig(core::SetupParams params, std::function<void()> onSent) override
-    {
-        return controller_.setupConfig(std::move(params), std::move(onSent));
-    }
-    void bumpCheckIpNum() override {}
-    core::LandingProxyPreference& landingProxyPreference() override { return landing_; }
-    core::ProfileConfigCore& profileCore() override { return core_; }
-
-    std::optional<core::Profile> profile;
-
-private:
-    core::CoreController& controller_;
-    core::ControllerProfileCore core_;
-    NoLanding landing_;
-};
-
 struct Rig {
     QTemporaryDir dir;
     core::CoreEventDispatcher dispatcher;
     std::unique_ptr<core::CoreService> service;
     std::unique_ptr<core::CoreController> controller;
-    std::unique_ptr<BenchHost> host;
+    std::unique_ptr<test::CoreSetupHost> host;
 
     Rig()
     {
@@ -145,7 +103,7 @@ struct Rig {
         await(controller->initClash(1));
         const std::string yaml = largeProfileYaml();
         core::writeProfileBytes(core::profilePath(1), core::protectProfileBytes(QByteArray::fromStdString(yaml)));
-        host = std::make_unique<BenchHost>(*controller);
+        host = std::make_unique<test::CoreSetupHost>(*controller);
         core::Profile profile;
         profile.id = 1;
         host->profile = profile;

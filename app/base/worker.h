@@ -7,6 +7,7 @@
 
 #include <coroutine>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -25,25 +26,30 @@ struct WorkerState {
 };
 }  // namespace detail
 
-namespace detail {
+// Runs fn on the thread that start(job) hands the job to, and resumes on the
+// awaiting thread: the shared part of runOnWorker and the database worker.
 // The coroutine takes the function behind a pointer: g++ 12 copies
 // by-value coroutine arguments and aggregates built in a coroutine, and fn
 // may carry large inputs. The worker moves fn out and destroys it there, so
-// its inputs are freed off the event loop too.
-template <typename R, typename F>
-QCoro::Task<R> runOnWorkerImpl(std::shared_ptr<F> fn)
+// its inputs are freed off the event loop too. start hands the job to the
+// thread that runs it; it must be cheap to copy.
+template <typename R, typename F, typename Start>
+QCoro::Task<R> runVia(std::shared_ptr<F> fn, Start start)
 {
-    auto state = std::make_shared<WorkerState<R>>();
+    auto state = std::make_shared<detail::WorkerState<R>>();
 
     class Awaiter {
     public:
-        Awaiter(std::shared_ptr<F> f, std::shared_ptr<WorkerState<R>> s) : fn_(std::move(f)), state_(std::move(s)) {}
+        Awaiter(std::shared_ptr<F> f, std::shared_ptr<detail::WorkerState<R>> s, Start st)
+            : fn_(std::move(f)), state_(std::move(s)), start_(std::move(st))
+        {
+        }
         bool await_ready() const noexcept { return false; }
         void await_suspend(std::coroutine_handle<> handle)
         {
             // Lives on the awaiting thread; the queued call resumes there.
             auto* home = new QObject;
-            QThreadPool::globalInstance()->start([fn = fn_, state = state_, handle, home] {
+            start_([fn = fn_, state = state_, handle, home] {
                 try {
                     F local = std::move(*fn);
                     if constexpr (std::is_void_v<R>) {
@@ -65,23 +71,24 @@ QCoro::Task<R> runOnWorkerImpl(std::shared_ptr<F> fn)
 
     private:
         std::shared_ptr<F> fn_;
-        std::shared_ptr<WorkerState<R>> state_;
+        std::shared_ptr<detail::WorkerState<R>> state_;
+        Start start_;
     };
 
-    Awaiter awaiter(std::move(fn), state);
+    Awaiter awaiter(std::move(fn), state, std::move(start));
     co_await awaiter;
     if (state->error)
         std::rethrow_exception(state->error);
     if constexpr (!std::is_void_v<R>)
         co_return std::move(*state->value);
 }
-}  // namespace detail
 
 template <typename F>
 QCoro::Task<std::invoke_result_t<std::decay_t<F>&>> runOnWorker(F&& fn)
 {
     using Fn = std::decay_t<F>;
-    return detail::runOnWorkerImpl<std::invoke_result_t<Fn&>>(std::make_shared<Fn>(std::forward<F>(fn)));
+    return runVia<std::invoke_result_t<Fn&>>(std::make_shared<Fn>(std::forward<F>(fn)),
+        [](std::function<void()> job) { QThreadPool::globalInstance()->start(std::move(job)); });
 }
 
 }  // namespace corvanta::base

@@ -8,18 +8,16 @@
 //   int n = co_await worker.run([] { return countRows(); });
 
 #include <condition_variable>
-#include <coroutine>
 #include <deque>
-#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <type_traits>
 
-#include <QObject>
 #include <qcoro/qcorotask.h>
+
+#include "base/worker.h"
 
 namespace corvanta::storage {
 
@@ -47,54 +45,11 @@ private:
     std::thread thread_;
 };
 
-namespace detail {
-template <typename R>
-struct JobState {
-    std::conditional_t<std::is_void_v<R>, bool, std::optional<R>> value{};
-    std::exception_ptr error;
-};
-}  // namespace detail
-
 template <typename F>
 auto SerialWorker::run(F fn) -> QCoro::Task<std::invoke_result_t<F>>
 {
-    using R = std::invoke_result_t<F>;
-    auto state = std::make_shared<detail::JobState<R>>();
-
-    struct Awaiter {
-        SerialWorker* worker;
-        F fn;
-        std::shared_ptr<detail::JobState<R>> state;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle)
-        {
-            auto* home = new QObject;  // lives on the awaiting thread
-            worker->post([fn = std::move(fn), state = state, handle, home]() mutable {
-                try {
-                    if constexpr (std::is_void_v<R>) {
-                        fn();
-                        state->value = true;
-                    } else {
-                        state->value.emplace(fn());
-                    }
-                } catch (...) {
-                    state->error = std::current_exception();
-                }
-                QMetaObject::invokeMethod(home, [handle, home] {
-                    delete home;
-                    handle.resume();
-                }, Qt::QueuedConnection);
-            });
-        }
-        void await_resume() const noexcept {}
-    };
-
-    Awaiter awaiter{this, std::move(fn), state};
-    co_await awaiter;
-    if (state->error)
-        std::rethrow_exception(state->error);
-    if constexpr (!std::is_void_v<R>)
-        co_return std::move(*state->value);
+    return base::runVia<std::invoke_result_t<F>>(std::make_shared<F>(std::move(fn)),
+        [this](std::function<void()> job) { post(std::move(job)); });
 }
 
 }  // namespace corvanta::storage

@@ -11,61 +11,23 @@ namespace {
 // Requests larger than this are refused; the panel's are small.
 constexpr qsizetype maxRequestSize = 1 << 20;
 
-QByteArray reasonFor(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
-    }
-}
-
 // The complete request at the front of buffer, removed from it.
 std::optional<PanelServer::Request> takeRequest(QByteArray& buffer)
 {
-    const auto end = buffer.indexOf("\r\n\r\n");
-    if (end < 0)
+    std::optional<HttpRequest> taken = takeHttpRequest(buffer);
+    if (!taken)
         return std::nullopt;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    PanelServer::Request request;
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    request.method = first.value(0);
-    const QByteArray target = first.value(1);
-    const auto question = target.indexOf('?');
-    request.path = question < 0 ? target : target.left(question);
-    request.query = question < 0 ? QByteArray() : target.mid(question + 1);
-    qsizetype length = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const auto colon = lines[i].indexOf(':');
-        if (colon < 0)
-            continue;
-        const QByteArray name = lines[i].left(colon).trimmed();
-        const QByteArray value = lines[i].mid(colon + 1).trimmed();
-        request.headers.append({name, value});
-        if (name.compare("content-length", Qt::CaseInsensitive) == 0)
-            length = value.toLongLong();
-    }
-    if (buffer.size() < end + 4 + length)
-        return std::nullopt;
-    request.body = buffer.mid(end + 4, length);
-    buffer.remove(0, end + 4 + length);
-    return request;
+    const auto question = taken->target.indexOf('?');
+    return PanelServer::Request{
+        .method = std::move(taken->method),
+        .path = question < 0 ? taken->target : taken->target.left(question),
+        .query = question < 0 ? QByteArray() : taken->target.mid(question + 1),
+        .headers = std::move(taken->headers),
+        .body = std::move(taken->body),
+    };
 }
 
 }  // namespace
-
-QByteArray PanelServer::Request::header(const QByteArray& name) const
-{
-    for (const auto& [key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
-}
 
 PanelServer::PanelServer(quint16 port) : server_(std::make_unique<QTcpServer>())
 {
@@ -144,13 +106,7 @@ void PanelServer::accept(QTcpSocket* socket)
         }
         while (auto request = takeRequest(*buffer)) {
             requests_.push_back(*request);
-            const Reply reply = answer(*request);
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonFor(reply.status)
-                + "\r\nContent-Length: " + QByteArray::number(reply.body.size()) + "\r\nConnection: close\r\n";
-            for (const auto& [name, value] : reply.headers)
-                out += name + ": " + value + "\r\n";
-            out += "\r\n" + reply.body;
-            socket->write(out);
+            socket->write(httpAnswer(answer(*request)));
             socket->disconnectFromHost();
         }
     });

@@ -19,6 +19,8 @@
 #include <QList>
 #include <QString>
 
+#include "http_request.h"
+
 class QTcpServer;
 class QTcpSocket;
 
@@ -30,16 +32,12 @@ public:
         QByteArray method;
         QByteArray path;   // without the query
         QByteArray query;  // without "?"
-        QList<std::pair<QByteArray, QByteArray>> headers;
+        HttpHeaders headers;
         QByteArray body;
         // The first header of that name in any letter case; empty when absent.
-        QByteArray header(const QByteArray& name) const;
+        QByteArray header(const QByteArray& name) const { return headerValue(headers, name); }
     };
-    struct Reply {
-        int status = 200;
-        QByteArray body{};
-        QList<std::pair<QByteArray, QByteArray>> headers{};
-    };
+    using Reply = HttpReply;
     using Handler = std::function<Reply(const Request&)>;
 
     // Listens on 127.0.0.1 at port (0: any free port).

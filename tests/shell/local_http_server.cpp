@@ -10,59 +10,6 @@
 
 namespace corvanta::test {
 
-namespace {
-
-QByteArray reasonFor(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
-    }
-}
-
-// The request at the front of buffer when it is complete.
-std::optional<LocalHttpServer::Request> takeRequest(QByteArray& buffer)
-{
-    const auto end = buffer.indexOf("\r\n\r\n");
-    if (end < 0)
-        return std::nullopt;
-    const QList<QByteArray> lines = buffer.left(end).split('\n');
-    LocalHttpServer::Request request;
-    const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-    request.method = first.value(0);
-    request.target = first.value(1);
-    qsizetype length = 0;
-    for (qsizetype i = 1; i < lines.size(); ++i) {
-        const auto colon = lines[i].indexOf(':');
-        if (colon < 0)
-            continue;
-        const QByteArray name = lines[i].left(colon).trimmed();
-        const QByteArray value = lines[i].mid(colon + 1).trimmed();
-        request.headers.append({name, value});
-        if (name.compare("content-length", Qt::CaseInsensitive) == 0)
-            length = value.toLongLong();
-    }
-    if (buffer.size() < end + 4 + length)
-        return std::nullopt;
-    request.body = buffer.mid(end + 4, length);
-    buffer.remove(0, end + 4 + length);
-    return request;
-}
-
-}  // namespace
-
-QByteArray LocalHttpServer::Request::header(const QByteArray& name) const
-{
-    for (const auto& [key, value] : headers) {
-        if (key.compare(name, Qt::CaseInsensitive) == 0)
-            return value;
-    }
-    return {};
-}
-
 LocalHttpServer::LocalHttpServer(std::optional<Tls> tls)
 {
     if (tls) {
@@ -106,17 +53,12 @@ void LocalHttpServer::serve(QTcpSocket* socket)
     auto buffer = std::make_shared<QByteArray>();
     QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer] {
         *buffer += socket->readAll();
-        while (auto request = takeRequest(*buffer)) {
+        while (auto request = standins::takeHttpRequest(*buffer)) {
             requests_.push_back(*request);
             const std::optional<Reply> reply = handler_(*request);
             if (!reply)
                 continue;
-            QByteArray out = "HTTP/1.1 " + QByteArray::number(reply->status) + ' ' + reasonFor(reply->status)
-                + "\r\nContent-Length: " + QByteArray::number(reply->body.size()) + "\r\nConnection: close\r\n";
-            for (const auto& [name, value] : reply->headers)
-                out += name + ": " + value + "\r\n";
-            out += "\r\n" + reply->body;
-            socket->write(out);
+            socket->write(standins::httpAnswer(*reply));
             socket->disconnectFromHost();
         }
     });

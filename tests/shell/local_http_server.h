@@ -18,22 +18,14 @@
 #include <QString>
 #include <QTcpServer>
 
+#include "http_request.h"
+
 namespace corvanta::test {
 
 class LocalHttpServer {
 public:
-    struct Request {
-        QByteArray method;
-        QByteArray target;  // as sent: a path, or an absolute URL for a proxy
-        QList<std::pair<QByteArray, QByteArray>> headers;
-        QByteArray body;
-        QByteArray header(const QByteArray& name) const;
-    };
-    struct Reply {
-        int status = 200;
-        QByteArray body{};
-        QList<std::pair<QByteArray, QByteArray>> headers{};
-    };
+    using Request = standins::HttpRequest;
+    using Reply = standins::HttpReply;
     // nullopt: keep the connection open and never answer.
     using Handler = std::function<std::optional<Reply>(const Request&)>;
 

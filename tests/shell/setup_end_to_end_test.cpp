@@ -11,6 +11,7 @@
 #include "core/profile_files.h"
 #include "core/setup_errors.h"
 #include "panel_server.h"
+#include "shell/core_setup_host.h"
 #include "shell/profile_download.h"
 #include "shell/setup_pipeline.h"
 
@@ -20,6 +21,7 @@ namespace {
 using base::Json;
 using core::Profile;
 using standins::PanelServer;
+using test::CoreSetupHost;
 using test::runTask;
 
 const QByteArray subscriptionYaml = R"(mixed-port: 7899
@@ -33,58 +35,6 @@ proxy-groups:
 rules:
   - MATCH,Main
 )";
-
-class NoLanding final : public core::LandingProxyPreference {
-public:
-    QCoro::Task<std::optional<QString>> landingProxyJson() override { co_return std::nullopt; }
-};
-
-// The controller's state reduced to plain fields, over the real core.
-class CoreSetupHost final : public SetupHost {
-public:
-    explicit CoreSetupHost(core::CoreController& controller) : controller_(controller), core_(controller) {}
-
-    std::optional<Profile> currentProfile() const override { return profile; }
-    void putProfile(const Profile& p) override { profile = p; }
-    core::ClashConfig patchClashConfig() const override { return {}; }
-    QCoro::Task<core::Result<bool>> requestCoreAuthorization(bool wanted) override
-    {
-        co_return core::Result<bool>::success(wanted);
-    }
-    bool realTunEnable() const override { return false; }
-    core::NetworkProps networkSetting() const override { return {}; }
-    bool overrideDns() const override { return false; }
-    QCoro::Task<storage::SetupState> setupState(std::optional<std::int64_t> id) override
-    {
-        storage::SetupState state;
-        state.profileId = id;
-        co_return state;
-    }
-    void setLastSetupState(const storage::SetupState&) override {}
-    platform::PackageInfo packageInfo() const override { return {}; }
-    core::SetupParams buildSetupParams() const override
-    {
-        core::SetupParams params;
-        if (profile)
-            params.selectedMap = profile->selectedMap;
-        return params;
-    }
-    QCoro::Task<std::optional<QString>> setupConfig(core::SetupParams params, std::function<void()> onSent) override
-    {
-        return controller_.setupConfig(std::move(params), std::move(onSent));
-    }
-    void bumpCheckIpNum() override { ++checkIpNum; }
-    core::LandingProxyPreference& landingProxyPreference() override { return landing_; }
-    core::ProfileConfigCore& profileCore() override { return core_; }
-
-    std::optional<Profile> profile;
-    int checkIpNum = 0;
-
-private:
-    core::CoreController& controller_;
-    core::ControllerProfileCore core_;
-    NoLanding landing_;
-};
 
 class SetupEndToEndTest : public test::CoreFixture {};
 
