@@ -35,6 +35,7 @@ AppDatabase::AppDatabase(std::optional<QString> path) : path_(std::move(path)) {
 
 AppDatabase::~AppDatabase()
 {
+    *alive_ = false;
     // The worker is joined by its own destructor, which runs first (declared
     // last); the connection then closes on this thread, with no job left.
 }

@@ -124,6 +124,7 @@ private:
     std::unique_ptr<ProfilesDao> profilesDao_;
     std::unique_ptr<ScriptsDao> scriptsDao_;
     std::unique_ptr<RulesDao> rulesDao_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     SerialWorker worker_;  // last: joined first, before the members it uses go
 };
 
@@ -166,12 +167,17 @@ auto AppDatabase::write(Tables changed, F fn) -> QCoro::Task<std::invoke_result_
             return result;
         }
     });
+    // The resume is queued to the event loop and may run after the database
+    // is gone (at shutdown): then there is nobody left to notify.
+    const std::shared_ptr<const bool> alive = alive_;
     if constexpr (std::is_void_v<R>) {
         co_await std::move(job);
-        notifyChanged(changed);
+        if (*alive)
+            notifyChanged(changed);
     } else {
         R result = co_await std::move(job);
-        notifyChanged(changed);
+        if (*alive)
+            notifyChanged(changed);
         co_return result;
     }
 }

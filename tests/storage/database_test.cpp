@@ -306,6 +306,14 @@ TEST_F(DatabaseTest, RestoreOfNothingRunsNoStatementAndRestoreNeverDeletesProfil
     EXPECT_EQ(ruleRows[0][0].integer(), 2);
 }
 
+TEST_F(DatabaseTest, AWriteThatEndsAfterTheDatabaseIsGoneTouchesNothing)
+{
+    touch();
+    auto write = db->write(Tables::profiles, [](Connection&) {});
+    db.reset();  // joins the worker: the job has run, its resume is still queued
+    runTask(std::move(write));
+}
+
 TEST(DatabaseRows, TextFormsAndColumnMaps)
 {
     EXPECT_EQ(base::textForm(RawRule{7, QStringLiteral("MATCH,DIRECT")}), QStringLiteral("RawRule(id: 7, value: MATCH,DIRECT)"));
