@@ -44,6 +44,12 @@ struct CoreService::CoreProcess {
     base::TimerHandle killTimer;
 };
 
+struct CoreService::OutgoingLine {
+    base::Completion<ConnectionPtr> connection;  // as it was when the request was made
+    std::optional<QByteArray> line;              // none when building it failed
+    bool ready = false;
+};
+
 namespace {
 
 constexpr qint64 readStepBytes = 64 * 1024;
@@ -76,6 +82,17 @@ Json recordText(const R& record)
     return Json(base::dumpJson(base::toJson(record)));
 }
 
+// The request line with its terminator.
+QByteArray actionLine(ActionMethod method, const QString& id, RequestData data)
+{
+    Json json = std::holds_alternative<QByteArray>(data) ? Json(std::get<QByteArray>(data).toBase64().toStdString())
+                                                         : std::move(std::get<Json>(data));
+    const Action action{method, std::move(json), id};
+    QByteArray line = QByteArray::fromStdString(base::dumpJson(base::toJson(action)));
+    line += '\n';
+    return line;
+}
+
 // Parses one line into its reply without copying "data", which may be the
 // whole proxy map. Throws for anything that is not a valid reply object.
 ActionResult parseCoreLine(const QByteArray& line)
@@ -100,10 +117,10 @@ ReplyData convertActionResultData(ActionResult& result)
     if (result.method != ActionMethod::getConfig && result.method != ActionMethod::getConfigBytes)
         return std::make_shared<const Json>(std::move(result.data));
     if (result.code == ResultType::success)
-        return Result<Json>::success(std::move(result.data));
+        return std::make_shared<Result<Json>>(Result<Json>::success(std::move(result.data)));
     const QString message = result.data.is_string() ? QString::fromStdString(result.data.get<std::string>())
                                                     : base::dumpJsonText(result.data);
-    return Result<Json>::error(message);
+    return std::make_shared<Result<Json>>(Result<Json>::error(message));
 }
 
 // dropPendingRequest: the entry leaves the table, completing with nothing if
@@ -410,7 +427,7 @@ QCoro::Task<bool> CoreService::shutdownCore()
 
 // ---- requests ----
 
-QCoro::Task<std::optional<ReplyData>> CoreService::invokeRaw(ActionMethod method, Json data,
+QCoro::Task<std::optional<ReplyData>> CoreService::invokeRaw(ActionMethod method, RequestData data,
                                                              std::optional<base::Millis> timeout)
 {
     const std::weak_ptr<bool> alive = alive_;
@@ -438,14 +455,13 @@ QCoro::Task<std::optional<ReplyData>> CoreService::invokeRaw(ActionMethod method
     co_return co_await std::move(sending);
 }
 
-QCoro::Task<std::optional<ReplyData>> CoreService::sendAction(ActionMethod method, Json data,
+QCoro::Task<std::optional<ReplyData>> CoreService::sendAction(ActionMethod method, RequestData data,
                                                               std::optional<base::Millis> timeout)
 {
     const QString id = generateRequestId(method);
     base::Completion<std::optional<ReplyData>> completion;
     (*pending_)[id] = completion;
-    const Action action{method, std::move(data), id};
-    base::detach(writeCoreLine(QByteArray::fromStdString(base::dumpJson(base::toJson(action)))), "writeCoreLine");
+    queueCoreLine(method, id, std::move(data));
 
     // awaitWithTimeout: the caller stops waiting at d; the entry goes at d + 300 ms.
     const base::Millis d = timeout.value_or(options_.defaultTimeout);
@@ -465,14 +481,67 @@ QCoro::Task<std::optional<ReplyData>> CoreService::sendAction(ActionMethod metho
     co_return std::move(*reply);
 }
 
-QCoro::Task<> CoreService::writeCoreLine(QByteArray line)
+// Lines leave in the order of the calls: while a large one is built on a
+// worker, the lines after it wait in outgoing_.
+void CoreService::queueCoreLine(ActionMethod method, const QString& id, RequestData data)
 {
-    auto current = connection_;
+    const auto* bytes = std::get_if<QByteArray>(&data);
+    const bool large = bytes && bytes->size() >= largeRequestBytes;
+    if (!large && outgoing_.empty()) {
+        base::detach(writeCoreLine(connection_, actionLine(method, id, std::move(data))), "writeCoreLine");
+        return;
+    }
+    auto entry = std::make_shared<OutgoingLine>();
+    entry->connection = connection_;
+    outgoing_.push_back(entry);
+    if (!large) {
+        entry->line = actionLine(method, id, std::move(data));
+        entry->ready = true;
+        return;
+    }
+    ++workerEncodes_;
+    auto shared = std::make_shared<QByteArray>(std::get<QByteArray>(std::move(data)));
+    base::detach(buildLargeLine(std::move(entry), method, id, std::move(shared)), "writeCoreLine");
+}
+
+QCoro::Task<> CoreService::buildLargeLine(std::shared_ptr<OutgoingLine> entry, ActionMethod method, QString id,
+                                          std::shared_ptr<QByteArray> bytes)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    // The worker empties the holder, so the bytes and every text made of
+    // them are freed there.
+    auto build = [method, id, bytes] { return actionLine(method, id, std::exchange(*bytes, QByteArray())); };
+    bytes.reset();
+    std::optional<QByteArray> line;
+    try {
+        auto building = base::runOnWorker(std::move(build));
+        line = co_await std::move(building);
+    } catch (const std::exception& e) {
+        base::appLog(QStringLiteral("core request not sent: ") + QString::fromUtf8(e.what()), LogLevel::error);
+    }
+    if (alive.expired())
+        co_return;
+    entry->line = std::move(line);
+    entry->ready = true;
+    flushCoreLines();
+}
+
+void CoreService::flushCoreLines()
+{
+    while (!outgoing_.empty() && outgoing_.front()->ready) {
+        const auto entry = outgoing_.front();
+        outgoing_.pop_front();
+        if (entry->line)
+            base::detach(writeCoreLine(entry->connection, std::move(*entry->line)), "writeCoreLine");
+    }
+}
+
+QCoro::Task<> CoreService::writeCoreLine(base::Completion<ConnectionPtr> current, QByteArray line)
+{
     auto awaiter = current.wait();
     const ConnectionPtr connection = co_await awaiter;
     if (!connection || connection->done || connection->socket->state() != QLocalSocket::ConnectedState)
         co_return;
-    line += '\n';
     connection->socket->write(line);
 }
 
@@ -554,11 +623,11 @@ void CoreService::handleActionResult(ActionResult result)
 
 // ---- wrappers ----
 
-QCoro::Task<std::optional<QString>> CoreService::commandText(ActionMethod method, Json data)
+QCoro::Task<std::optional<QString>> CoreService::commandText(ActionMethod method, RequestData data)
 {
-    auto request = invoke<QString>(method, std::move(data));
+    auto request = invokeRaw(method, std::move(data), std::nullopt);
     auto reply = co_await std::move(request);
-    co_return reply;
+    co_return takeAs<QString>(std::move(reply));
 }
 
 QCoro::Task<bool> CoreService::initClash(InitParams params)
@@ -577,7 +646,7 @@ QCoro::Task<bool> CoreService::getIsInit()
 
 QCoro::Task<std::optional<QString>> CoreService::validateConfigBytes(QByteArray bytes)
 {
-    return commandText(ActionMethod::validateConfigBytes, Json(bytes.toBase64().toStdString()));
+    return commandText(ActionMethod::validateConfigBytes, RequestData(std::move(bytes)));
 }
 
 QCoro::Task<std::optional<QString>> CoreService::updateConfig(UpdateParams params)
@@ -587,8 +656,9 @@ QCoro::Task<std::optional<QString>> CoreService::updateConfig(UpdateParams param
 
 QCoro::Task<std::optional<Result<Json>>> CoreService::getConfigBytes(QByteArray bytes)
 {
-    auto request = invoke<Result<Json>>(ActionMethod::getConfigBytes, Json(bytes.toBase64().toStdString()));
-    auto reply = co_await std::move(request);
+    auto request = invokeRaw(ActionMethod::getConfigBytes, RequestData(std::move(bytes)), std::nullopt);
+    auto raw = co_await std::move(request);
+    auto reply = takeAs<Result<Json>>(std::move(raw));
     // A success must carry the configuration map.
     if (reply && reply->isSuccess() && !(reply->data && reply->data->is_object()))
         co_return std::nullopt;

@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -58,14 +59,22 @@ struct CoreServiceOptions {
     CoreEventDispatcher* dispatcher = nullptr;  // empty: coreEventDispatcher()
 };
 
-// What completes a pending request: the reply's data (shared, as a large
-// proxy map must not be copied on the event loop), or the Result made of a
-// getConfig or getConfigBytes reply.
+// What completes a pending request: the reply's data, or the Result made of
+// a getConfig or getConfigBytes reply. Both are shared, as a large map must
+// not be copied on the event loop; the request's one waiter takes the Result
+// out.
 using SharedJson = std::shared_ptr<const base::Json>;
-using ReplyData = std::variant<SharedJson, Result<base::Json>>;
+using SharedResult = std::shared_ptr<Result<base::Json>>;
+using ReplyData = std::variant<SharedJson, SharedResult>;
+
+// What a request carries: its data, or bytes that travel as their base64 text.
+using RequestData = std::variant<base::Json, QByteArray>;
 
 // Lines of this many UTF-16 code units or more are decoded on a worker.
 inline constexpr qsizetype largeLineLength = 51'200;
+// Requests with this many bytes or more (base64 of largeLineLength units)
+// are encoded on a worker.
+inline constexpr qsizetype largeRequestBytes = largeLineLength / 4 * 3;
 
 // The request id: the method's wire name, "#", the time in microseconds and
 // 8 lowercase letters.
@@ -125,20 +134,26 @@ public:
     // For tests and diagnostics.
     std::size_t pendingRequestCount() const { return pending_->size(); }
     std::size_t workerDecodeCount() const { return workerDecodes_; }
+    std::size_t workerEncodeCount() const { return workerEncodes_; }
     std::size_t liveProcessCount() const { return processes_.size(); }
     std::optional<qint64> coreProcessId() const;
 
 private:
     struct Connection;
     struct CoreProcess;
+    struct OutgoingLine;
     using ConnectionPtr = std::shared_ptr<Connection>;
     using Pending = std::map<QString, base::Completion<std::optional<ReplyData>>>;
 
-    QCoro::Task<std::optional<ReplyData>> invokeRaw(ActionMethod method, base::Json data,
+    QCoro::Task<std::optional<ReplyData>> invokeRaw(ActionMethod method, RequestData data,
                                                     std::optional<base::Millis> timeout);
-    QCoro::Task<std::optional<ReplyData>> sendAction(ActionMethod method, base::Json data,
+    QCoro::Task<std::optional<ReplyData>> sendAction(ActionMethod method, RequestData data,
                                                      std::optional<base::Millis> timeout);
-    QCoro::Task<> writeCoreLine(QByteArray line);
+    void queueCoreLine(ActionMethod method, const QString& id, RequestData data);
+    QCoro::Task<> buildLargeLine(std::shared_ptr<OutgoingLine> entry, ActionMethod method, QString id,
+                                 std::shared_ptr<QByteArray> bytes);
+    void flushCoreLines();
+    QCoro::Task<> writeCoreLine(base::Completion<ConnectionPtr> current, QByteArray line);
     void handleCoreLine(CoreLine line);
     void handleActionResult(ActionResult result);
 
@@ -151,7 +166,7 @@ private:
     QCoro::Task<> startCoreProcess();
     void coreStderrLogger(QProcess* process);
     void terminate(const std::shared_ptr<CoreProcess>& process);
-    QCoro::Task<std::optional<QString>> commandText(ActionMethod method, base::Json data);
+    QCoro::Task<std::optional<QString>> commandText(ActionMethod method, RequestData data);
 
     template <typename T>
     static std::optional<T> takeAs(std::optional<ReplyData> reply);
@@ -166,10 +181,13 @@ private:
     ConnectionPtr current_;  // the value of connection_ once it is set
     base::Completion<bool> closed_;
     std::shared_ptr<Pending> pending_ = std::make_shared<Pending>();
+    // Lines waiting behind one still being built, in the order of the calls.
+    std::deque<std::shared_ptr<OutgoingLine>> outgoing_;
     std::shared_ptr<CoreProcess> process_;
     std::map<QProcess*, std::shared_ptr<CoreProcess>> processes_;  // alive, current or stopping
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     std::size_t workerDecodes_ = 0;
+    std::size_t workerEncodes_ = 0;
 };
 
 template <typename T>
@@ -178,9 +196,10 @@ std::optional<T> CoreService::takeAs(std::optional<ReplyData> reply)
     if (!reply)
         return std::nullopt;
     if constexpr (std::is_same_v<T, Result<base::Json>>) {
-        if (auto* result = std::get_if<Result<base::Json>>(&*reply))
-            return std::move(*result);
-        return std::nullopt;
+        const auto* result = std::get_if<SharedResult>(&*reply);
+        if (!result || !*result)
+            return std::nullopt;
+        return std::move(**result);
     } else {
         const auto* shared = std::get_if<SharedJson>(&*reply);
         if (!shared || !*shared)
@@ -204,7 +223,8 @@ template <typename T>
 QCoro::Task<std::optional<T>> CoreService::invoke(ActionMethod method, base::Json data,
                                                   std::optional<base::Millis> timeout)
 {
-    auto reply = co_await invokeRaw(method, std::move(data), timeout);
+    auto request = invokeRaw(method, RequestData(std::move(data)), timeout);
+    auto reply = co_await std::move(request);
     co_return takeAs<T>(std::move(reply));
 }
 

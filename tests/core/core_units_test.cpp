@@ -1,4 +1,5 @@
-// Pieces of the bridge that need no core process.
+// Pieces of the bridge that need no core process, and how large requests
+// leave for the stand-in core.
 
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "core/core_line_reader.h"
 #include "core/core_service.h"
 #include "core/retry_with_delay.h"
+#include "core_fixture.h"
 #include "support/run_task.h"
 #include "support/virtual_clock.h"
 
@@ -321,6 +323,53 @@ TEST(ReportedRecords, ReadTheCoreShapes)
     EXPECT_TRUE(g.all.empty());
     EXPECT_EQ(g.icon, QString());
     EXPECT_THROW(base::fromJson<ProxiesData>(Json{{"all", Json::array()}}), std::exception);
+}
+
+// ---- large requests ----
+
+// A profile of exactly size bytes that reads as {a: 1}.
+QByteArray profileOfSize(qsizetype size)
+{
+    QByteArray text = "a: 1\n#";
+    text += QByteArray(size - text.size() - 1, 'x');
+    text += '\n';
+    return text;
+}
+
+class CoreRequestTest : public CoreFixture {};
+
+TEST_F(CoreRequestTest, AreEncodedOnAWorkerAndLeaveInTheOrderOfTheCalls)
+{
+    startCore();
+    const auto small = runTask(service->getConfigBytes(profileOfSize(largeRequestBytes - 1)));
+    ASSERT_TRUE(small.has_value() && small->isSuccess());
+    EXPECT_EQ(*small->data, (Json{{"a", 1}}));
+    EXPECT_EQ(service->workerEncodeCount(), 0u);
+
+    const QByteArray bytes = profileOfSize(largeRequestBytes);
+    auto large = launch(service->getConfigBytes(bytes));
+    auto valid = launch(service->validateConfigBytes(bytes));
+    auto quick = launch(service->getIsInit());
+    EXPECT_EQ(service->pendingRequestCount(), 4u);  // registered before the lines are built
+    ASSERT_TRUE(processEventsUntil([&] { return large->done && valid->done && quick->done; }));
+    EXPECT_EQ(service->workerEncodeCount(), 2u);
+    ASSERT_TRUE(large->value->has_value() && (*large->value)->isSuccess());
+    EXPECT_EQ(*(*large->value)->data, (Json{{"a", 1}}));
+    EXPECT_EQ(*valid->value, QString());
+
+    std::vector<Json> requests;
+    for (const Json& r : records()) {
+        if (r.value("type", "") == "request")
+            requests.push_back(r.at("request"));
+    }
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[1].at("method"), "getConfigBytes");
+    EXPECT_EQ(requests[2].at("method"), "validateConfigBytes");
+    EXPECT_EQ(requests[3].at("method"), "getIsInit");
+    for (int i : {1, 2}) {
+        EXPECT_EQ(requests[i].at("data"), bytes.toBase64().toStdString());
+        EXPECT_TRUE(requests[i].at("id").get<std::string>().starts_with(requests[i].at("method").get<std::string>() + "#"));
+    }
 }
 
 }  // namespace
