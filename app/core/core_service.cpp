@@ -160,12 +160,12 @@ CoreService::CoreService(CoreServiceOptions options, QObject* parent)
 
 CoreService::~CoreService()
 {
-    // Teardown only: a core left running is ended here, not waited for by anyone.
+    // Teardown only: a core left running is killed here; destroying its
+    // QProcess (with the map) reaps it.
     for (auto& [process, record] : processes_) {
         record->killTimer.cancel();
         process->disconnect(this);
         process->kill();
-        process->waitForFinished(1000);
     }
 }
 
