@@ -211,11 +211,12 @@ const KeySet kCauseRows = keySet(
     "getKnowledgeDetailFailedEmptyResponse getKnowledgeDetailFailedFormatError getKnowledgeListFailedEmptyData "
     "getKnowledgeListFailedEmptyResponse getKnowledgeListFailedFormatError getPlanDetailFailedFormatError");
 
-void checkChinese(const Texts& texts, const ChineseConventions& c)
+// The 18 "...ServerError" rows are their base row (its closing colon
+// dropped) followed by the table's server-failure clause; the 29
+// "notLoggedInCannot..." rows go with notLoggedIn. Gives the two key sets.
+std::pair<KeySet, KeySet> checkServerAndLoginRows(
+    const Texts& texts, const QString& serverFailure, const QString& notLoggedIn)
 {
-    const Texts english = textsOf(englishMessageTable());
-    const auto contains = [](const char16_t* what) { return [what](const QString& t) { return t.contains(what); }; };
-
     const KeySet serverRows
         = texts.keysWhere([](const QString& k, const QString&) { return k.endsWith(u"ServerError"); });
     const KeySet cannotRows
@@ -226,9 +227,18 @@ void checkChinese(const Texts& texts, const ChineseConventions& c)
         QString base = texts[key.chopped(11)];
         if (base.endsWith(u':'))
             base.chop(1);
-        EXPECT_EQ(texts[key], base + c.serverFailure) << qPrintable(key);
+        EXPECT_EQ(texts[key], base + serverFailure) << qPrintable(key);
     }
-    EXPECT_EQ(texts[u"notLoggedIn"_s], c.notLoggedIn);
+    EXPECT_EQ(texts[u"notLoggedIn"_s], notLoggedIn);
+    return { serverRows, cannotRows };
+}
+
+void checkChinese(const Texts& texts, const ChineseConventions& c)
+{
+    const Texts english = textsOf(englishMessageTable());
+    const auto contains = [](const char16_t* what) { return [what](const QString& t) { return t.contains(what); }; };
+
+    const auto [serverRows, cannotRows] = checkServerAndLoginRows(texts, c.serverFailure, c.notLoggedIn);
     for (const QString& key : cannotRows) {
         EXPECT_TRUE(texts[key].startsWith(c.notLoggedIn + c.cannot)) << qPrintable(key);
         EXPECT_GT(texts[key].size(), c.notLoggedIn.size() + c.cannot.size()) << qPrintable(key);
@@ -496,19 +506,8 @@ void checkJapanese(const Texts& texts)
     EXPECT_KEYS(
         texts.fixedWhere([](const QString& t) { return t.startsWith(u' '); }), keySet("entries"), "leading blank");
 
-    const KeySet serverRows
-        = texts.keysWhere([](const QString& k, const QString&) { return k.endsWith(u"ServerError"); });
-    const KeySet cannotRows
-        = texts.keysWhere([](const QString& k, const QString&) { return k.startsWith(u"notLoggedInCannot"); });
-    EXPECT_EQ(serverRows.size(), 18u);
-    EXPECT_EQ(cannotRows.size(), 29u);
-    for (const QString& key : serverRows) {
-        QString base = texts[key.chopped(11)];
-        if (base.endsWith(u':'))
-            base.chop(1);
-        EXPECT_EQ(texts[key], base + u"、サーバーが異常データを返しました"_s) << qPrintable(key);
-    }
-    EXPECT_EQ(texts[u"notLoggedIn"_s], u"ログインしていません"_s);
+    const auto [serverRows, cannotRows]
+        = checkServerAndLoginRows(texts, u"、サーバーが異常データを返しました"_s, u"ログインしていません"_s);
     for (const QString& key : cannotRows)
         EXPECT_TRUE(texts[key].startsWith(u"ログインしていません、"_s) && texts[key].endsWith(u"できません"_s))
             << qPrintable(key);
@@ -620,14 +619,14 @@ void checkVietnamese(const Texts& texts)
 
     // Punctuation: ASCII marks, one blank after and none before.
     static const QRegularExpression otherMarks(u"[\u00ab\u00bb\u2000-\u206f\u3000-\u303f\uff00-\uffef]"_s);
-    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.contains(otherMarks); }), KeySet {},
-        "mark that is not ASCII");
+    EXPECT_KEYS(
+        texts.fixedWhere([](const QString& t) { return t.contains(otherMarks); }), KeySet {}, "mark that is not ASCII");
     static const QRegularExpression noBlankAfter(u"[,;:](?=[^ ])"_s);
     EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.contains(noBlankAfter); }), KeySet {},
         "comma, semicolon or colon without a blank after it");
     static const QRegularExpression blankBefore(u" [,:;.?!]"_s);
-    EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.contains(blankBefore); }), KeySet {},
-        "blank before a mark");
+    EXPECT_KEYS(
+        texts.fixedWhere([](const QString& t) { return t.contains(blankBefore); }), KeySet {}, "blank before a mark");
     EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.contains(u"/ ") || t.contains(u" /"); }), KeySet {},
         "blank beside a solidus");
     static const QRegularExpression openingParenthesis(u"(?<! )\\("_s);
@@ -660,25 +659,14 @@ void checkVietnamese(const Texts& texts)
         EXPECT_EQ(texts[key].count(u"thất bại: "_s), 1) << qPrintable(key);
     const KeySet colonEndRows = keySet("checkOrderStatusFailed connectivity createTime failedGetOrderInfo "
                                        "failedGetPaymentMethod openPaymentPageFailed paidTime");
-    EXPECT_KEYS(texts.fixedWhere(contains(u":")), unite(unite(causeRows, colonEndRows), keySet("campusNetworkNote")),
-        "colons");
+    EXPECT_KEYS(
+        texts.fixedWhere(contains(u":")), unite(unite(causeRows, colonEndRows), keySet("campusNetworkNote")), "colons");
     for (const QString& key : colonEndRows)
         EXPECT_TRUE(texts[key].endsWith(u':')) << qPrintable(key);
     EXPECT_TRUE(texts[u"campusNetworkNote"_s].startsWith(u"Lưu ý: "));
 
-    const KeySet serverRows
-        = texts.keysWhere([](const QString& k, const QString&) { return k.endsWith(u"ServerError"); });
-    const KeySet cannotRows
-        = texts.keysWhere([](const QString& k, const QString&) { return k.startsWith(u"notLoggedInCannot"); });
-    EXPECT_EQ(serverRows.size(), 18u);
-    EXPECT_EQ(cannotRows.size(), 29u);
-    for (const QString& key : serverRows) {
-        QString base = texts[key.chopped(11)];
-        if (base.endsWith(u':'))
-            base.chop(1);
-        EXPECT_EQ(texts[key], base + u", máy chủ trả về dữ liệu bất thường"_s) << qPrintable(key);
-    }
-    EXPECT_EQ(texts[u"notLoggedIn"_s], u"Chưa đăng nhập"_s);
+    const auto [serverRows, cannotRows]
+        = checkServerAndLoginRows(texts, u", máy chủ trả về dữ liệu bất thường"_s, u"Chưa đăng nhập"_s);
     for (const QString& key : cannotRows) {
         EXPECT_TRUE(texts[key].startsWith(u"Chưa đăng nhập, không thể "_s)) << qPrintable(key);
         EXPECT_GT(texts[key].size(), 26) << qPrintable(key);
@@ -754,10 +742,10 @@ void checkVietnamese(const Texts& texts)
             differing.insert(keys);
     }
     std::set<KeySet> expectedDiffering;
-    for (const char* pair : { "halfYear halfYearPrice", "icon onlyIcon", "month monthPrice",
-             "noIcon subjectToPackageDescription", "quarter quarterPrice", "systemProxyDesc vpnSystemProxyDesc",
-             "threeYear threeYearPrice", "twoYear twoYearPrice", "unknown unknownStatus", "unknownPlan unknownPlanName",
-             "year yearPrice" })
+    for (const char* pair :
+        { "halfYear halfYearPrice", "icon onlyIcon", "month monthPrice", "noIcon subjectToPackageDescription",
+            "quarter quarterPrice", "systemProxyDesc vpnSystemProxyDesc", "threeYear threeYearPrice",
+            "twoYear twoYearPrice", "unknown unknownStatus", "unknownPlan unknownPlanName", "year yearPrice" })
         expectedDiffering.insert(keySet(pair));
     EXPECT_TRUE(differing == expectedDiffering) << "keys with one English text and differing Vietnamese texts";
 }
