@@ -2,12 +2,10 @@
 
 #include <stdexcept>
 
-#include <QGuiApplication>
-#include <QPalette>
-
 #include "core/app_state.h"
 #include "l10n/locale.h"
 #include "l10n/message_loader.h"
+#include "platform/system_appearance.h"
 #include "storage/app_database.h"
 #include "storage/config_providers.h"
 #include "storage/daos.h"
@@ -18,22 +16,12 @@
 
 namespace corvanta::storage {
 
-namespace {
-
-core::Brightness paletteBrightness()
-{
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return core::Brightness::light;
-    const QColor window = QGuiApplication::palette().color(QPalette::Window);
-    return window.lightnessF() < 0.5 ? core::Brightness::dark : core::Brightness::light;
-}
-
-}  // namespace
-
 StartupServices defaultStartupServices()
 {
     StartupServices s;
-    s.platformBrightness = paletteBrightness;
+    s.platformBrightness = [] {
+        return platform::systemPrefersDark() ? core::Brightness::dark : core::Brightness::light;
+    };
     s.readPackageInfo = [] { return platform::readPackageInfo(); };
     s.preferences = &preferences();
     s.migration = &migration();

@@ -1,0 +1,23 @@
+# corvanta_add_layer(NAME FOLDER DIR [DEPS targets...]): one static library per
+# folder of the application. Its headers are reachable as "<folder>/x.h" only
+# through an include root that holds just that folder, so a layer that does
+# not link another cannot include its headers: the dependency direction is a
+# build fact, not a convention.
+function(corvanta_add_layer name)
+  cmake_parse_arguments(L "" "FOLDER;DIR" "DEPS" ${ARGN})
+  set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${L_DIR} ${root}/${L_FOLDER} SYMBOLIC)
+  # A folder with no sources yet is a layer of headers only.
+  file(GLOB sources ${L_DIR}/*.cpp)
+  if(sources)
+    add_library(${name} STATIC)
+    set(scope PUBLIC)
+  else()
+    add_library(${name} INTERFACE)
+    set(scope INTERFACE)
+  endif()
+  target_include_directories(${name} ${scope} ${root})
+  target_link_libraries(${name} ${scope} ${L_DEPS})
+  target_compile_definitions(${name} ${scope} QT_NO_FOREACH)
+endfunction()
