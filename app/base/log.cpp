@@ -13,6 +13,7 @@ namespace corvanta::base {
 namespace {
 std::mutex sinkMutex;
 LogSink currentSink;
+QString currentPrefix;
 std::atomic<bool> consoleEnabled{true};
 
 const QRegularExpression& urlPattern()
@@ -47,7 +48,12 @@ QString maskLogText(const QString& message)
 void appLog(const QString& message, LogLevel level)
 {
     try {
-        const QString line = QStringLiteral("[APP] ") + maskLogText(message);
+        QString line;
+        {
+            std::lock_guard lock(sinkMutex);
+            line = currentPrefix;
+        }
+        line += maskLogText(message);
         if (consoleEnabled.load()) {
             const QByteArray bytes = line.toUtf8();
             std::fprintf(stdout, "%s\n", bytes.constData());
@@ -69,6 +75,12 @@ void appLog(const QString& message, LogLevel level)
     } catch (...) {
         // A logger that throws would turn a report into a failure.
     }
+}
+
+void setLogPrefix(QString prefix)
+{
+    std::lock_guard lock(sinkMutex);
+    currentPrefix = std::move(prefix);
 }
 
 void setLogSink(LogSink sink)

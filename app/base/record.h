@@ -71,7 +71,7 @@ public:
 };
 
 template <typename T, typename M>
-struct FieldSpec {
+struct FieldDef {
     using Owner = T;
     using Member = M;
     // Custom reader for a present, non-null value; a custom writer.
@@ -88,33 +88,33 @@ struct FieldSpec {
     Reader reader = nullptr;
     Writer writer = nullptr;
 
-    constexpr FieldSpec key(std::string_view k) const { return with([&](FieldSpec& f) { f.jsonKey = k; }); }
+    constexpr FieldDef key(std::string_view k) const { return with([&](FieldDef& f) { f.jsonKey = k; }); }
     // Missing or null is an error instead of the default.
-    constexpr FieldSpec required() const { return with([](FieldSpec& f) { f.isRequired = true; }); }
+    constexpr FieldDef required() const { return with([](FieldDef& f) { f.isRequired = true; }); }
     // A value of the right kind that fails to read gives the default; a
     // value of the wrong kind still fails.
-    constexpr FieldSpec tolerant() const { return with([](FieldSpec& f) { f.isTolerant = true; }); }
+    constexpr FieldDef tolerant() const { return with([](FieldDef& f) { f.isTolerant = true; }); }
     // Printed as *** in the text form, which reaches logs.
-    constexpr FieldSpec secret() const { return with([](FieldSpec& f) { f.isSecret = true; }); }
+    constexpr FieldDef secret() const { return with([](FieldDef& f) { f.isSecret = true; }); }
     // Written, never read: the reader leaves the default in place.
-    constexpr FieldSpec writeOnly() const { return with([](FieldSpec& f) { f.isRead = false; }); }
-    constexpr FieldSpec readWith(Reader r) const { return with([&](FieldSpec& f) { f.reader = r; }); }
-    constexpr FieldSpec writeWith(Writer w) const { return with([&](FieldSpec& f) { f.writer = w; }); }
+    constexpr FieldDef writeOnly() const { return with([](FieldDef& f) { f.isRead = false; }); }
+    constexpr FieldDef readWith(Reader r) const { return with([&](FieldDef& f) { f.reader = r; }); }
+    constexpr FieldDef writeWith(Writer w) const { return with([&](FieldDef& f) { f.writer = w; }); }
 
 private:
     template <typename Change>
-    constexpr FieldSpec with(Change change) const
+    constexpr FieldDef with(Change change) const
     {
-        FieldSpec f = *this;
+        FieldDef f = *this;
         change(f);
         return f;
     }
 };
 
 template <typename T, typename M>
-constexpr FieldSpec<T, M> field(std::string_view name, M T::*member)
+constexpr FieldDef<T, M> field(std::string_view name, M T::*member)
 {
-    return FieldSpec<T, M>{name, member, name};
+    return FieldDef<T, M>{name, member, name};
 }
 
 template <typename T>

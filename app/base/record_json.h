@@ -80,7 +80,7 @@ template <typename M>
 M readJson(const Json& value, const JsonPath& path);
 
 template <Record T, typename M>
-void readField(T& out, const Json& object, const FieldSpec<T, M>& f, const JsonPath& path)
+void readField(T& out, const Json& object, const FieldDef<T, M>& f, const JsonPath& path)
 {
     if (!f.isRead)
         return;

@@ -4,6 +4,11 @@
 
 namespace corvanta::shell {
 
+void installAppLogPrefix()
+{
+    base::setLogPrefix(QStringLiteral("[APP] "));
+}
+
 void attachAppLogSink(LogAppender append)
 {
     if (!append) {

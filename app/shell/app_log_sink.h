@@ -11,6 +11,10 @@
 
 namespace corvanta::shell {
 
+// Puts "[APP] " before every application log line; the first step of
+// start-up, so that every line the app writes carries it.
+void installAppLogPrefix();
+
 // Adds one record to the logs state (the state keeps the newest entries up to
 // its capacity). Called on the application thread.
 using LogAppender = std::function<void(const core::Log&)>;

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMainWindow>
 
+#include "shell/app_log_sink.h"
+
 namespace corvanta::shell {
 
 namespace {
@@ -26,6 +28,7 @@ public:
 
 void startApplication(QMainWindow* window)
 {
+    installAppLogPrefix();
     window->setWindowTitle(QStringLiteral("Corvanta"));
     window->setMinimumSize(minimumWindowSize);
     window->resize(initialWindowSize);

@@ -25,22 +25,22 @@ std::string canonicalPath(const std::string& path)
     return ::realpath(path.c_str(), resolved) ? std::string(resolved) : std::string();
 }
 
-std::optional<unsigned> symbolicMode(unsigned mode, std::string_view spec);
+std::optional<unsigned> symbolicMode(unsigned mode, std::string_view modeText);
 
 // An octal mode, or comma-separated clauses of [ugoa]* [+-=] [rwxst]*.
-std::optional<unsigned> changedMode(unsigned mode, std::string_view spec)
+std::optional<unsigned> changedMode(unsigned mode, std::string_view modeText)
 {
-    if (!spec.empty() && spec.size() <= 4 && spec.find_first_not_of("01234567") == std::string_view::npos)
-        return static_cast<unsigned>(std::stoul(std::string(spec), nullptr, 8));
+    if (!modeText.empty() && modeText.size() <= 4 && modeText.find_first_not_of("01234567") == std::string_view::npos)
+        return static_cast<unsigned>(std::stoul(std::string(modeText), nullptr, 8));
     while (true) {
-        const auto comma = spec.find(',');
-        const auto next = symbolicMode(mode, spec.substr(0, comma));
+        const auto comma = modeText.find(',');
+        const auto next = symbolicMode(mode, modeText.substr(0, comma));
         if (!next)
             return std::nullopt;
         mode = *next;
         if (comma == std::string_view::npos)
             return mode;
-        spec.remove_prefix(comma + 1);
+        modeText.remove_prefix(comma + 1);
     }
 }
 

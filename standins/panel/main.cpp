@@ -31,12 +31,12 @@ void addRoutes(PanelServer& panel, const QString& routesPath)
 {
     const QDir base = QFileInfo(routesPath).absoluteDir();
     const auto routes = corvanta::base::parseJson(readFile(routesPath).toStdString());
-    for (const auto& [path, spec] : routes.items()) {
+    for (const auto& [path, route] : routes.items()) {
         PanelServer::Reply reply;
-        reply.status = spec.value("status", 200);
-        if (spec.contains("file"))
-            reply.body = readFile(base.filePath(QString::fromStdString(spec.at("file").get<std::string>())));
-        for (const auto& header : spec.value("headers", corvanta::base::Json::array()))
+        reply.status = route.value("status", 200);
+        if (route.contains("file"))
+            reply.body = readFile(base.filePath(QString::fromStdString(route.at("file").get<std::string>())));
+        for (const auto& header : route.value("headers", corvanta::base::Json::array()))
             reply.headers.append({QByteArray::fromStdString(header.at(0).get<std::string>()),
                                   QByteArray::fromStdString(header.at(1).get<std::string>())});
         panel.serve(QByteArray::fromStdString(path), reply);

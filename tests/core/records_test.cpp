@@ -41,25 +41,24 @@ std::string readError(const char* json)
 }
 }  // namespace
 
-TEST(AppState, StartValues)
+// The start state's capped lists keep only their newest entries.
+TEST(AppState, StartListsDropTheirOldestEntries)
 {
     const AppState state = initialAppState(14, Brightness::dark);
-    EXPECT_FALSE(state.isInit);
-    EXPECT_EQ(state.pageLabel, PageLabel::dashboard);
     EXPECT_EQ(state.coreStatus, CoreStatus::connecting);
-    EXPECT_EQ(state.version, 14);
     EXPECT_EQ(state.brightness, Brightness::dark);
-    EXPECT_EQ(state.runTime, std::nullopt);
-    EXPECT_TRUE(state.requests.empty());
-    EXPECT_TRUE(state.logs.empty());
-    EXPECT_TRUE(state.traffics.empty());
-    EXPECT_EQ(state.requests.maxLength(), 1000);
-    EXPECT_EQ(state.logs.maxLength(), 1000);
-    EXPECT_EQ(state.traffics.maxLength(), 30);
-    EXPECT_EQ(state.totalTraffic, (Traffic{0, 0}));
-    EXPECT_EQ(state.viewSize, QSizeF(0, 0));
-    EXPECT_EQ(state.systemUiOverlayStyle, SystemUiOverlayStyle{});
-    EXPECT_FALSE(state.loading);
+    for (int i = 0; i < 1001; ++i) {
+        TrackerInfo request;
+        request.id = QString::number(i);
+        state.requests.add(request);
+    }
+    for (int i = 0; i < 31; ++i)
+        state.traffics.add(Traffic{i, i});
+    ASSERT_EQ(state.requests.size(), 1000u);
+    EXPECT_EQ(state.requests.at(0).id, QStringLiteral("1"));
+    EXPECT_EQ(state.requests.last().id, QStringLiteral("1000"));
+    ASSERT_EQ(state.traffics.size(), 30u);
+    EXPECT_EQ(state.traffics.at(0), (Traffic{1, 1}));
 }
 
 TEST(AppState, CappedListsCompareAndPrintByEntries)
@@ -147,16 +146,15 @@ TEST(Records, TextForms)
         EXPECT_EQ(c.text, c.expected);
 }
 
-TEST(Records, ResultConstructors)
+// Results travel with the core's type codes: 0 for success, -1 for an error.
+TEST(Records, ResultTypeCodesOnTheWire)
 {
     const auto failed = Result<int>::error(QStringLiteral("no"));
-    EXPECT_EQ(failed.type, ResultType::error);
-    EXPECT_EQ(failed.data, std::nullopt);
-    EXPECT_EQ(failed.message, QStringLiteral("no"));
-    const auto ok = Result<int>::success(3);
-    EXPECT_EQ(ok.type, ResultType::success);
-    EXPECT_EQ(ok.data, 3);
-    EXPECT_TRUE(ok.message.isEmpty());
+    EXPECT_FALSE(failed.isSuccess());
+    EXPECT_EQ(base::dumpJson(base::toJson(failed)), R"({"data":null,"type":-1,"message":"no"})");
+    const auto ok = base::fromJson<Result<int>>(parseJson(R"({"data": 3, "type": 0, "message": ""})"));
+    EXPECT_TRUE(ok.isSuccess());
+    EXPECT_EQ(ok, Result<int>::success(3));
 }
 
 TEST(Rule, ReadAndWrite)

@@ -859,8 +859,9 @@ TEST(TableLint, EachLanguageFollowsItsConventions)
     }
 }
 
-// Rows whose quirks the tables keep, as the active locale shows them.
-TEST(TableLint, ChineseQuirksAsShown)
+// Irregular rows (doubled characters, mixed scripts, trailing blanks) stay exactly
+// as written, and the active locale hands them out unchanged.
+TEST(TableLint, ChineseRowsAsWritten)
 {
     const struct {
         const char* locale;
