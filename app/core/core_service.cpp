@@ -123,8 +123,7 @@ ReplyData convertActionResultData(ActionResult& result)
     return std::make_shared<Result<Json>>(Result<Json>::error(message));
 }
 
-// dropPendingRequest: the entry leaves the table, completing with nothing if
-// nobody answered.
+// The entry leaves the table, completing with nothing if nobody answered.
 void dropPending(std::map<QString, base::Completion<std::optional<ReplyData>>>& pending, const QString& id)
 {
     const auto it = pending.find(id);
@@ -463,7 +462,8 @@ QCoro::Task<std::optional<ReplyData>> CoreService::sendAction(ActionMethod metho
     (*pending_)[id] = completion;
     queueCoreLine(method, id, std::move(data));
 
-    // awaitWithTimeout: the caller stops waiting at d; the entry goes at d + 300 ms.
+    // base::withTimeout: the caller stops waiting at d; dropPending removes
+    // the entry at d + dropDelay (300 ms).
     const base::Millis d = timeout.value_or(options_.defaultTimeout);
     const std::weak_ptr<Pending> pending = pending_;
     base::scheduler().singleShot(d + options_.dropDelay, [pending, id] {
