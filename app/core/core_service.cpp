@@ -23,6 +23,7 @@
 #include "core/core_paths.h"
 #include "core/file_ops.h"
 #include "core/retry_with_delay.h"
+#include "platform/app_paths.h"
 
 namespace corvanta::core {
 
@@ -793,9 +794,22 @@ QCoro::Task<std::optional<QString>> CoreService::setupConfig(SetupParams params)
     return commandText(ActionMethod::setupConfig, recordText(params));
 }
 
+// Only a path inside the home directory reaches the core, and in its
+// resolved form: the core then acts on exactly what was checked.
 QCoro::Task<std::optional<QString>> CoreService::deleteFile(QString path)
 {
-    return commandText(ActionMethod::deleteFile, Json(path.toStdString()));
+    std::optional<QString> inside;
+    try {
+        inside = pathInsideHome(platform::appHomeDirectory(), path);
+    } catch (const std::exception& e) {
+        base::appLog(QStringLiteral("home directory: ") + QString::fromUtf8(e.what()), LogLevel::error);
+    }
+    if (!inside) {
+        base::appLog(QStringLiteral("deleteFile refused a path outside the home directory"), LogLevel::warning);
+        co_return QStringLiteral("refusing a path outside the home directory: ") + path;
+    }
+    auto request = commandText(ActionMethod::deleteFile, Json(inside->toStdString()));
+    co_return co_await std::move(request);
 }
 
 }  // namespace corvanta::core

@@ -129,6 +129,8 @@ public:
     QCoro::Task<bool> stopListener();
     QCoro::Task<bool> crash();
     QCoro::Task<std::optional<QString>> setupConfig(SetupParams params);
+    // A path that does not lead inside the home directory is refused with
+    // an error text and never sent.
     QCoro::Task<std::optional<QString>> deleteFile(QString path);
 
     // For tests and diagnostics.

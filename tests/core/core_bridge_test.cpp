@@ -1,5 +1,6 @@
 // The bridge against the real stand-in core process.
 
+#include <QDir>
 #include <QLocalSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -419,6 +420,62 @@ TEST_F(CoreBridgeTest, ShutdownRemovesTheSocketAndAStaleFileIsReplaced)
     EXPECT_TRUE(runTask(service->getIsInit()) == false);
     EXPECT_TRUE(runTask(service->shutdownCore()));
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+TEST_F(CoreBridgeTest, DeleteFileSendsOnlyPathsInsideTheHomeDirectory)
+{
+    startCore();
+    ASSERT_TRUE(runTask(controller->initClash(1)));
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside) && QDir().mkpath(home + QStringLiteral("/sub")));
+    for (const QString& path : {outside + QStringLiteral("/victim.txt"), home + QStringLiteral("/plain.txt"),
+                                home + QStringLiteral("/sub/inside.txt")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(outside, home + QStringLiteral("/out-dir")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.txt"), home + QStringLiteral("/out-file")));
+    ASSERT_TRUE(QFile::link(home + QStringLiteral("/sub"), home + QStringLiteral("/in-dir")));
+    const QString realHome = QFileInfo(home).canonicalFilePath();
+
+    struct Case {
+        const char* name;
+        QString path;
+        QString sent;  // empty: refused
+    };
+    const Case cases[] = {
+        {"dot-dot escape", home + QStringLiteral("/../outside/victim.txt"), {}},
+        {"dot-dot deeper in", home + QStringLiteral("/sub/../../outside/victim.txt"), {}},
+        {"relative escape", QStringLiteral("../outside/victim.txt"), {}},
+        {"absolute outside", outside + QStringLiteral("/victim.txt"), {}},
+        {"the home itself", home + QStringLiteral("/sub/.."), {}},
+        {"through a linked folder pointing out", home + QStringLiteral("/out-dir/victim.txt"), {}},
+        {"missing folders under a link pointing out", home + QStringLiteral("/out-dir/new/x"), {}},
+        {"a link pointing out", home + QStringLiteral("/out-file"), {}},
+        {"through a linked folder inside", home + QStringLiteral("/in-dir/inside.txt"),
+         realHome + QStringLiteral("/sub/inside.txt")},
+        {"a plain file inside", home + QStringLiteral("/plain.txt"), realHome + QStringLiteral("/plain.txt")},
+    };
+    std::vector<Json> expected;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto answer = runTask(controller->deleteFile(test.path));
+        ASSERT_TRUE(answer.has_value());
+        if (test.sent.isEmpty()) {
+            EXPECT_TRUE(answer->startsWith(QStringLiteral("refusing a path outside the home directory")));
+        } else {
+            EXPECT_EQ(*answer, QString());
+            expected.push_back(test.sent.toStdString());
+        }
+    }
+    roundTrip();
+    std::vector<Json> sent;
+    for (const Json& request : requestsFor("deleteFile"))
+        sent.push_back(request.at("data"));
+    EXPECT_EQ(sent, expected);  // the resolved paths, and nothing refused
+    EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/victim.txt")));
+    EXPECT_FALSE(QFile::exists(home + QStringLiteral("/plain.txt")));
+    EXPECT_FALSE(QFile::exists(home + QStringLiteral("/sub/inside.txt")));
 }
 
 }  // namespace
