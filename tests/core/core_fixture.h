@@ -142,6 +142,17 @@ protected:
         return lines;
     }
 
+    // The records of one type, in order.
+    std::vector<base::Json> recordsOf(const std::string& type) const
+    {
+        std::vector<base::Json> out;
+        for (base::Json& r : records()) {
+            if (r.value("type", "") == type)
+                out.push_back(std::move(r));
+        }
+        return out;
+    }
+
     // The requests the core received for method, in order.
     std::vector<base::Json> requestsFor(const std::string& method) const
     {
