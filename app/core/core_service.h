@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include <QByteArray>
 #include <QObject>
@@ -156,7 +157,7 @@ private:
                                  std::shared_ptr<QByteArray> bytes);
     void flushCoreLines();
     QCoro::Task<> writeCoreLine(base::Completion<ConnectionPtr> current, QByteArray line);
-    void handleCoreLine(CoreLine line);
+    void handleCoreLine(const ConnectionPtr& connection, CoreLine line);
     void handleActionResult(ActionResult result);
 
     QCoro::Task<> startCoreServer();
@@ -165,6 +166,8 @@ private:
     void acceptCoreConnection(QLocalSocket* socket);
     void resetConnectionCompleter();
     void handleCoreSocketDone(const ConnectionPtr& connection);
+    std::vector<base::Completion<std::optional<ReplyData>>> openRequests() const;
+    static void completeWithoutAnswer(std::vector<base::Completion<std::optional<ReplyData>>> requests);
     QCoro::Task<> startCoreProcess();
     void coreStderrLogger(QProcess* process);
     void terminate(const std::shared_ptr<CoreProcess>& process);

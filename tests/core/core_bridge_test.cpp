@@ -535,6 +535,32 @@ TEST_F(CoreBridgeTest, DropsLinesThatAreNotUtf8)
                                             QStringLiteral("after 2"), QStringLiteral("after 3")}));
 }
 
+TEST_F(CoreBridgeTest, AClosedSocketEndsTheWaitingCallsAtOnce)
+{
+    useScenario({{"methods",
+                  {{"getIsInit", {{"reply", false}}},
+                   {"getTraffic", {{"reply", false}}},
+                   // A large answer just before the core exits is still read.
+                   {"getExternalProvider", {{"padTo", 200000}, {"data", "last"}, {"then", {{{"exit", 0}}}}}}}}});
+    startCore();
+    auto first = launch(service->getIsInit());
+    auto second = launch(service->getTraffic(false));
+    EXPECT_EQ(runTask(service->getExternalProvider({})), QStringLiteral("last"));
+    // No time passes: nothing can answer once the socket is closed.
+    ASSERT_TRUE(processEventsUntil([&] { return first->done && second->done; }));
+    EXPECT_FALSE(*first->value);
+    EXPECT_EQ(*second->value, QString());
+    EXPECT_FALSE(service->isConnected());
+    ASSERT_TRUE(processEventsUntil([&] { return events.has(CoreEventType::crash, QStringLiteral("socket done")); }));
+    // A later call waits for a new connection, not on the closed one.
+    auto later = launch(service->getIsInit());
+    clock.advance(9999ms);
+    EXPECT_FALSE(later->done);
+    clock.advance(1ms);
+    ASSERT_TRUE(processEventsUntil([&] { return later->done; }));
+    EXPECT_TRUE(logged(LogLevel::error, QStringLiteral("Invoke pre getIsInit timeout")));
+}
+
 }  // namespace
 }  // namespace corvanta::test
 
