@@ -445,6 +445,15 @@ QCoro::Task<bool> CoreService::shutdownCore()
         server_->close();
     auto removing = deleteIfExists(socketPath_);
     co_await std::move(removing);
+    // Every core started, also one still stopping from a restart, has ended
+    // (SIGKILL follows after killGrace): none survives the app.
+    std::vector<base::Completion<bool>> exits;
+    for (const auto& [process, record] : processes_)
+        exits.push_back(record->exited);
+    for (const auto& exited : exits) {
+        auto ended = exited.wait();
+        co_await ended;
+    }
     co_return true;
 }
 

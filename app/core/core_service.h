@@ -95,9 +95,11 @@ public:
     QCoro::Task<QString> startCoreService();
     // False when there was neither a connection nor a process.
     QCoro::Task<bool> killCoreProcess(bool waitForClose);
-    // At exit: stops the core, closes the server and deletes the socket file.
+    // At exit: stops the core, closes the server, deletes the socket file
+    // and returns once no core process of this service is left.
     QCoro::Task<bool> shutdownCore();
 
+    // True while the started core's one connection is open.
     bool isConnected() const;
     QString socketPath() const { return socketPath_; }
 

@@ -1,5 +1,8 @@
 // The bridge against the real stand-in core process.
 
+#include <cerrno>
+#include <csignal>
+
 #include <QDir>
 #include <QLocalSocket>
 #include <QTcpSocket>
@@ -559,6 +562,39 @@ TEST_F(CoreBridgeTest, AClosedSocketEndsTheWaitingCallsAtOnce)
     clock.advance(1ms);
     ASSERT_TRUE(processEventsUntil([&] { return later->done; }));
     EXPECT_TRUE(logged(LogLevel::error, QStringLiteral("Invoke pre getIsInit timeout")));
+}
+
+// No core process outlives the shutdown: neither the current one, nor one
+// still stopping after a restart, nor one that ignores SIGTERM.
+TEST_F(CoreBridgeTest, ShutdownReturnsOnceNoCoreProcessIsLeft)
+{
+    auto gone = [](qint64 pid) {
+        errno = 0;
+        return ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH;  // reaped, not even a zombie
+    };
+    startCore();
+    const qint64 first = *service->coreProcessId();
+    runTask(service->startCoreService());
+    const qint64 second = *service->coreProcessId();
+    ASSERT_NE(first, second);
+    EXPECT_TRUE(runTask(service->shutdownCore()));
+    EXPECT_EQ(service->liveProcessCount(), 0u);
+    EXPECT_TRUE(gone(first));
+    EXPECT_TRUE(gone(second));
+
+    // Not yet connected, so no closed socket ends it either.
+    useScenario({{"ignoreSigterm", true}, {"onStart", {{{"waitMs", 60000}}}}});
+    makeService();
+    auto start = launch(service->startCoreService());
+    ASSERT_TRUE(processEventsUntil([&] { return recordsOf("start").size() == 3; }));
+    const qint64 stubborn = *service->coreProcessId();
+    auto shutdown = launch(service->shutdownCore());
+    ASSERT_TRUE(processEventsUntil([&] { return !recordsOf("signal").empty(); }));
+    EXPECT_FALSE(shutdown->done);
+    clock.advance(2s);  // killGrace: SIGKILL
+    ASSERT_TRUE(processEventsUntil([&] { return shutdown->done && start->done; }));
+    EXPECT_EQ(service->liveProcessCount(), 0u);
+    EXPECT_TRUE(gone(stubborn));
 }
 
 }  // namespace
