@@ -100,9 +100,13 @@ QCoro::Task<std::vector<Group>> CoreController::getProxyGroups(QString testUrl, 
     co_return co_await std::move(computing);
 }
 
+namespace {
+CoreService* sharedService = nullptr;
+}  // namespace
+
 CoreService& coreService()
 {
-    static auto* service = new CoreService;
+    static auto* service = sharedService = new CoreService;
     return *service;
 }
 
@@ -110,6 +114,15 @@ CoreController& coreController()
 {
     static auto* controller = new CoreController(coreService());
     return *controller;
+}
+
+QCoro::Task<> shutdownCoreBridge()
+{
+    // Never makes a service (and a socket) only to shut it down.
+    if (!sharedService)
+        co_return;
+    auto stopping = sharedService->shutdownCore();
+    co_await std::move(stopping);
 }
 
 }  // namespace corvanta::core

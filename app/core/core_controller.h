@@ -77,8 +77,13 @@ private:
 // Decodes JSON text, on a worker when it is long.
 QCoro::Task<base::Json> decodeJsonText(QString text);
 
-// The process-wide bridge objects, created on first use.
+// The process-wide bridge objects, created on first use and never
+// destroyed: the exit sequence awaits shutdownCoreBridge().
 CoreService& coreService();
 CoreController& coreController();
+
+// At exit: shuts the process-wide service down, if one was made, and
+// returns once its core processes have ended.
+QCoro::Task<> shutdownCoreBridge();
 
 }  // namespace corvanta::core

@@ -23,6 +23,7 @@
 #include "core/core_paths.h"
 #include "core/file_ops.h"
 #include "core/retry_with_delay.h"
+#include "platform/app_paths.h"
 
 namespace corvanta::core {
 
@@ -33,6 +34,10 @@ struct CoreService::Connection {
     QLocalSocket* socket = nullptr;
     CoreLineReader reader;
     bool done = false;  // its input has ended
+    int decoding = 0;   // its lines still being decoded on a worker
+    // Requests left open when it ended; they complete with no answer once
+    // the lines it delivered are decoded.
+    std::vector<base::Completion<std::optional<ReplyData>>> orphaned;
 };
 
 struct CoreService::CoreProcess {
@@ -123,8 +128,7 @@ ReplyData convertActionResultData(ActionResult& result)
     return std::make_shared<Result<Json>>(Result<Json>::error(message));
 }
 
-// dropPendingRequest: the entry leaves the table, completing with nothing if
-// nobody answered.
+// The entry leaves the table, completing with nothing if nobody answered.
 void dropPending(std::map<QString, base::Completion<std::optional<ReplyData>>>& pending, const QString& id)
 {
     const auto it = pending.find(id);
@@ -253,7 +257,7 @@ void CoreService::acceptCoreConnection(QLocalSocket* socket)
     connect(socket, &QLocalSocket::readyRead, this, [this, connection] {
         const QByteArray bytes = connection->socket->readAll();
         for (CoreLine& line : connection->reader.feedLines(bytes))
-            handleCoreLine(std::move(line));
+            handleCoreLine(connection, std::move(line));
     });
     connect(socket, &QLocalSocket::disconnected, this, [this, connection] { handleCoreSocketDone(connection); });
     current_ = connection;
@@ -279,15 +283,40 @@ void CoreService::resetConnectionCompleter()
     }
 }
 
+// Nothing can answer once the live connection has ended: its requests
+// complete with no answer instead of each waiting for its time-out.
 void CoreService::handleCoreSocketDone(const ConnectionPtr& connection)
 {
     if (connection->done)
         return;
     connection->done = true;
     connection->socket->deleteLater();
+    if (connection == current_) {
+        resetConnectionCompleter();
+        connection->orphaned = openRequests();
+        if (connection->decoding == 0)
+            completeWithoutAnswer(std::exchange(connection->orphaned, {}));
+    }
     dispatcher_->emitCoreEvent(CoreEvent{CoreEventType::crash, Json("socket done")});
     if (!closed_.isSet())
         closed_.set(true);
+}
+
+std::vector<base::Completion<std::optional<ReplyData>>> CoreService::openRequests() const
+{
+    std::vector<base::Completion<std::optional<ReplyData>>> open;
+    for (const auto& [id, completion] : *pending_) {
+        if (!completion.isSet())
+            open.push_back(completion);
+    }
+    return open;
+}
+
+// Collected first: a waiter resumed by set() may change the table.
+void CoreService::completeWithoutAnswer(std::vector<base::Completion<std::optional<ReplyData>>> requests)
+{
+    for (auto& completion : requests)
+        completion.set(std::nullopt);
 }
 
 // ---- process ----
@@ -386,13 +415,7 @@ QCoro::Task<bool> CoreService::killCoreProcess(bool waitForClose)
         closed.set(true);
     resetConnectionCompleter();
     // Nobody waits on a dead core; the entries stay until their own drop time.
-    std::vector<base::Completion<std::optional<ReplyData>>> open;
-    for (auto& [id, completion] : *pending_) {
-        if (!completion.isSet())
-            open.push_back(completion);
-    }
-    for (auto& completion : open)
-        completion.set(std::nullopt);
+    completeWithoutAnswer(openRequests());
     const auto record = std::exchange(process_, nullptr);
     if (record)
         terminate(record);
@@ -422,6 +445,15 @@ QCoro::Task<bool> CoreService::shutdownCore()
         server_->close();
     auto removing = deleteIfExists(socketPath_);
     co_await std::move(removing);
+    // Every core started, also one still stopping from a restart, has ended
+    // (SIGKILL follows after killGrace): none survives the app.
+    std::vector<base::Completion<bool>> exits;
+    for (const auto& [process, record] : processes_)
+        exits.push_back(record->exited);
+    for (const auto& exited : exits) {
+        auto ended = exited.wait();
+        co_await ended;
+    }
     co_return true;
 }
 
@@ -463,7 +495,8 @@ QCoro::Task<std::optional<ReplyData>> CoreService::sendAction(ActionMethod metho
     (*pending_)[id] = completion;
     queueCoreLine(method, id, std::move(data));
 
-    // awaitWithTimeout: the caller stops waiting at d; the entry goes at d + 300 ms.
+    // base::withTimeout: the caller stops waiting at d; dropPending removes
+    // the entry at d + dropDelay (300 ms).
     const base::Millis d = timeout.value_or(options_.defaultTimeout);
     const std::weak_ptr<Pending> pending = pending_;
     base::scheduler().singleShot(d + options_.dropDelay, [pending, id] {
@@ -545,7 +578,7 @@ QCoro::Task<> CoreService::writeCoreLine(base::Completion<ConnectionPtr> current
     connection->socket->write(line);
 }
 
-void CoreService::handleCoreLine(CoreLine line)
+void CoreService::handleCoreLine(const ConnectionPtr& connection, CoreLine line)
 {
     // A line long even without its blanks is joined, trimmed and decoded on
     // the worker, so megabytes are never copied on the loop. Fewer bytes than
@@ -567,11 +600,13 @@ void CoreService::handleCoreLine(CoreLine line)
         line = CoreLine{{text}, text.size()};
     }
     ++workerDecodes_;
+    ++connection->decoding;
     const std::weak_ptr<bool> alive = alive_;
     // Shared: runOnWorker copies its function on the event loop, and the
     // last owner of the text must be the worker.
     auto shared = std::make_shared<CoreLine>(std::move(line));
-    auto decode = [](CoreService* self, std::weak_ptr<bool> alive, std::shared_ptr<CoreLine> shared) -> QCoro::Task<> {
+    auto decode = [](CoreService* self, std::weak_ptr<bool> alive, ConnectionPtr connection,
+                     std::shared_ptr<CoreLine> shared) -> QCoro::Task<> {
         try {
             auto parse = [shared] {
                 const QByteArray text = std::exchange(*shared, CoreLine{}).joined().trimmed();
@@ -585,8 +620,11 @@ void CoreService::handleCoreLine(CoreLine line)
         } catch (const std::exception& e) {
             base::appLog(QStringLiteral("core line dropped: ") + QString::fromUtf8(e.what()), LogLevel::debug);
         }
+        // A reply that arrived before the end still reaches its waiter.
+        if (--connection->decoding == 0 && !alive.expired())
+            completeWithoutAnswer(std::exchange(connection->orphaned, {}));
     };
-    base::detach(decode(this, alive, std::move(shared)), "core line");
+    base::detach(decode(this, alive, connection, std::move(shared)), "core line");
 }
 
 void CoreService::handleActionResult(ActionResult result)
@@ -793,9 +831,22 @@ QCoro::Task<std::optional<QString>> CoreService::setupConfig(SetupParams params)
     return commandText(ActionMethod::setupConfig, recordText(params));
 }
 
+// Only a path inside the home directory reaches the core, and in its
+// resolved form: the core then acts on exactly what was checked.
 QCoro::Task<std::optional<QString>> CoreService::deleteFile(QString path)
 {
-    return commandText(ActionMethod::deleteFile, Json(path.toStdString()));
+    std::optional<QString> inside;
+    try {
+        inside = pathInsideHome(platform::appHomeDirectory(), path);
+    } catch (const std::exception& e) {
+        base::appLog(QStringLiteral("home directory: ") + QString::fromUtf8(e.what()), LogLevel::error);
+    }
+    if (!inside) {
+        base::appLog(QStringLiteral("deleteFile refused a path outside the home directory"), LogLevel::warning);
+        co_return QStringLiteral("refusing a path outside the home directory: ") + path;
+    }
+    auto request = commandText(ActionMethod::deleteFile, Json(inside->toStdString()));
+    co_return co_await std::move(request);
 }
 
 }  // namespace corvanta::core

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <variant>
+#include <vector>
 
 #include <QByteArray>
 #include <QObject>
@@ -94,9 +95,11 @@ public:
     QCoro::Task<QString> startCoreService();
     // False when there was neither a connection nor a process.
     QCoro::Task<bool> killCoreProcess(bool waitForClose);
-    // At exit: stops the core, closes the server and deletes the socket file.
+    // At exit: stops the core, closes the server, deletes the socket file
+    // and returns once no core process of this service is left.
     QCoro::Task<bool> shutdownCore();
 
+    // True while the started core's one connection is open.
     bool isConnected() const;
     QString socketPath() const { return socketPath_; }
 
@@ -129,6 +132,8 @@ public:
     QCoro::Task<bool> stopListener();
     QCoro::Task<bool> crash();
     QCoro::Task<std::optional<QString>> setupConfig(SetupParams params);
+    // A path that does not lead inside the home directory is refused with
+    // an error text and never sent.
     QCoro::Task<std::optional<QString>> deleteFile(QString path);
 
     // For tests and diagnostics.
@@ -154,7 +159,7 @@ private:
                                  std::shared_ptr<QByteArray> bytes);
     void flushCoreLines();
     QCoro::Task<> writeCoreLine(base::Completion<ConnectionPtr> current, QByteArray line);
-    void handleCoreLine(CoreLine line);
+    void handleCoreLine(const ConnectionPtr& connection, CoreLine line);
     void handleActionResult(ActionResult result);
 
     QCoro::Task<> startCoreServer();
@@ -163,6 +168,8 @@ private:
     void acceptCoreConnection(QLocalSocket* socket);
     void resetConnectionCompleter();
     void handleCoreSocketDone(const ConnectionPtr& connection);
+    std::vector<base::Completion<std::optional<ReplyData>>> openRequests() const;
+    static void completeWithoutAnswer(std::vector<base::Completion<std::optional<ReplyData>>> requests);
     QCoro::Task<> startCoreProcess();
     void coreStderrLogger(QProcess* process);
     void terminate(const std::shared_ptr<CoreProcess>& process);

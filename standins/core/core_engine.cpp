@@ -256,28 +256,34 @@ Json CoreEngine::setupConfig(const Json& data, Outcome& out)
     const int port = portOf(config, mixedPort_);
     model_ = std::move(model);
     loadedAt_ = QDateTime::currentDateTimeUtc();
-    usePort(port);
+    usePort(port, out);
     for (const ProviderInfo& provider : model_.providers())
         out.events.push_back({{"type", "loaded"}, {"data", provider.name}});
     return "";
 }
 
-Json CoreEngine::updateConfig(const Json& data, Outcome&)
+Json CoreEngine::updateConfig(const Json& data, Outcome& out)
 {
     const Json params = recordData(data);
     if (params.contains("mixed-port")) {
         const std::int64_t port = integerField(params, "mixed-port");
         if (port < 0 || port > 65535)
             throw MethodError("mixed-port must be a port number");
-        usePort(static_cast<int>(port));
+        usePort(static_cast<int>(port), out);
     }
     return "";
 }
 
-void CoreEngine::usePort(int port)
+// Port 0 takes any free port (reported through out), and keeps the one
+// already bound.
+void CoreEngine::usePort(int port, Outcome& out)
 {
     mixedPort_ = port;
-    if (listener_.isListening() && listener_.port() != port && !listener_.listen(port))
+    if (!listener_.isListening() || (port == 0 || listener_.port() == port))
+        return;
+    if (listener_.listen(port))
+        out.listeningOn = listener_.port();
+    else
         qWarning("tessavoCore: cannot move the listener to port %d", port);
 }
 
@@ -375,10 +381,11 @@ Json CoreEngine::stopLog(const Json&, Outcome&)
     return true;
 }
 
-Json CoreEngine::startListener(const Json&, Outcome&)
+Json CoreEngine::startListener(const Json&, Outcome& out)
 {
     if (!listener_.listen(mixedPort_))
         throw MethodError("listen 127.0.0.1:" + QString::number(mixedPort_) + ": " + listener_.errorText());
+    out.listeningOn = listener_.port();
     return true;
 }
 

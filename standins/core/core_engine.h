@@ -21,6 +21,7 @@ struct Outcome {
     int code = 0;
     std::vector<base::Json> events;  // {"type", "data"} objects
     std::optional<int> exitCode;
+    std::optional<int> listeningOn;  // the port the mixed listener has just bound
 };
 
 class CoreEngine {
@@ -67,7 +68,7 @@ private:
     base::Json deleteFile(const base::Json& data, Outcome& out);
     base::Json crash(const base::Json& data, Outcome& out);
 
-    void usePort(int port);
+    void usePort(int port, Outcome& out);
     base::Json providerJson(const ProviderInfo& provider) const;
 
     std::map<std::string, int> delays_;

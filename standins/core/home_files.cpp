@@ -5,14 +5,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/file_ops.h"
+
 namespace corvanta::standins {
 
 namespace {
-
-bool isStrictlyInside(const QString& path, const QString& dir)
-{
-    return path.startsWith(dir.endsWith(u'/') ? dir : dir + u'/') && path.size() > dir.size() + 1;
-}
 
 std::string failure(const char* what, const QString& path)
 {
@@ -23,31 +20,18 @@ std::string failure(const char* what, const QString& path)
 
 std::string deleteInsideHome(const QString& homeDir, const QString& path)
 {
-    const QString home = QFileInfo(homeDir).canonicalFilePath();
-    if (home.isEmpty())
-        return failure("home directory not found:", homeDir);
-    const QString cleaned = QDir::cleanPath(path);
-    if (!QDir::isAbsolutePath(cleaned))
+    if (!QDir::isAbsolutePath(path))
         return failure("refusing a relative path:", path);
-    // Resolve every link above the last component, so a linked folder cannot
-    // lead outside; the last component itself is removed, never followed.
-    const QFileInfo entry(cleaned);
-    const QString parent = QFileInfo(entry.path()).canonicalFilePath();
-    const QString lexicalHome = QDir::cleanPath(homeDir);
-    if (parent.isEmpty()) {
-        // Nothing exists there; refuse anyway when it points outside.
-        if (isStrictlyInside(cleaned, lexicalHome) || isStrictlyInside(cleaned, home))
-            return {};
+    // The app's own check: links above the last component are resolved, and
+    // the last component is removed, never followed.
+    const std::optional<QString> resolved = core::pathInsideHome(homeDir, path);
+    if (!resolved)
         return failure("refusing a path outside the home directory:", path);
-    }
-    const QString resolved = parent + u'/' + entry.fileName();
-    if (!isStrictlyInside(resolved, home))
-        return failure("refusing a path outside the home directory:", path);
-    const QFileInfo target(resolved);
+    const QFileInfo target(*resolved);
     if (!target.exists() && !target.isSymLink())
         return {};
-    const bool removed = target.isDir() && !target.isSymLink() ? QDir(resolved).removeRecursively()
-                                                                : QFile::remove(resolved);
+    const bool removed = target.isDir() && !target.isSymLink() ? QDir(*resolved).removeRecursively()
+                                                                : QFile::remove(*resolved);
     return removed ? std::string() : failure("cannot remove", path);
 }
 

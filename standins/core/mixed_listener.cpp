@@ -11,9 +11,9 @@ MixedListener::MixedListener(QObject* parent) : QObject(parent)
 
 bool MixedListener::listen(int port)
 {
-    if (port <= 0 || port > 65535)
+    if (port < 0 || port > 65535)
         return false;
-    if (server_.isListening() && server_.serverPort() == port)
+    if (server_.isListening() && (port == 0 || server_.serverPort() == port))
         return true;
     server_.close();
     return server_.listen(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port));

@@ -25,8 +25,9 @@ class MixedListener : public QObject {
 public:
     explicit MixedListener(QObject* parent = nullptr);
 
-    // Listens on port, moving there when already listening elsewhere.
-    // Returns false (with errorText set) when the port cannot be bound.
+    // Listens on port, moving there when already listening elsewhere; port
+    // 0 takes any free one (or keeps the one bound). Returns false (with
+    // errorText set) when the port cannot be bound.
     bool listen(int port);
     void stop();
     bool isListening() const { return server_.isListening(); }

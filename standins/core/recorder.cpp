@@ -55,6 +55,16 @@ void Recorder::signal(const std::string& name, bool ignored)
     write({{"type", "signal"}, {"signal", name}, {"ignored", ignored}});
 }
 
+void Recorder::listening(int port)
+{
+    write({{"type", "listen"}, {"port", port}});
+}
+
+void Recorder::extraConnection(const std::string& state)
+{
+    write({{"type", "extraConnection"}, {"state", state}});
+}
+
 void Recorder::exit(const std::string& reason, int code)
 {
     write({{"type", "exit"}, {"reason", reason}, {"code", code}});

@@ -26,6 +26,10 @@ public:
     // A line that is not a request object (not JSON, no method or id).
     void invalid(const QByteArray& line);
     void signal(const std::string& name, bool ignored);
+    // The mixed listener bound port (also a port the OS picked for port 0).
+    void listening(int port);
+    // A second connection to the app's socket: "connected" or "closed".
+    void extraConnection(const std::string& state);
     void exit(const std::string& reason, int code);
 
 private:

@@ -92,12 +92,17 @@ Framing parseFraming(const Json& object, const std::string& where)
 
 Action parseAction(const Json& object, const std::string& where)
 {
-    checkKeys(object, {"event", "line", "stderr", "waitMs", "exit", "lineEnding", "split", "chunkGapMs", "padTo"},
+    checkKeys(object,
+              {"event", "line", "lineBase64", "stderr", "waitMs", "exit", "extraConnection", "lineEnding", "split",
+               "chunkGapMs", "padTo"},
               where);
-    const int kinds = static_cast<int>(object.contains("event") + object.contains("line") + object.contains("stderr")
-                                       + object.contains("waitMs") + object.contains("exit"));
+    const int kinds = static_cast<int>(object.contains("event") + object.contains("line")
+                                       + object.contains("lineBase64") + object.contains("stderr")
+                                       + object.contains("waitMs") + object.contains("exit")
+                                       + object.contains("extraConnection"));
     if (kinds != 1)
-        throw ScenarioError(where + ": expected exactly one of event, line, stderr, waitMs, exit");
+        throw ScenarioError(where
+                            + ": expected exactly one of event, line, lineBase64, stderr, waitMs, exit, extraConnection");
     Action action;
     action.framing = parseFraming(object, where);
     if (object.contains("event")) {
@@ -107,6 +112,19 @@ Action parseAction(const Json& object, const std::string& where)
     } else if (object.contains("line")) {
         action.kind = Action::Kind::line;
         action.text = QByteArray::fromStdString(stringAt(object, "line", where));
+    } else if (object.contains("lineBase64")) {
+        // The JSON text of a scenario is valid UTF-8; bytes that are not
+        // travel as base64.
+        action.kind = Action::Kind::line;
+        auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(stringAt(object, "lineBase64", where)),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded.decodingStatus != QByteArray::Base64DecodingStatus::Ok)
+            throw ScenarioError(where + ".lineBase64: expected base64");
+        action.text = std::move(decoded.decoded);
+    } else if (object.contains("extraConnection")) {
+        if (!boolAt(object, "extraConnection", where))
+            throw ScenarioError(where + ".extraConnection: expected true");
+        action.kind = Action::Kind::extraConnection;
     } else if (object.contains("stderr")) {
         action.kind = Action::Kind::stderrText;
         action.text = QByteArray::fromStdString(stringAt(object, "stderr", where));
@@ -138,8 +156,8 @@ std::vector<Action> parseActions(const Json& value, const std::string& where)
 Rule parseRule(const Json& object, const std::string& where)
 {
     checkKeys(object,
-              {"delayMs", "reply", "repeat", "data", "code", "id", "method", "omit", "lineEnding", "split",
-               "chunkGapMs", "padTo", "then"},
+              {"delayMs", "reply", "repeat", "hold", "release", "data", "code", "id", "method", "omit", "lineEnding",
+               "split", "chunkGapMs", "padTo", "then"},
               where);
     Rule rule;
     if (object.contains("delayMs"))
@@ -148,6 +166,10 @@ Rule parseRule(const Json& object, const std::string& where)
         rule.reply = boolAt(object, "reply", where);
     if (object.contains("repeat"))
         rule.repeat = intAt(object, "repeat", where, 1);
+    if (object.contains("hold"))
+        rule.hold = boolAt(object, "hold", where);
+    if (object.contains("release"))
+        rule.release = boolAt(object, "release", where);
     auto given = [&object](const char* key) {
         return object.contains(key) ? std::optional<Json>(object.at(key)) : std::nullopt;
     };
@@ -220,7 +242,8 @@ Scenario parseScenario(const Json& root)
         scenario.onStart = parseActions(root.at("onStart"), "onStart");
     for (const Action& action : scenario.onStart) {
         // Nothing can go onto the socket before it is connected.
-        if (action.kind == Action::Kind::event || action.kind == Action::Kind::line)
+        if (action.kind == Action::Kind::event || action.kind == Action::Kind::line
+            || action.kind == Action::Kind::extraConnection)
             throw ScenarioError("onStart: only stderr, waitMs and exit can run before connecting");
     }
     if (root.contains("onConnect"))

@@ -36,10 +36,10 @@ struct Framing {
 };
 
 struct Action {
-    enum class Kind { event, line, stderrText, wait, exit };
+    enum class Kind { event, line, stderrText, wait, exit, extraConnection };
     Kind kind = Kind::wait;
     base::Json event;   // event: the {"type","data"} object
-    QByteArray text;    // line, stderrText
+    QByteArray text;    // line (raw bytes, also from lineBase64), stderrText
     Millis wait{0};
     int exitCode = 0;
     Framing framing;
@@ -50,6 +50,8 @@ struct Rule {
     Millis delay{0};
     bool reply = true;
     int repeat = 1;
+    bool hold = false;     // keep the reply back until a call with release
+    bool release = false;  // send the replies held back before this one
     std::optional<base::Json> data, code, id, method;  // replace the reply's values
     std::vector<std::string> omit;                     // reply keys left out
     Framing framing;

@@ -81,6 +81,9 @@ QCoro::Task<bool> StandinCore::runActions(std::vector<Action> actions)
         case Action::Kind::exit:
             output_.exitAfterOutput("scenario", action.exitCode);
             co_return false;
+        case Action::Kind::extraConnection:
+            openExtraConnection();
+            break;
         }
     }
     co_return true;
@@ -92,6 +95,23 @@ void StandinCore::onConnected()
     recorder_.connected(socketPath_);
     output_.attach(&socket_);
     base::detach(runActions(scenario_.onConnect), "onConnect");
+}
+
+// The same process connects once more, as a core that reconnects would;
+// it pushes an event there at once, which the app must never read.
+void StandinCore::openExtraConnection()
+{
+    auto* extra = new QLocalSocket(this);
+    connect(extra, &QLocalSocket::connected, this, [this, extra] {
+        recorder_.extraConnection("connected");
+        extra->write(QByteArray::fromStdString(
+            base::dumpJson(eventLine({{"type", "loaded"}, {"data", "extra connection"}})) + "\n"));
+    });
+    connect(extra, &QLocalSocket::disconnected, this, [this, extra] {
+        recorder_.extraConnection("closed");
+        extra->deleteLater();
+    });
+    extra->connectToServer(socketPath_);
 }
 
 // Lines end at LF, CR or CRLF; the empty line between a CR and its LF is
@@ -141,12 +161,23 @@ QCoro::Task<> StandinCore::serve(Json request)
     const std::optional<Rule> rule = scenario_.ruleFor(method, calls_[method]++);
     // The core acts at once; only the answer waits for the scripted delay.
     const Outcome outcome = engine_.handle(method, request.value("data", Json()));
+    // Recorded before the answer, so a test reading it after the answer finds it.
+    if (outcome.listeningOn)
+        recorder_.listening(*outcome.listeningOn);
+    if (rule && rule->release) {
+        for (const auto& [line, framing] : std::exchange(held_, {}))
+            output_.sendJson(line, framing);
+    }
     if (rule && rule->delay.count() > 0)
         co_await base::sleepFor(rule->delay);
     if (!rule || rule->reply) {
         const Json line = replyLine(id, method, outcome, rule);
-        for (int i = 0; i < (rule ? rule->repeat : 1); ++i)
-            output_.sendJson(line, rule ? rule->framing : Framing{});
+        for (int i = 0; i < (rule ? rule->repeat : 1); ++i) {
+            if (rule && rule->hold)
+                held_.emplace_back(line, rule->framing);
+            else
+                output_.sendJson(line, rule ? rule->framing : Framing{});
+        }
     }
     for (const Json& event : outcome.events)
         output_.sendJson(eventLine(event), Framing{});

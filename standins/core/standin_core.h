@@ -5,6 +5,8 @@
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QByteArray>
 #include <QLocalSocket>
@@ -34,6 +36,7 @@ private:
     // Returns false when an exit action ended the list.
     QCoro::Task<bool> runActions(std::vector<Action> actions);
     void onConnected();
+    void openExtraConnection();
     void onReadyRead();
     void handleLine(QByteArray line);
     QCoro::Task<> serve(base::Json request);
@@ -50,6 +53,7 @@ private:
     qsizetype scanned_ = 0;
     bool connected_ = false;
     std::map<std::string, int> calls_;
+    std::vector<std::pair<base::Json, Framing>> held_;  // replies kept back by hold
 };
 
 }  // namespace corvanta::standins

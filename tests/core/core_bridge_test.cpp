@@ -1,7 +1,10 @@
 // The bridge against the real stand-in core process.
 
+#include <cerrno>
+#include <csignal>
+
+#include <QDir>
 #include <QLocalSocket>
-#include <QTcpServer>
 #include <QTcpSocket>
 
 #include "base/record_json.h"
@@ -16,13 +19,6 @@ using base::Json;
 using base::LogLevel;
 using core::ActionMethod;
 using core::CoreEventType;
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 void writeCoreConfig(const QString& home, const std::string& yaml)
 {
@@ -73,8 +69,8 @@ TEST_F(CoreBridgeTest, DrivesEveryWrapperAgainstTheStandIn)
     ASSERT_TRUE(invalid.has_value());
     EXPECT_FALSE(invalid->isEmpty());
 
-    const int port = freePort();
-    writeCoreConfig(home, profileYaml(port));
+    // Port 0: the core binds a free one and records it, so parallel runs never race for a port.
+    writeCoreConfig(home, profileYaml(0));
     bool sent = false;
     core::SetupParams setup;
     setup.selectedMap.set(QStringLiteral("Main"), QStringLiteral("JP 01"));
@@ -107,10 +103,14 @@ TEST_F(CoreBridgeTest, DrivesEveryWrapperAgainstTheStandIn)
     ASSERT_TRUE(refused.has_value());
     EXPECT_TRUE(refused->contains(QStringLiteral("nowhere")));
     core::UpdateParams update;
-    update.mixedPort = port;
+    update.mixedPort = 0;
     EXPECT_EQ(runTask(c.updateConfig(update)), QString());
 
     EXPECT_TRUE(runTask(c.startListener()));
+    const std::vector<Json> bound = recordsOf("listen");
+    ASSERT_EQ(bound.size(), 1u);
+    const int port = bound.front().at("port").get<int>();
+    ASSERT_GT(port, 0);
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
     ASSERT_TRUE(client.waitForConnected(5000));
@@ -184,7 +184,7 @@ TEST_F(CoreBridgeTest, ReadsEveryLineEndingAndSplitAndDropsInvalidLines)
                   {{{"line", "not json"}},
                    {{"line", "[1,2]"}},
                    {{"line", "{\"id\":\"x\",\"method\":\"nope\"}"}},
-                   {{"line", "\xff\xfe"}}}},
+                   {{"lineBase64", QByteArray("\xff\xfe").toBase64().toStdString()}}}},
                  {"methods", {{"getExternalProvider", calls}}}});
     startCore();
     for (const char* expected : {"crlf", "cr|lf", "cr", "caf\u00e9 \u4e2d"})
@@ -255,7 +255,11 @@ TEST_F(CoreBridgeTest, TimesOutAndDropsTheEntryLater)
 {
     core::CoreServiceOptions options;
     options.defaultTimeout = 1s;
-    useScenario({{"methods", {{"getIsInit", Json::array({{{"delayMs", 400}}})}, {"setupConfig", {{"reply", false}}}}}});
+    // The first answer is held back until the second call, and says true
+    // where the second answer says false.
+    useScenario({{"methods",
+                  {{"getIsInit", Json::array({{{"hold", true}, {"data", true}}, {{"release", true}}})},
+                   {"setupConfig", {{"reply", false}}}}}});
     startCore(options);
     auto late = launch(service->getIsInit());
     clock.advance(1s);
@@ -266,9 +270,10 @@ TEST_F(CoreBridgeTest, TimesOutAndDropsTheEntryLater)
     EXPECT_EQ(service->pendingRequestCount(), 1u);
     clock.advance(1ms);
     EXPECT_EQ(service->pendingRequestCount(), 0u);
-    // The late reply finds no entry and changes nothing.
-    ASSERT_TRUE(processEventsUntil([&] { return requestsFor("getIsInit").size() == 1; }));
-    processEventsUntil([] { return false; }, 600ms);
+    // The late reply, written just before the next answer, finds no entry
+    // and changes nothing.
+    EXPECT_FALSE(runTask(service->getIsInit()));
+    EXPECT_EQ(service->pendingRequestCount(), 1u);  // the second, answered, until its drop time
 
     auto silent = launch(service->setupConfig({}));
     clock.advance(1s);
@@ -419,6 +424,177 @@ TEST_F(CoreBridgeTest, ShutdownRemovesTheSocketAndAStaleFileIsReplaced)
     EXPECT_TRUE(runTask(service->getIsInit()) == false);
     EXPECT_TRUE(runTask(service->shutdownCore()));
     EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+
+TEST_F(CoreBridgeTest, DeleteFileSendsOnlyPathsInsideTheHomeDirectory)
+{
+    startCore();
+    ASSERT_TRUE(runTask(controller->initClash(1)));
+    const QString outside = dir.filePath(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(outside) && QDir().mkpath(home + QStringLiteral("/sub")));
+    for (const QString& path : {outside + QStringLiteral("/victim.txt"), home + QStringLiteral("/plain.txt"),
+                                home + QStringLiteral("/sub/inside.txt")}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(outside, home + QStringLiteral("/out-dir")));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/victim.txt"), home + QStringLiteral("/out-file")));
+    ASSERT_TRUE(QFile::link(home + QStringLiteral("/sub"), home + QStringLiteral("/in-dir")));
+    const QString realHome = QFileInfo(home).canonicalFilePath();
+
+    struct Case {
+        const char* name;
+        QString path;
+        QString sent;  // empty: refused
+    };
+    const Case cases[] = {
+        {"dot-dot escape", home + QStringLiteral("/../outside/victim.txt"), {}},
+        {"dot-dot deeper in", home + QStringLiteral("/sub/../../outside/victim.txt"), {}},
+        {"relative escape", QStringLiteral("../outside/victim.txt"), {}},
+        {"absolute outside", outside + QStringLiteral("/victim.txt"), {}},
+        {"the home itself", home + QStringLiteral("/sub/.."), {}},
+        {"through a linked folder pointing out", home + QStringLiteral("/out-dir/victim.txt"), {}},
+        {"missing folders under a link pointing out", home + QStringLiteral("/out-dir/new/x"), {}},
+        {"a link pointing out", home + QStringLiteral("/out-file"), {}},
+        {"through a linked folder inside", home + QStringLiteral("/in-dir/inside.txt"),
+         realHome + QStringLiteral("/sub/inside.txt")},
+        {"a plain file inside", home + QStringLiteral("/plain.txt"), realHome + QStringLiteral("/plain.txt")},
+    };
+    std::vector<Json> expected;
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        const auto answer = runTask(controller->deleteFile(test.path));
+        ASSERT_TRUE(answer.has_value());
+        if (test.sent.isEmpty()) {
+            EXPECT_TRUE(answer->startsWith(QStringLiteral("refusing a path outside the home directory")));
+        } else {
+            EXPECT_EQ(*answer, QString());
+            expected.push_back(test.sent.toStdString());
+        }
+    }
+    roundTrip();
+    std::vector<Json> sent;
+    for (const Json& request : requestsFor("deleteFile"))
+        sent.push_back(request.at("data"));
+    EXPECT_EQ(sent, expected);  // the resolved paths, and nothing refused
+    EXPECT_TRUE(QFile::exists(outside + QStringLiteral("/victim.txt")));
+    EXPECT_FALSE(QFile::exists(home + QStringLiteral("/plain.txt")));
+    EXPECT_FALSE(QFile::exists(home + QStringLiteral("/sub/inside.txt")));
+}
+
+TEST_F(CoreBridgeTest, ClosesASecondConnectionOfTheStartedCore)
+{
+    useScenario({{"onConnect", {{{"extraConnection", true}}}}});
+    startCore();
+    ASSERT_TRUE(processEventsUntil([&] {
+        const auto extra = recordsOf("extraConnection");
+        return !extra.empty() && extra.back().at("state") == "closed";
+    }));
+    EXPECT_TRUE(logged(LogLevel::warning,
+                       QStringLiteral("refused a core connection from process %1").arg(*service->coreProcessId())));
+    // The first connection goes on; nothing sent on the second was read.
+    EXPECT_TRUE(service->isConnected());
+    EXPECT_TRUE(runTask(controller->initClash(1)));
+    EXPECT_TRUE(runTask(controller->isCoreInitialized()));
+    EXPECT_FALSE(events.has(CoreEventType::loaded, QStringLiteral("extra connection")));
+    EXPECT_FALSE(events.has(CoreEventType::crash, QStringLiteral("socket done")));
+}
+
+// Bytes that are not UTF-8 reach the app as sent (a scenario's JSON text
+// cannot carry them). Each bad line is a pushed event, so one read with its
+// bytes replaced would show; a good event follows each.
+TEST_F(CoreBridgeTest, DropsLinesThatAreNotUtf8)
+{
+    const std::pair<const char*, QByteArray> cases[] = {
+        {"invalid bytes", "bad \xff\xfe"},
+        {"overlong form", "overlong \xe0\x80\xaf"},
+        {"surrogate", "surrogate \xed\xa0\x80"},
+        {"bad end of a long line", QByteArray(60'000, 'a') + "\xff\xfe"},
+    };
+    Json onConnect = Json::array();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const QByteArray line = R"({"id":"","method":"message","data":{"type":"loaded","data":")" + cases[i].second
+            + R"("},"code":0})";
+        onConnect.push_back({{"lineBase64", line.toBase64().toStdString()}});
+        onConnect.push_back({{"event", {{"type", "loaded"}, {"data", "after " + std::to_string(i)}}}});
+    }
+    useScenario({{"onConnect", onConnect}});
+    startCore();
+    auto dropped = [&] {
+        return std::count_if(logs.begin(), logs.end(), [](const auto& entry) {
+            return entry.first == LogLevel::debug && entry.second.contains(QStringLiteral("core line dropped"));
+        });
+    };
+    ASSERT_TRUE(processEventsUntil([&] { return dropped() == std::ssize(cases); }));
+    EXPECT_FALSE(runTask(service->getIsInit()));  // the next call answers
+    EXPECT_EQ(service->workerDecodeCount(), 1u);  // the long line, decoded on a worker
+    std::vector<QString> loaded;
+    for (const RecordedEvent& e : events.events) {
+        if (e.type == CoreEventType::loaded)
+            loaded.push_back(e.text);
+    }
+    EXPECT_EQ(loaded, (std::vector<QString>{QStringLiteral("after 0"), QStringLiteral("after 1"),
+                                            QStringLiteral("after 2"), QStringLiteral("after 3")}));
+}
+
+TEST_F(CoreBridgeTest, AClosedSocketEndsTheWaitingCallsAtOnce)
+{
+    useScenario({{"methods",
+                  {{"getIsInit", {{"reply", false}}},
+                   {"getTraffic", {{"reply", false}}},
+                   // A large answer just before the core exits is still read.
+                   {"getExternalProvider", {{"padTo", 200000}, {"data", "last"}, {"then", {{{"exit", 0}}}}}}}}});
+    startCore();
+    auto first = launch(service->getIsInit());
+    auto second = launch(service->getTraffic(false));
+    EXPECT_EQ(runTask(service->getExternalProvider({})), QStringLiteral("last"));
+    // No time passes: nothing can answer once the socket is closed.
+    ASSERT_TRUE(processEventsUntil([&] { return first->done && second->done; }));
+    EXPECT_FALSE(*first->value);
+    EXPECT_EQ(*second->value, QString());
+    EXPECT_FALSE(service->isConnected());
+    ASSERT_TRUE(processEventsUntil([&] { return events.has(CoreEventType::crash, QStringLiteral("socket done")); }));
+    // A later call waits for a new connection, not on the closed one.
+    auto later = launch(service->getIsInit());
+    clock.advance(9999ms);
+    EXPECT_FALSE(later->done);
+    clock.advance(1ms);
+    ASSERT_TRUE(processEventsUntil([&] { return later->done; }));
+    EXPECT_TRUE(logged(LogLevel::error, QStringLiteral("Invoke pre getIsInit timeout")));
+}
+
+// No core process outlives the shutdown: neither the current one, nor one
+// still stopping after a restart, nor one that ignores SIGTERM.
+TEST_F(CoreBridgeTest, ShutdownReturnsOnceNoCoreProcessIsLeft)
+{
+    auto gone = [](qint64 pid) {
+        errno = 0;
+        return ::kill(static_cast<pid_t>(pid), 0) == -1 && errno == ESRCH;  // reaped, not even a zombie
+    };
+    startCore();
+    const qint64 first = *service->coreProcessId();
+    runTask(service->startCoreService());
+    const qint64 second = *service->coreProcessId();
+    ASSERT_NE(first, second);
+    EXPECT_TRUE(runTask(service->shutdownCore()));
+    EXPECT_EQ(service->liveProcessCount(), 0u);
+    EXPECT_TRUE(gone(first));
+    EXPECT_TRUE(gone(second));
+
+    // Not yet connected, so no closed socket ends it either.
+    useScenario({{"ignoreSigterm", true}, {"onStart", {{{"waitMs", 60000}}}}});
+    makeService();
+    auto start = launch(service->startCoreService());
+    ASSERT_TRUE(processEventsUntil([&] { return recordsOf("start").size() == 3; }));
+    const qint64 stubborn = *service->coreProcessId();
+    auto shutdown = launch(service->shutdownCore());
+    ASSERT_TRUE(processEventsUntil([&] { return !recordsOf("signal").empty(); }));
+    EXPECT_FALSE(shutdown->done);
+    clock.advance(2s);  // killGrace: SIGKILL
+    ASSERT_TRUE(processEventsUntil([&] { return shutdown->done && start->done; }));
+    EXPECT_EQ(service->liveProcessCount(), 0u);
+    EXPECT_TRUE(gone(stubborn));
 }
 
 }  // namespace

@@ -86,9 +86,11 @@ protected:
     void TearDown() override
     {
         if (service) {
-            runTask(service->shutdownCore());
-            clock.advance(std::chrono::seconds(3));  // SIGKILL for a core that ignores SIGTERM
-            processEventsUntil([&] { return service->liveProcessCount() == 0; });
+            // Returns once every core has ended: after SIGKILL for one that ignores SIGTERM.
+            auto shutdown = launch(service->shutdownCore());
+            clock.advance(std::chrono::seconds(3));
+            EXPECT_TRUE(processEventsUntil([&] { return shutdown->done; }));
+            EXPECT_EQ(service->liveProcessCount(), 0u);
             controller.reset();
             service.reset();
         }
@@ -140,6 +142,17 @@ protected:
                 lines.push_back(base::parseJson(line.toStdString()));
         }
         return lines;
+    }
+
+    // The records of one type, in order.
+    std::vector<base::Json> recordsOf(const std::string& type) const
+    {
+        std::vector<base::Json> out;
+        for (base::Json& r : records()) {
+            if (r.value("type", "") == type)
+                out.push_back(std::move(r));
+        }
+        return out;
     }
 
     // The requests the core received for method, in order.
