@@ -323,7 +323,8 @@ Preferences& preferences()
             base::appLog(QStringLiteral("preferences unavailable: %1").arg(QString::fromUtf8(e.what())),
                          base::LogLevel::warning);
         }
-        return Preferences(std::move(store), std::make_shared<platform::KeychainSecretStore>());
+        auto keyring = std::make_shared<platform::QtKeychainBackend>(QStringLiteral("Corvanta"));
+        return Preferences(std::move(store), std::make_shared<platform::KeychainSecretStore>(std::move(keyring)));
     }();
     return instance;
 }
