@@ -87,7 +87,6 @@ struct FilePreferencesStore::Writer {
             std::lock_guard lock(mutex);
             jobQueued = false;
             content = std::move(pending);
-            pending.reset();
             generation = pendingGeneration;
         }
         if (!content)
