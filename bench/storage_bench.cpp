@@ -1,12 +1,14 @@
 // The database's hot paths: writing back the whole profile list (start-up and
 // every reorder) and the rules that apply to one profile (every setup), each
-// measured end to end through the database thread.
+// measured end to end through the database thread. And what a preferences
+// change costs the event loop while its file is written on a worker.
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "platform/preferences_store.h"
 #include "storage/app_database.h"
 #include "storage/daos.h"
 
@@ -104,6 +106,22 @@ void BM_RulesOfProfile(benchmark::State& state)
     state.counters["rules"] = static_cast<double>(count);
 }
 BENCHMARK(BM_RulesOfProfile)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// One change of the stored configuration (a text of the given KiB) as the
+// event loop sees it; the file is written meanwhile, newest content first.
+void BM_PreferencesChange(benchmark::State& state)
+{
+    QTemporaryDir dir;
+    platform::FilePreferencesStore store(dir.filePath(QStringLiteral("preferences.json")));
+    std::string config(static_cast<std::size_t>(state.range(0)) * 1024, 'x');
+    int n = 0;
+    for (auto _ : state) {
+        config[0] = static_cast<char>('a' + n++ % 26);
+        store.setValue(QStringLiteral("config"), config);
+    }
+    await(store.flush());
+}
+BENCHMARK(BM_PreferencesChange)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -51,11 +51,63 @@ QCoro::Task<> finish(QKeychain::Job* job)
     base::Completion<void> done;
     QObject::connect(job, &QKeychain::Job::finished, job, [done]() mutable { done.set({}); });
     job->start();
-    co_await done.wait();
+    auto waiter = done.wait();
+    co_await waiter;
+}
+
+// The answer of a finished job; a missing entry is not a failure.
+KeyringBackend::Answer answerOf(const QKeychain::Job& job)
+{
+    KeyringBackend::Answer answer;
+    if (job.error() == QKeychain::EntryNotFound) {
+        answer.status = KeyringBackend::Status::notFound;
+    } else if (job.error() != QKeychain::NoError) {
+        answer.status = KeyringBackend::Status::failed;
+        answer.error = job.errorString();
+    }
+    return answer;
 }
 }  // namespace
 
-KeychainSecretStore::KeychainSecretStore(QString service) : service_(std::move(service)) {}
+QtKeychainBackend::QtKeychainBackend(QString service) : service_(std::move(service)) {}
+
+QCoro::Task<KeyringBackend::Answer> QtKeychainBackend::read(QString key)
+{
+    JobPtr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(service_));
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    auto running = finish(job.get());
+    co_await running;
+    Answer answer = answerOf(*job);
+    if (answer.status == Status::ok)
+        answer.text = job->textData();
+    co_return answer;
+}
+
+QCoro::Task<KeyringBackend::Answer> QtKeychainBackend::write(QString key, QString value)
+{
+    JobPtr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(service_));
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    job->setTextData(value);
+    auto running = finish(job.get());
+    co_await running;
+    const Answer answer = answerOf(*job);
+    co_return answer;
+}
+
+QCoro::Task<KeyringBackend::Answer> QtKeychainBackend::remove(QString key)
+{
+    JobPtr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(service_));
+    job->setInsecureFallback(false);
+    job->setKey(key);
+    auto running = finish(job.get());
+    co_await running;
+    const Answer answer = answerOf(*job);
+    co_return answer;
+}
+
+KeychainSecretStore::KeychainSecretStore(std::shared_ptr<KeyringBackend> keyring) : keyring_(std::move(keyring)) {}
 
 void KeychainSecretStore::fallBack(const QString& reason)
 {
@@ -66,15 +118,15 @@ void KeychainSecretStore::fallBack(const QString& reason)
                  base::LogLevel::warning);
 }
 
+// Every co_await below awaits a named task or awaiter: g++ 12 miscompiles a
+// temporary with a destructor inside a co_await expression, and co_await
+// inside a condition.
 QCoro::Task<bool> KeychainSecretStore::keyringWrite(const QString& key, const QString& value)
 {
-    JobPtr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(service_));
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    job->setTextData(value);
-    co_await finish(job.get());
-    if (job->error() != QKeychain::NoError) {
-        fallBack(job->errorString());
+    auto writing = keyring_->write(key, value);
+    const KeyringBackend::Answer answer = co_await writing;
+    if (answer.status != KeyringBackend::Status::ok) {
+        fallBack(answer.error);
         co_return false;
     }
     co_return true;
@@ -82,27 +134,21 @@ QCoro::Task<bool> KeychainSecretStore::keyringWrite(const QString& key, const QS
 
 QCoro::Task<std::optional<QString>> KeychainSecretStore::keyringRead(const QString& key)
 {
-    JobPtr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(service_));
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    co_await finish(job.get());
-    if (job->error() == QKeychain::EntryNotFound)
+    auto reading = keyring_->read(key);
+    const KeyringBackend::Answer answer = co_await reading;
+    if (answer.status == KeyringBackend::Status::failed)
+        fallBack(answer.error);
+    if (answer.status != KeyringBackend::Status::ok)
         co_return std::nullopt;
-    if (job->error() != QKeychain::NoError) {
-        fallBack(job->errorString());
-        co_return std::nullopt;
-    }
-    co_return job->textData();
+    co_return answer.text;
 }
 
 QCoro::Task<> KeychainSecretStore::keyringRemove(const QString& key)
 {
-    JobPtr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(service_));
-    job->setInsecureFallback(false);
-    job->setKey(key);
-    co_await finish(job.get());
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        fallBack(job->errorString());
+    auto removing = keyring_->remove(key);
+    const KeyringBackend::Answer answer = co_await removing;
+    if (answer.status == KeyringBackend::Status::failed)
+        fallBack(answer.error);
 }
 
 QCoro::Task<> KeychainSecretStore::loadIndex()
@@ -110,7 +156,8 @@ QCoro::Task<> KeychainSecretStore::loadIndex()
     if (indexLoaded_ || fallback_)
         co_return;
     indexLoaded_ = true;
-    const std::optional<QString> text = co_await keyringRead(indexKey);
+    auto reading = keyringRead(indexKey);
+    const std::optional<QString> text = co_await reading;
     if (!text)
         co_return;
     try {
@@ -127,18 +174,21 @@ QCoro::Task<> KeychainSecretStore::saveIndex()
     base::Json keys = base::Json::array();
     for (const QString& key : index_)
         keys.push_back(key);
-    co_await keyringWrite(indexKey, base::dumpJsonText(keys));
+    auto writing = keyringWrite(indexKey, base::dumpJsonText(keys));
+    co_await writing;
 }
 
-// Coroutine bodies below keep each co_await in a statement of its own: g++ 12
-// miscompiles co_await inside conditions.
 QCoro::Task<std::optional<QString>> KeychainSecretStore::read(QString key)
 {
     std::optional<QString> value;
-    if (!fallback_)
-        value = co_await keyringRead(key);
-    if (fallback_)
-        value = co_await memory_.read(key);
+    if (!fallback_) {
+        auto reading = keyringRead(key);
+        value = co_await reading;
+    }
+    if (fallback_) {
+        auto reading = memory_.read(key);
+        value = co_await reading;
+    }
     co_return value;
 }
 
@@ -146,41 +196,56 @@ QCoro::Task<> KeychainSecretStore::write(QString key, QString value)
 {
     bool stored = false;
     if (!fallback_) {
-        co_await loadIndex();
-        stored = co_await keyringWrite(key, value);
+        auto loading = loadIndex();
+        co_await loading;
+        auto writing = keyringWrite(key, value);
+        stored = co_await writing;
     }
     if (!stored) {
-        co_await memory_.write(key, value);
+        auto writing = memory_.write(key, value);
+        co_await writing;
         co_return;
     }
     const bool added = index_.insert(key).second;
-    if (added)
-        co_await saveIndex();
+    if (added) {
+        auto saving = saveIndex();
+        co_await saving;
+    }
 }
 
 QCoro::Task<> KeychainSecretStore::remove(QString key)
 {
     if (!fallback_) {
-        co_await loadIndex();
-        co_await keyringRemove(key);
+        auto loading = loadIndex();
+        co_await loading;
+        auto removing = keyringRemove(key);
+        co_await removing;
         const bool removed = index_.erase(key) > 0;
-        if (removed)
-            co_await saveIndex();
+        if (removed) {
+            auto saving = saveIndex();
+            co_await saving;
+        }
     }
-    co_await memory_.remove(key);
+    auto removing = memory_.remove(key);
+    co_await removing;
 }
 
 QCoro::Task<> KeychainSecretStore::clear()
 {
     if (!fallback_) {
-        co_await loadIndex();
+        auto loading = loadIndex();
+        co_await loading;
         const std::set<QString> keys = index_;
-        for (const QString& key : keys)
-            co_await keyringRemove(key);
+        for (const QString& key : keys) {
+            auto removing = keyringRemove(key);
+            co_await removing;
+        }
         index_.clear();
-        co_await keyringRemove(indexKey);
+        auto removing = keyringRemove(indexKey);
+        co_await removing;
     }
-    co_await memory_.clear();
+    auto clearing = memory_.clear();
+    co_await clearing;
 }
 
 }  // namespace corvanta::platform

@@ -17,13 +17,13 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include "base/serial_worker.h"
 #include "core/profile.h"
 #include "core/rule.h"
 #include "core/script.h"
 #include "storage/db_rows.h"
 #include "storage/db_tables.h"
 #include "storage/live_query.h"
-#include "storage/serial_worker.h"
 #include "storage/sqlite.h"
 
 namespace corvanta::storage {
@@ -125,7 +125,7 @@ private:
     std::unique_ptr<ScriptsDao> scriptsDao_;
     std::unique_ptr<RulesDao> rulesDao_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    SerialWorker worker_;  // last: joined first, before the members it uses go
+    base::SerialWorker worker_;  // last: joined first, before the members it uses go
 };
 
 // The process-wide database, created on first use.

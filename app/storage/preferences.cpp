@@ -104,13 +104,19 @@ QCoro::Task<> Preferences::setPreferencesVersion()
 {
     if (!store_)
         co_return;
-    auto turn = co_await takeTurn();
-    store_->setValue(versionKey, currentLayout);
+    {
+        auto taking = takeTurn();
+        auto turn = co_await taking;
+        store_->setValue(versionKey, currentLayout);
+    }
+    auto storing = store_->flush();
+    co_await storing;
 }
 
 QCoro::Task<std::optional<base::Json>> Preferences::getConfigMap()
 {
-    auto turn = co_await takeTurn();
+    auto taking = takeTurn();
+    auto turn = co_await taking;
     std::optional<base::Json> map = readObject("config");
     if (!map)
         co_return std::nullopt;
@@ -121,7 +127,8 @@ QCoro::Task<std::optional<base::Json>> Preferences::getConfigMap()
     if (password != dav->end() && password->is_string() && password->get_ref<const std::string&>().empty()) {
         std::optional<QString> secret;
         try {
-            secret = co_await secrets_->read(backupPasswordSecret);
+            auto reading = secrets_->read(backupPasswordSecret);
+            secret = co_await reading;
         } catch (const std::exception& e) {
             base::appLog(QStringLiteral("cannot read the backup password: %1").arg(QString::fromUtf8(e.what())),
                          base::LogLevel::warning);
@@ -143,6 +150,8 @@ QCoro::Task<> Preferences::clearClashConfig()
         co_return;
     try {
         store_->remove(clashConfigKey);
+        auto storing = store_->flush();
+        co_await storing;
     } catch (const std::exception&) {
         // The old patch was already read; a leftover key is read again only
         // by a layout-0 start, which this one has ended.
@@ -152,9 +161,11 @@ QCoro::Task<> Preferences::clearClashConfig()
 QCoro::Task<> Preferences::putSecret(QString key, QString value)
 {
     if (value.isEmpty()) {
-        co_await secrets_->remove(key);
+        auto removing = secrets_->remove(key);
+        co_await removing;
     } else {
-        co_await secrets_->write(key, value);
+        auto writing = secrets_->write(key, value);
+        co_await writing;
     }
 }
 
@@ -162,7 +173,8 @@ QCoro::Task<> Preferences::storeConfigText(base::Json configJson, QString davPas
 {
     if (configJson.contains("davProps") && configJson["davProps"].is_object())
         configJson["davProps"]["password"] = "";
-    co_await putSecret(backupPasswordSecret, davPassword);
+    auto putting = putSecret(backupPasswordSecret, davPassword);
+    co_await putting;
     store_->setValue(configKey, base::dumpJson(configJson));
 }
 
@@ -170,10 +182,15 @@ QCoro::Task<bool> Preferences::saveConfig(core::Config config)
 {
     if (!store_)
         co_return false;
-    auto turn = co_await takeTurn();
-    const QString password = config.davProps ? config.davProps->password : QString();
-    auto store = storeConfigText(base::toJson(config), password);
-    co_await std::move(store);
+    {
+        auto taking = takeTurn();
+        auto turn = co_await taking;
+        const QString password = config.davProps ? config.davProps->password : QString();
+        auto store = storeConfigText(base::toJson(config), password);
+        co_await store;
+    }
+    auto storing = store_->flush();
+    co_await storing;
     co_return true;
 }
 
@@ -181,9 +198,15 @@ QCoro::Task<> Preferences::clearPreferences()
 {
     if (!store_)
         co_return;
-    auto turn = co_await takeTurn();
-    store_->clear();
-    co_await secrets_->clear();
+    {
+        auto taking = takeTurn();
+        auto turn = co_await taking;
+        store_->clear();
+        auto clearing = secrets_->clear();
+        co_await clearing;
+    }
+    auto storing = store_->flush();
+    co_await storing;
 }
 
 QCoro::Task<> Preferences::storeLandingProxies(const QString& text)
@@ -209,7 +232,7 @@ QCoro::Task<> Preferences::storeLandingProxies(const QString& text)
         co_return;
     }
     auto put = putSecret(landingPasswordsSecret, any ? base::dumpJsonText(passwords) : QString());
-    co_await std::move(put);
+    co_await put;
     store_->setValue(landingProxyKey, base::dumpJson(*data));
 }
 
@@ -218,7 +241,8 @@ QCoro::Task<QString> Preferences::restoreLandingProxies(const QString& text)
     std::optional<base::Json> data = parseObject(text);
     if (!data || !data->contains("items") || !(*data)["items"].is_array())
         co_return text;
-    const std::optional<QString> stored = co_await secrets_->read(landingPasswordsSecret);
+    auto reading = secrets_->read(landingPasswordsSecret);
+    const std::optional<QString> stored = co_await reading;
     if (!stored)
         co_return text;
     base::Json passwords;
@@ -244,17 +268,20 @@ QCoro::Task<std::optional<QString>> Preferences::getStringValue(QString key)
 {
     if (!store_)
         co_return std::nullopt;
-    auto turn = co_await takeTurn();
+    auto taking = takeTurn();
+    auto turn = co_await taking;
     const std::optional<base::Json> value = store_->value(key);
     if (!value || !value->is_string())
         co_return std::nullopt;
     QString text = value->get<QString>();
     if (key == landingProxyKey) {
-        QString restored = co_await restoreLandingProxies(text);
+        auto restoring = restoreLandingProxies(text);
+        QString restored = co_await restoring;
         co_return restored;
     }
     if (isSecretKey(key) && text.isEmpty()) {
-        const std::optional<QString> secret = co_await secrets_->read(key);
+        auto reading = secrets_->read(key);
+        const std::optional<QString> secret = co_await reading;
         co_return secret.value_or(QString());
     }
     co_return text;
@@ -264,15 +291,22 @@ QCoro::Task<bool> Preferences::setStringValue(QString key, QString value)
 {
     if (!store_)
         co_return false;
-    auto turn = co_await takeTurn();
-    if (key == landingProxyKey) {
-        co_await storeLandingProxies(value);
-    } else if (isSecretKey(key)) {
-        co_await putSecret(key, value);
-        store_->setValue(key, std::string());  // the key says "set"; the value lives elsewhere
-    } else {
-        store_->setValue(key, value.toStdString());
+    {
+        auto taking = takeTurn();
+        auto turn = co_await taking;
+        if (key == landingProxyKey) {
+            auto storingLanding = storeLandingProxies(value);
+            co_await storingLanding;
+        } else if (isSecretKey(key)) {
+            auto putting = putSecret(key, value);
+            co_await putting;
+            store_->setValue(key, std::string());  // the key says "set"; the value lives elsewhere
+        } else {
+            store_->setValue(key, value.toStdString());
+        }
     }
+    auto storing = store_->flush();
+    co_await storing;
     co_return true;
 }
 
@@ -280,8 +314,13 @@ QCoro::Task<bool> Preferences::setBoolValue(QString key, bool value)
 {
     if (!store_)
         co_return false;
-    auto turn = co_await takeTurn();
-    store_->setValue(key, value);
+    {
+        auto taking = takeTurn();
+        auto turn = co_await taking;
+        store_->setValue(key, value);
+    }
+    auto storing = store_->flush();
+    co_await storing;
     co_return true;
 }
 
@@ -289,12 +328,24 @@ QCoro::Task<> Preferences::moveSecretsOutOfFile()
 {
     if (!store_)
         co_return;
-    auto turn = co_await takeTurn();
+    {
+        auto taking = takeTurn();
+        auto turn = co_await taking;
+        auto moving = moveSecretsNow();
+        co_await moving;
+    }
+    auto storing = store_->flush();
+    co_await storing;
+}
+
+QCoro::Task<> Preferences::moveSecretsNow()
+{
     for (const QString& key : {authTokenKey, rememberedPasswordKey}) {
         const QString text = textOf(store_->value(key).value_or(base::Json()));
         if (text.isEmpty())
             continue;
-        co_await putSecret(key, text);
+        auto putting = putSecret(key, text);
+        co_await putting;
         store_->setValue(key, std::string());
     }
     if (std::optional<base::Json> config = readObject("config")) {
@@ -302,15 +353,25 @@ QCoro::Task<> Preferences::moveSecretsOutOfFile()
         const QString password = dav.is_object() ? textOf(dav.value("password", base::Json())) : QString();
         if (!password.isEmpty()) {
             auto store = storeConfigText(*config, password);
-            co_await std::move(store);
+            co_await store;
         }
     }
     const QString landing = textOf(store_->value(landingProxyKey).value_or(base::Json()));
     if (hasLandingPassword(landing)) {
         // Passwords already moved read back as empty; keep them, then move the rest.
-        const QString whole = co_await restoreLandingProxies(landing);
-        co_await storeLandingProxies(whole);
+        auto restoring = restoreLandingProxies(landing);
+        const QString whole = co_await restoring;
+        auto storing = storeLandingProxies(whole);
+        co_await storing;
     }
+}
+
+QCoro::Task<> Preferences::flush()
+{
+    if (!store_)
+        co_return;
+    auto storing = store_->flush();
+    co_await storing;
 }
 
 Preferences& preferences()
@@ -323,7 +384,8 @@ Preferences& preferences()
             base::appLog(QStringLiteral("preferences unavailable: %1").arg(QString::fromUtf8(e.what())),
                          base::LogLevel::warning);
         }
-        return Preferences(std::move(store), std::make_shared<platform::KeychainSecretStore>());
+        auto keyring = std::make_shared<platform::QtKeychainBackend>(QStringLiteral("Corvanta"));
+        return Preferences(std::move(store), std::make_shared<platform::KeychainSecretStore>(std::move(keyring)));
     }();
     return instance;
 }

@@ -40,6 +40,9 @@ public:
 
     bool hasStore() const { return store_ != nullptr; }
 
+    // Each write below returns once its change is in the file; a failed
+    // write throws std::runtime_error.
+    //
     // The integer under "version"; 0 when absent. A non-integer throws
     // PreferencesTypeError.
     QCoro::Task<std::int64_t> getPreferencesVersion();
@@ -65,6 +68,11 @@ public:
     // store, leaving the empty text behind.
     QCoro::Task<> moveSecretsOutOfFile();
 
+    // Every operation above returns once its change is in the file; this
+    // awaits changes made to the store directly too (the exit path). Throws
+    // std::runtime_error when the file cannot be written.
+    QCoro::Task<> flush();
+
 private:
     class Turn;
     QCoro::Task<std::shared_ptr<Turn>> takeTurn();
@@ -73,6 +81,7 @@ private:
     QCoro::Task<> storeLandingProxies(const QString& text);
     QCoro::Task<QString> restoreLandingProxies(const QString& text);
     QCoro::Task<> storeConfigText(base::Json configJson, QString davPassword);
+    QCoro::Task<> moveSecretsNow();
 
     std::shared_ptr<platform::PreferencesStore> store_;
     std::shared_ptr<platform::SecretStore> secrets_;

@@ -309,9 +309,15 @@ TEST_F(DatabaseTest, RestoreOfNothingRunsNoStatementAndRestoreNeverDeletesProfil
 TEST_F(DatabaseTest, AWriteThatEndsAfterTheDatabaseIsGoneTouchesNothing)
 {
     touch();
-    auto write = db->write(Tables::profiles, [](Connection&) {});
+    auto write = db->write(Tables::rules, [](Connection& c) {
+        SqliteConnection& raw = c;
+        raw.exec("INSERT INTO rules (id, value) VALUES (7, 'MATCH,DIRECT')");
+    });
     db.reset();  // joins the worker: the job has run, its resume is still queued
-    runTask(std::move(write));
+    EXPECT_NO_THROW(runTask(std::move(write))) << "the write succeeded; resuming touches nothing gone";
+    const auto ruleRows = rows("SELECT id FROM rules");
+    ASSERT_EQ(ruleRows.size(), 1u) << "committed before the database went";
+    EXPECT_EQ(ruleRows[0][0].integer(), 7);
 }
 
 TEST(DatabaseRows, TextFormsAndColumnMaps)

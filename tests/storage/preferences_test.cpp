@@ -140,6 +140,22 @@ TEST(Preferences, SecretsLeftInTheFileByAnEarlierVersionAreMoved)
     EXPECT_EQ(runTask(nextStart.getConfigMap())->at("davProps").at("password"), base::Json("old-dav"));
 }
 
+TEST(Preferences, AWriteThatDoesNotReachTheFileFailsTheOperation)
+{
+    QTemporaryDir dir;
+    const QString blocked = dir.filePath(QStringLiteral("file"));
+    QFile plain(blocked);
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    // The folder of the preferences file is a plain file: every write fails.
+    auto store = std::make_shared<platform::FilePreferencesStore>(blocked + QStringLiteral("/preferences.json"));
+    Preferences prefs(store, std::make_shared<platform::MemorySecretStore>());
+    EXPECT_THROW(runTask(prefs.saveConfig(core::Config{})), std::runtime_error);
+    EXPECT_THROW(runTask(prefs.setBoolValue(QStringLiteral("autoLogin"), true)), std::runtime_error);
+    EXPECT_THROW(runTask(prefs.setPreferencesVersion()), std::runtime_error);
+    EXPECT_THROW(runTask(prefs.flush()), std::runtime_error);
+}
+
 namespace {
 // A keyring whose writes finish only when the test releases them.
 class GatedSecrets final : public platform::SecretStore {

@@ -299,6 +299,15 @@ bool waitForData(rx::Container& c, const Node& node)
     return processEventsUntil([&] { return c.read(node).hasData(); });
 }
 
+// Lets the database worker run out, with what its answers set off: the first
+// round trip ends after every job queued before it has answered; a live query
+// those answers woke again has queued its one further run before the second.
+void settle(AppDatabase& db)
+{
+    for (int trip = 0; trip < 2; ++trip)
+        runTask(db.read([](Connection&) {}));
+}
+
 }  // namespace
 
 TEST(CoreState, SetupStateFollowsScriptRuleAndDnsChanges)
@@ -358,11 +367,12 @@ TEST(DatabaseNotifiers, ProfileWritesShowAtOnceAndStay)
     EXPECT_EQ(c.read(profilesProvider)[1].label, QStringLiteral("Work(1)"));
     ASSERT_TRUE(processEventsUntil([&] { return runTask(f.db.profilesDao().orderedProfiles()).size() == 2; }));
 
-    processEventsUntil([] { return false; }, 100ms);  // the stored rows have arrived
+    settle(f.db);
+    ASSERT_EQ(c.read(profilesStreamProvider).valueOr({}).size(), 2u) << "the stored rows have arrived";
     int told = 0;
     auto sub = c.listen(profilesProvider, [&](const Profiles&) { ++told; });
     f.db.notifyChanged(Tables::profiles);
-    processEventsUntil([] { return false; }, 100ms);
+    settle(f.db);
     EXPECT_EQ(told, 0) << "an equal list from the database tells nobody";
 
     profiles.removeProfile(1);

@@ -17,7 +17,6 @@
 using namespace corvanta;
 using namespace corvanta::storage;
 using namespace std::chrono_literals;
-using test::processEventsUntil;
 using test::runTask;
 
 namespace {
@@ -313,9 +312,11 @@ struct Startup {
         s.window = &window;
         return s;
     }
+    // Every job queued on the database worker before the call has run.
+    void roundTrip() { runTask(db.read([](Connection&) {})); }
     void sql(const std::string& statement)
     {
-        runTask(db.read([](Connection&) {}));
+        roundTrip();
         SqliteConnection raw(dir.filePath(QStringLiteral("database.sqlite")));
         raw.exec(statement);
     }
@@ -363,10 +364,12 @@ TEST(InitGlobalState, SeedsTheContainerFromTheStoredConfiguration)
     for (const auto& p : c->read(profilesProvider))
         ids.push_back(p.id);
     EXPECT_EQ(ids, (std::vector<std::int64_t>{3, 1, 2}));
-    ASSERT_TRUE(processEventsUntil([&] {
-        auto list = runTask(s.db.profilesDao().orderedProfiles());
-        return list.size() == 3 && list[0].order == 0 && list[1].order == 1 && list[2].order == 2;
-    })) << "written back with orders 0, 1, 2";
+    // The write-back was queued before the start ended; the read runs after it.
+    const auto storedProfiles = runTask(s.db.profilesDao().orderedProfiles());
+    ASSERT_EQ(storedProfiles.size(), 3u);
+    EXPECT_EQ(storedProfiles[0].id, 3);
+    for (std::size_t i = 0; i < storedProfiles.size(); ++i)
+        EXPECT_EQ(storedProfiles[i].order, std::optional<int>(static_cast<int>(i))) << "written back with orders 0, 1, 2";
 
     ASSERT_EQ(s.loadedLocales.size(), 1u);
     EXPECT_EQ(s.loadedLocales[0], std::optional<QString>(QStringLiteral("zh_CN")));
@@ -377,8 +380,17 @@ TEST(InitGlobalState, SeedsTheContainerFromTheStoredConfiguration)
 
 TEST(InitGlobalState, OverridesAreThirtyOneAndLoadingIsNotSeeded)
 {
-    EXPECT_EQ(buildAppStateOverrides(core::initialAppState(14, core::Brightness::light)).size(), 21u);
-    EXPECT_EQ(buildConfigOverrides(core::Config{}).size(), 10u);
+    core::AppState state = core::initialAppState(14, core::Brightness::light);
+    state.loading = true;
+    std::vector<rx::Override> overrides = buildAppStateOverrides(state);
+    EXPECT_EQ(overrides.size(), 21u);
+    std::vector<rx::Override> configOverrides = buildConfigOverrides(core::Config{});
+    EXPECT_EQ(configOverrides.size(), 10u);
+    for (auto& o : configOverrides)
+        overrides.push_back(std::move(o));
+    rx::Container c(std::move(overrides));
+    EXPECT_FALSE(c.read(loadingProvider(core::LoadingTag::proxies))) << "a loading state never carries over";
+    EXPECT_EQ(c.read(versionProvider), 14) << "the seeded nodes do";
 }
 
 TEST(InitGlobalState, ACleanMachineStartsFromTheDefaults)
@@ -411,7 +423,7 @@ TEST(InitGlobalState, DamagedDataEndsStartUp)
         runTask(s.db.profilesDao().putProfile(profile(1, 3)));
         s.sql("UPDATE profiles SET overwrite_type = 'weird' WHERE id = 1");
         EXPECT_THROW(runTask(s.global.initGlobalState(14, s.services())), std::exception);
-        processEventsUntil([] { return false; }, 50ms);
+        s.roundTrip();  // a write-back queued by the failed start has run by now
         s.sql("UPDATE profiles SET overwrite_type = 'standard' WHERE id = 1");
         auto list = runTask(s.db.profilesDao().orderedProfiles());
         ASSERT_EQ(list.size(), 1u);

@@ -1,6 +1,6 @@
-#include "storage/serial_worker.h"
+#include "base/serial_worker.h"
 
-namespace corvanta::storage {
+namespace corvanta::base {
 
 SerialWorker::SerialWorker() : thread_([this] { loop(); }) {}
 
@@ -39,4 +39,4 @@ void SerialWorker::loop()
     }
 }
 
-}  // namespace corvanta::storage
+}  // namespace corvanta::base

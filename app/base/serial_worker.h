@@ -1,8 +1,8 @@
 #pragma once
 // One background thread that runs jobs one after another, in the order they
-// were sent. The database connection lives on it, so SQLite is never touched
-// by the event loop's thread. A job's result resumes the awaiting coroutine on
-// the thread it awaited from.
+// were sent, so what only its jobs touch (a database connection, a file being
+// written) needs no lock and never blocks the event loop. A job's result
+// resumes the awaiting coroutine on the thread it awaited from.
 //
 //   SerialWorker worker;
 //   int n = co_await worker.run([] { return countRows(); });
@@ -19,7 +19,7 @@
 
 #include "base/worker.h"
 
-namespace corvanta::storage {
+namespace corvanta::base {
 
 class SerialWorker {
 public:
@@ -48,8 +48,8 @@ private:
 template <typename F>
 auto SerialWorker::run(F fn) -> QCoro::Task<std::invoke_result_t<F>>
 {
-    return base::runVia<std::invoke_result_t<F>>(std::make_shared<F>(std::move(fn)),
+    return runVia<std::invoke_result_t<F>>(std::make_shared<F>(std::move(fn)),
         [this](std::function<void()> job) { post(std::move(job)); });
 }
 
-}  // namespace corvanta::storage
+}  // namespace corvanta::base
