@@ -132,14 +132,31 @@ QStringList rowKeys(const QString& locale)
 
 struct Conversion {
     QHash<QChar, QChar> chars;
+    QHash<QChar, QChar> inWord;  // converted only by a word entry
     std::map<QString, QString> words;
     QHash<QString, std::vector<std::pair<QString, QString>>> fixes;
     KeySet kept, own;
+
+    bool isSimplified(QChar c) const { return chars.contains(c) || inWord.contains(c); }
+    bool isTraditional(QChar c) const
+    {
+        return (chars.values().contains(c) || inWord.values().contains(c)) && !isSimplified(c);
+    }
 
     QString convert(const QString& key, const QString& simplified) const
     {
         if (kept.count(key))
             return simplified;
+        QString out = text(simplified);
+        for (const auto& [from, to] : fixes.value(key))
+            out.replace(from, to);
+        return out;
+    }
+
+    // Words, then characters; no per-key fixes. An inWord character met on
+    // its own stays as it is and is added to stray.
+    QString text(const QString& simplified, QString* stray = nullptr) const
+    {
         QString out;
         for (qsizetype at = 0; at < simplified.size();) {
             // The longest word that starts here, else the character alone.
@@ -152,12 +169,12 @@ struct Conversion {
                 out += word->second;
                 at += word->first.size();
             } else {
+                if (stray && inWord.contains(simplified[at]))
+                    *stray += simplified[at];
                 out += chars.value(simplified[at], simplified[at]);
                 ++at;
             }
         }
-        for (const auto& [from, to] : fixes.value(key))
-            out.replace(from, to);
         return out;
     }
 };
@@ -171,10 +188,10 @@ Conversion readConversion()
         const QStringList w = line.split(u' ', Qt::SkipEmptyParts);
         if (w.isEmpty() || w[0].startsWith(u'#'))
             continue;
-        if (w[0] == u"char"_s && w.size() == 3 && w[1].size() == w[2].size()) {
+        if ((w[0] == u"char"_s || w[0] == u"inword"_s) && w.size() == 3 && w[1].size() == w[2].size()) {
             for (qsizetype i = 0; i < w[1].size(); ++i) {
-                EXPECT_FALSE(conversion.chars.contains(w[1][i])) << "given twice: " << qPrintable(QString(w[1][i]));
-                conversion.chars.insert(w[1][i], w[2][i]);
+                EXPECT_FALSE(conversion.isSimplified(w[1][i])) << "given twice: " << qPrintable(QString(w[1][i]));
+                (w[0] == u"char"_s ? conversion.chars : conversion.inWord).insert(w[1][i], w[2][i]);
             }
         } else if (w[0] == u"word"_s && w.size() == 3) {
             conversion.words[w[1]] = w[2];
@@ -390,12 +407,9 @@ void checkSimplifiedChinese(const Texts& texts)
     // Written in simplified characters: none of the conversion's traditional
     // ones, apart from the language names.
     const Conversion conversion = readConversion();
-    const QList<QChar> traditional = conversion.chars.values();
     const KeySet names = keySet(kLanguageNames);
     EXPECT_KEYS(texts.keysWhere([&](const QString& k, const QString& t) {
-        return !names.count(k) && std::any_of(t.begin(), t.end(), [&](QChar c) {
-            return traditional.contains(c) && !conversion.chars.contains(c);
-        });
+        return !names.count(k) && std::any_of(t.begin(), t.end(), [&](QChar c) { return conversion.isTraditional(c); });
     }),
         KeySet {}, "traditional characters");
 }
@@ -407,12 +421,17 @@ void checkTraditionalChinese(const Texts& texts)
     const Texts simplified = textsOf("zh_CN");
     for (const auto& [key, text] : texts.text) {
         if (conversion.own.count(key)) {
-            EXPECT_FALSE(std::any_of(text.begin(), text.end(), [&](QChar c) { return conversion.chars.contains(c); }))
+            EXPECT_FALSE(std::any_of(text.begin(), text.end(), [&](QChar c) { return conversion.isSimplified(c); }))
                 << "simplified character in " << qPrintable(key);
             EXPECT_NE(text, conversion.convert(key, simplified[key]))
                 << qPrintable(key) << " is marked own but equals its conversion";
         } else {
             EXPECT_EQ(text, conversion.convert(key, simplified[key])) << qPrintable(key);
+            // An inword character outside every word entry would be left simplified.
+            QString stray;
+            if (!conversion.kept.count(key))
+                conversion.text(simplified[key], &stray);
+            EXPECT_EQ(stray, QString()) << "in no word of the conversion, in " << qPrintable(key);
         }
     }
     checkTermRows(texts,
@@ -437,6 +456,20 @@ void checkTraditionalChinese(const Texts& texts)
         for (const QString& key : texts.keysWhere([&](const QString&, const QString& t) { return t.contains(term); }))
             EXPECT_TRUE(conversion.own.count(key))
                 << qPrintable(key) << " uses " << qPrintable(QString::fromUtf16(term));
+}
+
+// One rendering per term: every row whose English text has the word holds
+// the table's term for it (any case), and none of them the other rendering.
+void checkOneRendering(const Texts& texts, const char16_t* englishWord, const char16_t* term, const char16_t* other)
+{
+    const Texts english = textsOf(englishMessageTable());
+    const KeySet rows = english.keysWhere(
+        [&](const QString&, const QString& t) { return t.contains(englishWord, Qt::CaseInsensitive); });
+    EXPECT_FALSE(rows.empty()) << qPrintable(QString::fromUtf16(englishWord));
+    EXPECT_KEYS(texts.keysWhere([&](const QString& k, const QString& t) {
+        return rows.count(k) && (!t.contains(term, Qt::CaseInsensitive) || t.contains(other, Qt::CaseInsensitive));
+    }),
+        KeySet {}, qPrintable(QString::fromUtf16(englishWord)) << " not as " << qPrintable(QString::fromUtf16(term)));
 }
 
 // ---- Japanese and Korean writing conventions
@@ -531,6 +564,7 @@ void checkKorean(const Texts& texts)
         "ending in a colon");
     EXPECT_KEYS(texts.keysWhere([](const QString&, const QString& t) { return t.contains(u'：'); }), KeySet {},
         "full-width colon");
+    checkOneRendering(texts, u"reset", u"재설정", u"초기화");
     checkSharedTexts(texts,
         { "check confirm confirmLogout", "connection connections", "emailInput pleaseInputYourEmail", "hours time",
             "just justNow", "log logs", "noExpired unlimited", "noInfo noMessage", "none subjectToPackageDescription",
@@ -555,6 +589,7 @@ void checkRussian(const Texts& texts)
         texts.fixedWhere([](const QString& t) { return t.startsWith(u' '); }), keySet("ago entries"), "leading blank");
     EXPECT_KEYS(texts.fixedWhere([](const QString& t) { return t.endsWith(u' '); }),
         keySet("createTime failedGetPaymentMethod openPaymentPageFailed paidTime"), "trailing blank");
+    checkOneRendering(texts, u"fallback", u"резерв", u"fallback");
     checkSharedTexts(texts,
         { "account accountInfo", "alreadyExpired expired", "app application", "autoLaunch autoRun", "buy buyNow",
             "cancelOrderFailed orderCancelFailed", "canceled orderCancelSuccess orderCanceled",

@@ -17,18 +17,18 @@ ITEM = re.compile(r'"((?:[^"\\]|\\.)*)"|\{(\d)\}')
 
 class Conversion:
     def __init__(self, path):
-        self.chars, self.words, self.fixes = {}, {}, {}
+        self.chars, self.inword, self.words, self.fixes = {}, {}, {}, {}
         self.kept, self.own = set(), set()
         for number, line in enumerate(path.read_text(encoding="utf-8").splitlines(), 1):
             words = line.split()
             if not words or words[0].startswith("#"):
                 continue
             kind, args = words[0], words[1:]
-            if kind == "char" and len(args) == 2 and len(args[0]) == len(args[1]):
+            if kind in ("char", "inword") and len(args) == 2 and len(args[0]) == len(args[1]):
                 for s, t in zip(*args):
-                    if s in self.chars:
+                    if s in self.chars or s in self.inword:
                         sys.exit(f"{path}:{number}: {s} given twice")
-                    self.chars[s] = t
+                    (self.chars if kind == "char" else self.inword)[s] = t
             elif kind == "word" and len(args) == 2:
                 self.words[args[0]] = args[1]
             elif kind == "fix" and len(args) == 3:
@@ -39,7 +39,9 @@ class Conversion:
                 sys.exit(f"{path}:{number}: cannot read this line")
         self.longest = max(map(len, self.words), default=0)
 
-    def text(self, simplified):
+    def text(self, simplified, stray=None):
+        """The words, then the characters; an inword character met on its own
+        goes unchanged into the text and into stray."""
         out, at = [], 0
         while at < len(simplified):
             for size in range(min(self.longest, len(simplified) - at), 1, -1):
@@ -49,6 +51,8 @@ class Conversion:
                     at += size
                     break
             else:
+                if simplified[at] in self.inword and stray is not None:
+                    stray.append(simplified[at])
                 out.append(self.chars.get(simplified[at], simplified[at]))
                 at += 1
         return "".join(out)
@@ -56,7 +60,10 @@ class Conversion:
     def piece(self, key, simplified):
         if key in self.kept:
             return simplified
-        text = self.text(simplified)
+        stray = []
+        text = self.text(simplified, stray)
+        if stray:
+            sys.exit(f"{key}: {''.join(stray)} in '{simplified}' is in no word of the conversion")
         for old, new in self.fixes.get(key, []):
             if old not in text:
                 sys.exit(f"fix of {key}: '{old}' is not in '{text}'")
