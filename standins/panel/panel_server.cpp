@@ -15,6 +15,8 @@ namespace corvanta::standins {
 namespace {
 
 constexpr qsizetype streamChunk = 64 * 1024;
+// A refused body is read and dropped up to this size, then the connection closes.
+constexpr qsizetype maxDiscard = 16 << 20;
 
 PanelServer::Request requestFrom(HttpRequest taken, int connection)
 {
@@ -123,6 +125,9 @@ struct PanelServer::Connection {
     std::optional<HttpRequest> head;
     qsizetype bodyLength = 0;
     bool done = false;
+    // Body bytes still to drop after a refusal, so the client reads the
+    // answer instead of a reset.
+    qsizetype discard = 0;
     // Streaming state of a body script.
     qsizetype toSend = 0;
     base::TimerHandle delayed;
@@ -245,7 +250,13 @@ void PanelServer::read(const std::shared_ptr<Connection>& c)
     if (!socket)
         return;
     if (c->done) {
-        socket->readAll();  // one request per connection; the rest is dropped
+        // One request per connection; the rest is dropped.
+        const qsizetype dropped = socket->readAll().size();
+        if (c->discard > 0) {
+            c->discard -= dropped;
+            if (c->discard <= 0)
+                socket->disconnectFromHost();
+        }
         return;
     }
     c->buffer += socket->readAll();
@@ -265,9 +276,17 @@ void PanelServer::read(const std::shared_ptr<Connection>& c)
         const QByteArray path = target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
         const auto limit = bodyLimits_.find(path);
         const qsizetype cap = limit == bodyLimits_.end() ? options_.maxBodySize : limit->second;
-        if (c->bodyLength < 0 || c->bodyLength > cap) {
+        if (c->bodyLength < 0) {
             c->done = true;
-            refuse(socket, c->bodyLength < 0 ? 400 : 413);
+            refuse(socket, 400);
+            return;
+        }
+        if (c->bodyLength > cap) {
+            c->done = true;
+            socket->write(httpAnswer({413, httpReason(413)}));
+            c->discard = std::min(c->bodyLength, maxDiscard) - c->buffer.size();
+            if (c->discard <= 0)
+                socket->disconnectFromHost();
             return;
         }
     }
