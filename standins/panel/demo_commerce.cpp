@@ -21,7 +21,7 @@ std::int64_t discountOf(const Json& coupon, std::int64_t price)
 
 bool couponFits(const Json& coupon, std::int64_t planId)
 {
-    const Json& limit = coupon["limit_plan_ids"];
+    const Json limit = coupon.value("limit_plan_ids", Json());
     if (!limit.is_array())
         return true;
     for (const Json& id : limit) {
@@ -72,7 +72,7 @@ void DemoPanel::addCommerceRoutes()
         }
         Json shown = Json::array();
         for (const Json& p : state_.plans) {
-            if (p["show"] == 1)
+            if (p.value("show", 0) == 1)
                 shown.push_back(p);
         }
         return data(shown);
@@ -229,8 +229,12 @@ void DemoPanel::addInviteRoutes()
         std::int64_t invited = 0, earned = 0;
         for (const Account& other : state_.accounts)
             invited += other.invitedBy == a.id;
-        for (const Json& r : state_.commissionRecords)
-            earned += r.value("get_amount", std::int64_t{0});
+        for (const Json& r : state_.commissionRecords) {
+            // Amounts come as numbers or as their text, as panels send them.
+            const Json amount = r.value("get_amount", Json());
+            earned += amount.is_number() ? amount.get<std::int64_t>()
+                                         : amount.is_string() ? toInt(amount.get<QString>()).value_or(0) : 0;
+        }
         return data({{"codes", codes}, {"stat", Json::array({invited, earned, 0, 10, a.commissionBalance})}});
     });
 

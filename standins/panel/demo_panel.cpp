@@ -180,7 +180,7 @@ void DemoPanel::markPaid(Order& order)
         return;
     }
     buyer->planId = order.planId;
-    buyer->transferEnable = (*bought)["transfer_enable"].get<std::int64_t>() * gib;
+    buyer->transferEnable = bought->value("transfer_enable", std::int64_t{0}) * gib;
     if (order.period == QLatin1String("onetime_price")) {
         buyer->expiredAt.reset();
         return;

@@ -226,7 +226,12 @@ PanelServer::Reply PanelServer::answer(const Request& request)
     const auto it = routes_.find(request.path);
     if (it == routes_.end())
         return Reply{404, "not found"};
-    return it->second(request);
+    try {
+        return it->second(request);
+    } catch (const std::exception& e) {
+        // A route that trips over odd input answers as a broken server would.
+        return Reply{500, QByteArray("route failed: ") + e.what()};
+    }
 }
 
 void PanelServer::accept(QTcpSocket* socket)
