@@ -30,9 +30,19 @@ struct HttpReply {
 // The first header of that name in any letter case; empty when absent.
 QByteArray headerValue(const HttpHeaders& headers, const QByteArray& name);
 
+// The method, target and headers of a request head (the text before the
+// blank line); the body stays empty.
+HttpRequest parseHttpHead(const QByteArray& head);
+
+// The request's Content-Length: 0 when absent, -1 when it is no number.
+qsizetype contentLength(const HttpRequest& request);
+
 // The complete request at the front of buffer, removed from it; nullopt
 // while it is incomplete.
 std::optional<HttpRequest> takeHttpRequest(QByteArray& buffer);
+
+// "OK", "Not Found", ... for status.
+QByteArray httpReason(int status);
 
 // The answer on the wire; it closes the connection, and headers are sent
 // exactly as given, duplicates included.

@@ -1,9 +1,11 @@
-// corvantaPanel: serves subscription files on 127.0.0.1 for trying the app by
-// hand. Usage: corvantaPanel <routes.json> [port]
+// corvantaPanel: the stand-in panel on 127.0.0.1, for trying the app by hand.
+//
+//   corvantaPanel --demo [--port N]   the demo panel with one signed-up account
+//   corvantaPanel <routes.json> [port] fixed answers from a routes file
 //
 // routes.json: {"/sub": {"status": 200, "file": "profile.yaml",
-//                        "headers": [["subscription-userinfo", "upload=1; total=9"]]}}
-// A relative file is read next to routes.json.
+//                        "headers": [["subscription-userinfo", "upload=1; download=2; total=9"]]}}
+// A file is read from the folder of routes.json and never from outside it.
 
 #include <cstdio>
 
@@ -11,10 +13,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include "base/json.h"
+#include "demo_panel.h"
 #include "panel_server.h"
 
+using corvanta::standins::DemoPanel;
 using corvanta::standins::PanelServer;
 
 namespace {
@@ -27,6 +32,16 @@ QByteArray readFile(const QString& path)
     return file.readAll();
 }
 
+// A fixture file named by the routes file, confined to its folder.
+QString fixturePath(const QDir& base, const std::string& name)
+{
+    const QString root = base.canonicalPath();
+    const QString path = QFileInfo(base.filePath(QString::fromStdString(name))).canonicalFilePath();
+    if (path.isEmpty() || !path.startsWith(root + QLatin1Char('/')))
+        throw std::runtime_error("not a file in the fixture folder: " + name);
+    return path;
+}
+
 void addRoutes(PanelServer& panel, const QString& routesPath)
 {
     const QDir base = QFileInfo(routesPath).absoluteDir();
@@ -35,12 +50,38 @@ void addRoutes(PanelServer& panel, const QString& routesPath)
         PanelServer::Reply reply;
         reply.status = route.value("status", 200);
         if (route.contains("file"))
-            reply.body = readFile(base.filePath(QString::fromStdString(route.at("file").get<std::string>())));
+            reply.body = readFile(fixturePath(base, route.at("file").get<std::string>()));
         for (const auto& header : route.value("headers", corvanta::base::Json::array()))
             reply.headers.append({QByteArray::fromStdString(header.at(0).get<std::string>()),
                                   QByteArray::fromStdString(header.at(1).get<std::string>())});
         panel.serve(QByteArray::fromStdString(path), reply);
     }
+}
+
+QString demoPassword()
+{
+    static const char letters[] = "abcdefghijkmnpqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    QString out;
+    for (int i = 0; i < 14; ++i)
+        out += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
+    return out;
+}
+
+int runDemo(const QStringList& args, QCoreApplication& app)
+{
+    const qsizetype portAt = args.indexOf(QStringLiteral("--port"));
+    DemoPanel panel({.port = portAt > 0 ? args.value(portAt + 1).toUShort() : quint16(0), .printEmailCodes = true});
+    if (!panel.isListening()) {
+        std::fprintf(stderr, "corvantaPanel: %s\n", qPrintable(panel.server().errorString()));
+        return 1;
+    }
+    const QString email = QStringLiteral("demo@corvanta.test");
+    const QString password = demoPassword();
+    panel.signUp(email, password);
+    std::printf("address: %s\nconfig source: %s\ne-mail: %s\npassword: %s\n", qPrintable(panel.base()),
+                qPrintable(panel.configSourceUrl()), qPrintable(email), qPrintable(password));
+    std::fflush(stdout);
+    return app.exec();
 }
 
 }  // namespace
@@ -49,8 +90,10 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.contains(QStringLiteral("--demo")))
+        return runDemo(args, app);
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: corvantaPanel <routes.json> [port]\n");
+        std::fprintf(stderr, "usage: corvantaPanel --demo [--port N] | corvantaPanel <routes.json> [port]\n");
         return 2;
     }
     PanelServer panel(args.size() > 2 ? args[2].toUShort() : 0);

@@ -19,6 +19,7 @@
 #include <QTcpServer>
 
 #include "http_request.h"
+#include "support/test_certificate.h"  // makeSelfSignedCertificate, once declared here
 
 namespace corvanta::test {
 
@@ -29,10 +30,7 @@ public:
     // nullopt: keep the connection open and never answer.
     using Handler = std::function<std::optional<Reply>(const Request&)>;
 
-    struct Tls {
-        QSslCertificate certificate;
-        QSslKey key;
-    };
+    using Tls = TlsIdentity;
 
     explicit LocalHttpServer(std::optional<Tls> tls = std::nullopt);
     ~LocalHttpServer();
@@ -53,9 +51,5 @@ private:
     std::vector<Request> requests_;
     int connections_ = 0;
 };
-
-// A self-signed certificate for 127.0.0.1, made with the openssl tool; nullopt
-// (with a test failure) when the tool is missing.
-std::optional<LocalHttpServer::Tls> makeSelfSignedCertificate();
 
 }  // namespace corvanta::test

@@ -1,0 +1,125 @@
+// The demo panel's catalogue: plans, coupons, payment methods, content.
+
+#include "demo_panel.h"
+#include "demo_support.h"
+
+namespace corvanta::standins {
+
+using namespace demo;
+
+namespace {
+
+Json planJson(std::int64_t id, const char* name, std::int64_t gb, const Json& content, std::int64_t createdAt)
+{
+    return {{"id", id},
+            {"group_id", 1},
+            {"transfer_enable", gb},
+            {"device_limit", 3},
+            {"name", name},
+            {"speed_limit", nullptr},
+            {"show", 1},
+            {"sort", id},
+            {"renew", 1},
+            {"content", content},
+            {"month_price", nullptr},
+            {"quarter_price", nullptr},
+            {"half_year_price", nullptr},
+            {"year_price", nullptr},
+            {"two_year_price", nullptr},
+            {"three_year_price", nullptr},
+            {"onetime_price", nullptr},
+            {"reset_price", nullptr},
+            {"reset_traffic_method", nullptr},
+            {"capacity_limit", nullptr},
+            {"created_at", createdAt},
+            {"updated_at", createdAt}};
+}
+
+Json article(std::int64_t id, const char* language, const char* category, const char* title, const char* body,
+             std::int64_t at)
+{
+    return {{"id", id},       {"language", language}, {"category", category}, {"title", title}, {"body", body},
+            {"sort", id},     {"show", 1},            {"created_at", at},     {"updated_at", at}};
+}
+
+}  // namespace
+
+void DemoPanel::seed()
+{
+    const std::int64_t at = now() - 30 * 24 * 3600;
+
+    Json basic = planJson(1, "Basic", 100, "<p>100 GB a month, three devices.</p>", at);
+    basic["month_price"] = 1500;
+    basic["quarter_price"] = 4200;
+    basic["year_price"] = 15000;
+    basic["reset_price"] = 500;
+    Json pro = planJson(2, "Pro", 500, "## Pro\n\n- 500 GB a month\n- every region", at);
+    for (const auto& [key, price] : {std::pair{"month_price", 3000}, {"quarter_price", 8500}, {"half_year_price", 16000},
+                                     {"year_price", 30000}, {"two_year_price", 56000}, {"three_year_price", 80000},
+                                     {"reset_price", 1000}})
+        pro[key] = price;
+    Json pack = planJson(3, "Traffic pack", 50, "One-time 50 GB, never expires.", at);
+    pack["onetime_price"] = 2000;
+    Json hidden = planJson(4, "Retired", 10, nullptr, at);
+    hidden["show"] = 0;
+    hidden["month_price"] = 100;
+    state_.plans = Json::array({basic, pro, pack, hidden});
+
+    state_.coupons = Json::array({
+        {{"id", 1}, {"code", "DEMO10"}, {"name", "10% off"}, {"type", 2}, {"value", 10}, {"limit_plan_ids", nullptr}},
+        {{"id", 2}, {"code", "BASIC5"}, {"name", "5 off Basic"}, {"type", 1}, {"value", 500}, {"limit_plan_ids", {"1"}}},
+    });
+
+    state_.paymentMethods = Json::array({
+        {{"id", 1}, {"name", "QR pay"}, {"payment", "AlipayF2F"}, {"icon", nullptr},
+         {"handling_fee_fixed", nullptr}, {"handling_fee_percent", nullptr}},
+        {{"id", 2}, {"name", "Card (payment page)"}, {"payment", "Stripe"}, {"icon", nullptr},
+         {"handling_fee_fixed", "30"}, {"handling_fee_percent", "2.5"}},
+    });
+
+    state_.giftCards = {{QStringLiteral("GIFT-DEMO-100"), 10000}, {QStringLiteral("GIFT-DEMO-5"), 500}};
+
+    state_.commissionRecords = Json::array({
+        {{"id", 1}, {"trade_no", "202401010000001"}, {"order_amount", 3000}, {"get_amount", 300}, {"created_at", at}},
+        {{"id", 2}, {"trade_no", "202401020000002"}, {"order_amount", "15000"}, {"get_amount", "1500"}, {"created_at", at + 86400}},
+    });
+
+    state_.withdrawConfig = {{"is_telegram", 0},
+                             {"telegram_discuss_link", nullptr},
+                             {"stripe_pk", nullptr},
+                             {"withdraw_methods", {"支付宝", "USDT"}},
+                             {"withdraw_close", 0},
+                             {"currency", "CNY"},
+                             {"currency_symbol", "¥"},
+                             {"commission_distribution_enable", 0}};
+
+    state_.knowledge[QStringLiteral("zh-CN")] = Json::array({
+        article(1, "zh-CN", "入门", "如何开始使用", "<p>登录后在首页点击连接即可。</p>", at),
+        article(2, "zh-CN", "入门", "订阅更新", "订阅会在每次启动时自动更新。", at),
+        article(3, "zh-CN", "常见问题", "无法连接怎么办", "## 检查\n\n1. 网络\n2. 订阅是否到期", at),
+    });
+    state_.knowledge[QStringLiteral("en-US")] = Json::array({
+        article(11, "en-US", "Getting started", "First steps", "<p>Sign in, then press <b>Connect</b>.</p>", at),
+        article(12, "en-US", "Troubleshooting", "Cannot connect", "## Check\n\n1. The network\n2. The plan's expiry", at),
+    });
+
+    state_.notices = Json::array({
+        {{"id", 1}, {"title", "Welcome to the demo panel"},
+         {"content", "This panel runs on your own machine and serves **made-up data**."},
+         {"img_url", nullptr}, {"tags", {"news"}}, {"show", 1}, {"created_at", at}, {"updated_at", at}},
+        {{"id", 2}, {"title", "Maintenance"}, {"content", "<p>Node <i>HK 01</i> restarts on Sunday.</p>"},
+         {"img_url", nullptr}, {"tags", nullptr}, {"show", 1}, {"created_at", at + 3600}, {"updated_at", at + 3600}},
+    });
+
+    state_.guestConfig = {{"tos_url", nullptr},
+                          {"is_email_verify", 0},
+                          {"is_invite_force", 0},
+                          {"email_whitelist_suffix", 0},
+                          {"is_recaptcha", 0},
+                          {"recaptcha_site_key", nullptr},
+                          {"app_description", "Corvanta demo panel"},
+                          {"app_url", nullptr},
+                          {"logo", nullptr}};
+}
+
+}  // namespace corvanta::standins
