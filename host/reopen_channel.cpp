@@ -78,7 +78,9 @@ void sendReopenRequest(const QString& path, std::function<void(bool delivered)> 
             socket->disconnect();
             socket->abort();
             socket->deleteLater();
-            std::exchange(done, {})(delivered);
+            // Never from inside connectToServer: the caller may not be ready.
+            base::scheduler().singleShot(std::chrono::milliseconds(0),
+                                         [done = std::exchange(done, {}), delivered] { done(delivered); });
         }
     };
     auto request = std::make_shared<Request>();

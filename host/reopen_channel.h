@@ -19,8 +19,8 @@ namespace corvanta::host {
 QString reopenSocketPath();
 
 // Connects to path, sends "reopen" and waits at most a second for the running
-// instance to take it; done(true) when it did. done is called once (at once
-// when nothing listens).
+// instance to take it; done(true) when it did. done is called once, on a
+// later turn of the event loop.
 void sendReopenRequest(const QString& path, std::function<void(bool delivered)> done);
 
 class ReopenListener final : public QObject {

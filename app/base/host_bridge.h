@@ -29,7 +29,7 @@ public:
 
     // From a second instance: asks the running one to show its window.
     // done(true) once that instance took the request, done(false) when none
-    // answered within a second.
+    // answered within a second; done is called once, never before this returns.
     virtual void requestReopen(std::function<void(bool delivered)> done) = 0;
 
     // The child process (the core) that the host kills when it has to end a
