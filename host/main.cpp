@@ -36,10 +36,10 @@ int main(int argc, char** argv)
     });
 
     MainWindow window;
+    corvantaAppMain(&window, &bridge);
+
     // A second instance finds this one listening and does not listen itself.
     ReopenListener reopen(reopenSocketPath(), [&window] { window.handleReopen(MainWindow::hasVisibleWindows()); });
     reopen.listen();
-
-    corvantaAppMain(&window, &bridge);
     return app.exec();
 }
