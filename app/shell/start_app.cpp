@@ -6,6 +6,7 @@
 #include <QMainWindow>
 
 #include "shell/app_log_sink.h"
+#include "shell/host_method_channel.h"
 
 namespace corvanta::shell {
 
@@ -24,6 +25,21 @@ public:
         return QObject::eventFilter(watched, event);
     }
 };
+
+// Until the exit sequence exists, a quit request the host forwards ends the
+// application. It must not call quit(): the host turns that into another request.
+void endOnShouldTerminate()
+{
+    base::HostBridge* bridge = hostBridge();
+    if (!bridge)
+        return;
+    static auto* windowExt = new HostMethodChannel(*bridge, QStringLiteral("window_ext"));
+    windowExt->setMethodCallHandler([](const base::MethodCall& call) {
+        if (call.method == QLatin1String("shouldTerminate"))
+            QCoreApplication::exit(0);
+        return base::MethodReply::success();
+    });
+}
 }  // namespace
 
 void startApplication(QMainWindow* window)
@@ -41,6 +57,7 @@ void startApplication(QMainWindow* window)
     page->setFont(font);
     window->setCentralWidget(page);
     window->installEventFilter(new CloseToQuit(window));
+    endOnShouldTerminate();
     window->show();
 }
 
