@@ -4,12 +4,14 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include "base/enum_traits.h"
 #include "base/record_json.h"
 #include "base/worker.h"
 #include "core/campus_host.h"
+#include "core/file_ops.h"
 #include "core/rule_line.h"
 
 namespace corvanta::core {
@@ -139,11 +141,15 @@ void stringifySnifferPorts(Json& config)
     }
 }
 
-// Lexically inside home: the core resolves relative paths against it.
+// Inside home (the core resolves relative paths against it): after cleaning,
+// and after following the links of the folders that exist, so a linked folder
+// inside home cannot lead the core's writes out of it.
 bool isInside(const QString& home, const QString& path)
 {
     const QString resolved = QDir::cleanPath(QDir(home).absoluteFilePath(path));
-    return resolved.startsWith(home + QLatin1Char('/'));
+    if (!resolved.startsWith(home + QLatin1Char('/')))
+        return false;
+    return !QFileInfo(home).isDir() || pathInsideHome(home, path).has_value();
 }
 
 void setProviderPaths(

@@ -1,3 +1,6 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "base/json.h"
@@ -210,6 +213,27 @@ TEST(ProfileAssembly, ProviderPathOutsideHomeFailsNamingTheProvider)
         } catch (const ProfileShapeError& e) {
             EXPECT_NE(std::string(e.what()).find("\"mine\""), std::string::npos) << e.what();
         }
+    }
+}
+
+TEST(ProfileAssembly, ProviderPathThroughALinkOutOfHomeFails)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString home = root.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home + QStringLiteral("/rules")));
+    ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(QFile::link(root.filePath(QStringLiteral("elsewhere")), home + QStringLiteral("/out")));
+    for (const auto& [path, allowed] : { std::pair{ "out/x.yaml", false }, std::pair{ "rules/x.yaml", true } }) {
+        SCOPED_TRACE(path);
+        Json raw = parseJson(R"({"rule-providers": {"mine": {"type": "file"}}})");
+        raw["rule-providers"]["mine"]["path"] = path;
+        MakeRealProfileState state = stateFor(raw);
+        state.profilesPath = home + QStringLiteral("/profiles");
+        if (allowed)
+            EXPECT_NO_THROW(buildRealProfile(state));
+        else
+            EXPECT_THROW(buildRealProfile(state), ProfileShapeError);
     }
 }
 
