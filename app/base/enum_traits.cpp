@@ -36,7 +36,7 @@ void throwUnknownEnumValue(const std::string& given, const std::vector<std::stri
 
 std::string enumValueDisplay(const Json& value)
 {
-    return value.is_string() ? value.get<std::string>() : dumpJson(value);
+    return value.is_string() ? value.get<std::string>() : dumpJsonTextForm(value);
 }
 
 }  // namespace detail

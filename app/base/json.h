@@ -22,16 +22,44 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Parses text; invalid JSON or invalid UTF-8 throws JsonError naming the line
-// and column (never quoting the input, which may hold secrets).
+// The deepest nesting of arrays and objects that is read from outside (JSON
+// and YAML alike) or written: copying, comparing and dumping a tree recurse
+// once per level, so a few hundred kilobytes of brackets would otherwise
+// exhaust the stack. A scalar is 0 levels deep, [] is 1, [[1]] is 2.
+inline constexpr int maxJsonDepth = 128;
+
+// Input nested deeper than maxJsonDepth: refused even where text that is no
+// JSON would be taken as plain text.
+class JsonDepthError : public JsonError {
+public:
+    JsonDepthError();
+};
+
+// Parses text; invalid JSON, invalid UTF-8 or nesting deeper than
+// maxJsonDepth (JsonDepthError) throws JsonError, naming the line and column
+// of a syntax error (never quoting the input, which may hold secrets).
 Json parseJson(std::string_view text);
 Json parseJson(const QString& text);
 inline Json parseJson(const char* text) { return parseJson(std::string_view(text)); }
 inline Json parseJson(const std::string& text) { return parseJson(std::string_view(text)); }
 
 // Compact UTF-8 text; invalid UTF-8 inside strings is replaced, not thrown.
+// A value nested deeper than maxJsonDepth throws JsonDepthError: what is
+// written must read back, and the dumper recurses once per level.
 std::string dumpJson(const Json& value);
 QString dumpJsonText(const Json& value);
+
+// For messages and logs, never throws: compact JSON with every array or
+// object past maxJsonDepth levels shown as "...".
+std::string dumpJsonTextForm(const Json& value);
+
+// Whether value nests arrays and objects more than limit levels deep; looks
+// no deeper than limit + 1 levels.
+bool jsonDeeperThan(const Json& value, int limit = maxJsonDepth);
+
+// A copy in which every array or object past limit levels is the string
+// "..."; recurses no deeper than limit + 1 levels.
+Json cappedJson(const Json& value, int limit = maxJsonDepth);
 
 // The JSON type name of a value as an error message should name it
 // ("string", "number", "object", ...).

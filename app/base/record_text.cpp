@@ -62,16 +62,20 @@ void appendMicroseconds(QString& out, std::int64_t us)
                .arg(magnitude % 1'000'000, 6, 10, QLatin1Char('0'));
 }
 
-void appendJsonText(QString& out, const Json& value)
+namespace {
+// Past the depth cap a level shows as "...": the walk recurses once per level.
+void appendJsonLevel(QString& out, const Json& value, int remaining)
 {
-    if (value.is_string()) {
+    if (value.is_structured() && remaining <= 0) {
+        out += QStringLiteral("...");
+    } else if (value.is_string()) {
         out += QString::fromStdString(value.get_ref<const std::string&>());
     } else if (value.is_array()) {
         out += QLatin1Char('[');
         for (std::size_t i = 0; i < value.size(); ++i) {
             if (i > 0)
                 out += QStringLiteral(", ");
-            appendJsonText(out, value[i]);
+            appendJsonLevel(out, value[i], remaining - 1);
         }
         out += QLatin1Char(']');
     } else if (value.is_object()) {
@@ -83,7 +87,7 @@ void appendJsonText(QString& out, const Json& value)
             first = false;
             out += QString::fromStdString(key);
             out += QStringLiteral(": ");
-            appendJsonText(out, element);
+            appendJsonLevel(out, element, remaining - 1);
         }
         out += QLatin1Char('}');
     } else if (value.is_number_float()) {
@@ -91,6 +95,12 @@ void appendJsonText(QString& out, const Json& value)
     } else {
         out += QString::fromStdString(dumpJson(value));
     }
+}
+}  // namespace
+
+void appendJsonText(QString& out, const Json& value)
+{
+    appendJsonLevel(out, value, maxJsonDepth);
 }
 
 void appendCodePoint(QString& out, char32_t codePoint)

@@ -8,8 +8,9 @@
 // Texts print without quotes, absent values as "null", enumerations as
 // "Enum.value", doubles keep a decimal point ("1.0"), lists as "[a, b]", maps
 // as "{k: v}", sets as "{a, b}", a FixedList as the list of its entries,
-// secret fields as "***". Generic records put their type arguments in angle
-// brackets after the type name.
+// secret fields as "***", JSON nested past maxJsonDepth with "..." for the
+// deeper levels. Generic records put their type arguments in angle brackets
+// after the type name.
 
 #include <QDateTime>
 #include <QSizeF>

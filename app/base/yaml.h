@@ -37,6 +37,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/json.h"
+
 namespace corvanta::base {
 
 // The message names line and column but never quotes the input: a
@@ -58,8 +60,9 @@ struct YamlLimits {
     // Cost that alias expansion may add, counted in copied nodes (a string
     // counts one more node per 64 bytes). 0 picks defaultAliasBudget().
     std::size_t aliasBudget = 0;
-    // Deepest nesting of mappings and sequences.
-    int maxDepth = 256;
+    // Deepest nesting of mappings and sequences: the JSON cap, since the tree
+    // is dumped and read back as JSON.
+    int maxDepth = maxJsonDepth;
 };
 
 // One node per input byte, at least 1,000,000: large profiles that share

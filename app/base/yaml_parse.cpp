@@ -354,6 +354,8 @@ struct Frame {
     bool isMap = false;
     std::string anchor;
     std::size_t cost = 1;
+    // Levels of arrays and objects in node, aliased copies included.
+    std::size_t height = 1;
     // Mapping state: the key waiting for its value.
     bool hasKey = false;
     bool keyIsMerge = false;
@@ -370,6 +372,7 @@ struct Frame {
 struct Anchor {
     Json value;
     std::size_t cost = 0;
+    std::size_t height = 0;
     bool open = false; // its node is still being read
 };
 
@@ -440,15 +443,15 @@ private:
         Frame frame = std::move(stack_.back());
         stack_.pop_back();
         if (!frame.anchor.empty())
-            anchors_[frame.anchor] = Anchor{frame.node, frame.cost, false};
-        deliver(std::move(frame.node), frame.cost);
+            anchors_[frame.anchor] = Anchor{frame.node, frame.cost, frame.height, false};
+        deliver(std::move(frame.node), frame.cost, frame.height);
     }
 
     void scalar(const fy_event_scalar_data& scalar, Position at)
     {
         Json value = scalarValue(scalar);
         if (scalar.anchor)
-            anchors_[std::string(textOf(scalar.anchor))] = Anchor{value, scalarCost(value), false};
+            anchors_[std::string(textOf(scalar.anchor))] = Anchor{value, scalarCost(value), 0, false};
         if (awaitingKey()) {
             const std::string_view text = textOf(scalar.value);
             const bool merge = fy_token_scalar_style(scalar.value) == FYSS_PLAIN && text == "<<"
@@ -457,7 +460,7 @@ private:
             return;
         }
         const std::size_t cost = scalarCost(value);
-        deliver(std::move(value), cost);
+        deliver(std::move(value), cost, 0);
     }
 
     void alias(fy_token* token, Position at)
@@ -476,11 +479,21 @@ private:
         Frame* top = stack_.empty() ? nullptr : &stack_.back();
         if (top && top->isMap && top->keyIsMerge) {
             // Merge straight from the anchor instead of copying it first.
+            // The merged values sit one level (a merge list: two) below it.
+            const std::size_t below = anchor.value.is_array() ? 2 : 1;
+            const std::size_t mergedHeight = anchor.height > below ? anchor.height - below : 0;
+            checkDepth(mergedHeight, at);
+            top->height = std::max(top->height, mergedHeight + 1);
             top->cost += anchor.cost;
             top->hasKey = false;
             return merge(*top, anchor.value, at);
         }
-        deliver(Json(anchor.value), anchor.cost);
+        // A copy placed deep inside the tree nests deeper than its anchor did;
+        // in a merge list its entries land one level up, in the merging map.
+        const bool inMergeList = top && !top->isMap && stack_.size() >= 2 && stack_[stack_.size() - 2].isMap
+            && stack_[stack_.size() - 2].hasKey && stack_[stack_.size() - 2].keyIsMerge;
+        checkDepth(inMergeList ? (anchor.height > 2 ? anchor.height - 2 : 0) : anchor.height, at);
+        deliver(Json(anchor.value), anchor.cost, anchor.height);
     }
 
     bool awaitingKey() const { return !stack_.empty() && stack_.back().isMap && !stack_.back().hasKey; }
@@ -497,7 +510,15 @@ private:
         frame.keyAt = at;
     }
 
-    void deliver(Json&& value, std::size_t cost)
+    // Fails when a value of that height would end deeper than the cap as a
+    // child of the open node.
+    void checkDepth(std::size_t height, Position at)
+    {
+        if (stack_.size() + height > maxDepth_)
+            fail("nesting deeper than " + std::to_string(maxDepth_) + " levels", at);
+    }
+
+    void deliver(Json&& value, std::size_t cost, std::size_t height)
     {
         if (stack_.empty()) {
             root_ = std::move(value);
@@ -505,6 +526,10 @@ private:
         }
         Frame& frame = stack_.back();
         frame.cost += cost;
+        if (!frame.isMap || !frame.keyIsMerge)
+            frame.height = std::max(frame.height, height + 1);
+        else  // merged values sit one level below value (a merge list: two)
+            frame.height = std::max(frame.height, value.is_array() && height > 0 ? height - 1 : height);
         if (!frame.isMap) {
             frame.node.get_ref<Array&>().push_back(std::move(value));
             return;

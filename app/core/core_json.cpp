@@ -24,6 +24,7 @@ public:
 
     Json root;
     std::size_t errorAt = 0;
+    bool tooDeep = false;
 
     bool null() { return put(Json()); }
     bool boolean(bool v) { return put(Json(v)); }
@@ -35,6 +36,8 @@ public:
 
     bool start_object(std::size_t)
     {
+        if (!mayOpen())
+            return false;
         Json* value = slot(Json::object());
         stack_.push_back({value, nullptr});
         return true;
@@ -65,6 +68,8 @@ public:
     }
     bool start_array(std::size_t)
     {
+        if (!mayOpen())
+            return false;
         Json* value = slot(Json::array());
         stack_.push_back({value, nullptr});
         return true;
@@ -87,6 +92,12 @@ private:
         Json* value;
         std::unique_ptr<std::unordered_map<std::string, std::size_t>> index;
     };
+
+    bool mayOpen()
+    {
+        tooDeep = stack_.size() >= static_cast<std::size_t>(base::maxJsonDepth);
+        return !tooDeep;
+    }
 
     static std::size_t find(const Frame& frame, const Json::object_t::Container& entries, const std::string& k)
     {
@@ -134,6 +145,8 @@ Json parseCoreJson(std::string_view text)
 {
     Builder builder;
     const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
+    if (builder.tooDeep)
+        throw base::JsonDepthError();
     if (!ok)
         throw base::JsonError("invalid JSON at byte " + std::to_string(builder.errorAt));
     return std::move(builder.root);

@@ -31,8 +31,9 @@ const base::Json* serverMessage(const HttpError& error)
 
 std::exception_ptr fromHttpError(const HttpError& error, const QString& fallback)
 {
+    // Capped: copying a tree recurses once per level, as dumping does.
     if (const base::Json* message = serverMessage(error))
-        return std::make_exception_ptr(ServerMessageError(*message));
+        return std::make_exception_ptr(ServerMessageError(base::cappedJson(*message)));
     if (!error.message().trimmed().isEmpty())
         return prefixed(fallback, error.message());
     return prefixed(fallback, l10n::LocalizedMessages().networkRequestFailed());
@@ -46,7 +47,7 @@ QString jsonTextForm(const base::Json& value)
 {
     if (value.is_string())
         return QString::fromStdString(value.get_ref<const std::string&>());
-    return base::dumpJsonText(value);
+    return QString::fromStdString(base::dumpJsonTextForm(value));
 }
 
 std::exception_ptr formatApiError(std::exception_ptr error, const QString& fallback)

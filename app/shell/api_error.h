@@ -28,7 +28,7 @@ private:
 };
 
 // The text form of a JSON value as a message shows it: a string as it is,
-// anything else as compact JSON.
+// anything else as compact JSON (levels past the depth cap as "...").
 QString jsonTextForm(const base::Json& value);
 
 // For an HttpError: the answer's non-blank "message" (ServerMessageError),

@@ -14,6 +14,15 @@
 
 namespace corvanta::shell {
 
+// The request side of a token, for the transfers of this file only.
+struct HttpCancelAccess {
+    static int subscribe(HttpCancelToken& token, std::function<void()> onCancel)
+    {
+        return token.subscribe(std::move(onCancel));
+    }
+    static void unsubscribe(HttpCancelToken& token, int id) { token.unsubscribe(id); }
+};
+
 namespace {
 
 // The clients speak to APIs, not browsers: no cookie is kept or sent.
@@ -103,6 +112,9 @@ std::optional<base::Json> decodeBody(const QByteArray& body, ResponseType type)
     if (type == ResponseType::json) {
         try {
             return base::parseJson(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+        } catch (const base::JsonDepthError&) {
+            // JSON, but too deep for anything to walk it: no answer at all.
+            throw;
         } catch (const base::JsonError&) {
             // Not JSON: the text stands as it is.
         }
@@ -110,7 +122,7 @@ std::optional<base::Json> decodeBody(const QByteArray& body, ResponseType type)
     return base::Json(QString::fromUtf8(body));
 }
 
-HttpResponse readResponse(QNetworkReply& reply, ResponseType type)
+HttpResponse readResponse(QNetworkReply& reply)
 {
     HttpResponse response;
     response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -118,7 +130,6 @@ HttpResponse readResponse(QNetworkReply& reply, ResponseType type)
     for (const auto& [name, value] : reply.rawHeaderPairs())
         response.headers.emplace_back(name, value);
     response.body = reply.readAll();
-    response.data = decodeBody(response.body, type);
     response.url = reply.url();
     return response;
 }
@@ -167,6 +178,176 @@ QByteArray headerName(const QByteArray& name)
 bool defaultStatusCheck(int status)
 {
     return status >= 200 && status < 300;
+}
+
+// Where the next request of one send goes, and what it carries.
+struct Hop {
+    QUrl url;
+    QByteArray method;
+    HttpHeaders headers;
+    QByteArray body;
+};
+
+struct Limits {
+    std::optional<base::Millis> connect;
+    std::optional<base::Millis> send;
+    std::optional<base::Millis> receive;
+};
+
+void decode(HttpResponse& response, ResponseType type)
+{
+    try {
+        response.data = decodeBody(response.body, type);
+    } catch (const base::JsonDepthError& e) {
+        throw HttpError(HttpErrorKind::unknown, QString::fromUtf8(e.what()));
+    }
+}
+
+// Headers that say who the caller is: they never travel to another origin.
+bool isCredentialHeader(const QByteArray& name)
+{
+    const QByteArray lower = name.toLower();
+    return lower == "authorization" || lower == "proxy-authorization" || lower == "cookie";
+}
+
+bool isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool isHttps(const QUrl& url)
+{
+    return url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+// Scheme, host and port, the port defaulted by the scheme.
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    const int defaultPort = isHttps(a) ? 443 : 80;
+    return isHttps(a) == isHttps(b) && a.host() == b.host() && a.port(defaultPort) == b.port(defaultPort);
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+void eraseHeaders(HttpHeaders& headers, const std::function<bool(const QByteArray&)>& matches)
+{
+    std::erase_if(headers, [&](const auto& header) { return matches(header.first); });
+}
+
+// Turns hop into the request a redirect answer asks for, or says why it must
+// not be followed. A 303, and a 301 or 302 answering a POST, ask for a GET
+// without the body; every other redirect repeats method and body, which go
+// to the same origin only. Another origin never gets the credentials.
+std::optional<QString> followRedirect(Hop& hop, const HttpResponse& answer)
+{
+    const QUrl target = hop.url.resolved(QUrl::fromEncoded(answer.header("Location")));
+    if (!isWebAddress(target))
+        return QStringLiteral("Redirect to an invalid address");
+    if (isHttps(hop.url) && !isHttps(target))
+        return QStringLiteral("Redirect from https to http refused");
+    const bool otherOrigin = !sameOrigin(hop.url, target);
+    const QByteArray method = hop.method.toUpper();
+    const int status = answer.statusCode;
+    const bool asGet = (status == 303 && method != "HEAD") || ((status == 301 || status == 302) && method == "POST");
+    if (asGet) {
+        hop.method = "GET";
+        hop.body.clear();
+        eraseHeaders(hop.headers, [](const QByteArray& name) {
+            const QByteArray lower = name.toLower();
+            return lower == "content-type" || lower == "content-length";
+        });
+    } else if (otherOrigin && (!hop.body.isEmpty() || (method != "GET" && method != "HEAD"))) {
+        return QStringLiteral("Redirect to another origin refused: it would send the request again");
+    }
+    if (otherOrigin)
+        eraseHeaders(hop.headers, isCredentialHeader);
+    hop.url = target;
+    return std::nullopt;
+}
+
+// The client's headers, then the request's own, which replace client
+// headers of the same name.
+HttpHeaders mergedHeaders(const HttpHeaders& client, const HttpHeaders& own)
+{
+    HttpHeaders merged;
+    for (const auto& header : client) {
+        const QByteArray name = headerName(header.first);
+        const bool replaced
+            = std::any_of(own.begin(), own.end(), [&](const auto& h) { return headerName(h.first) == name; });
+        if (!replaced)
+            merged.push_back(header);
+    }
+    merged.insert(merged.end(), own.begin(), own.end());
+    return merged;
+}
+
+// One request and its answer, redirects not followed; the body is not decoded.
+QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, Hop hop, Limits limits,
+                                   std::shared_ptr<HttpCancelToken> cancelToken)
+{
+    QNetworkRequest nr(hop.url);
+    // Every redirect passes followRedirect: Qt's own policies would carry
+    // credentials and request bodies to wherever the server points.
+    nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    for (const auto& [name, value] : hop.headers)
+        nr.setRawHeader(name, value);
+
+    auto transfer = std::make_shared<Transfer>();
+    transfer->hasBody = !hop.body.isEmpty();
+    transfer->connectLimit = limits.connect;
+    transfer->sendLimit = limits.send;
+    transfer->receiveLimit = limits.receive;
+
+    base::Completion<void> done;
+    transfer->reply = manager.sendCustomRequest(nr, hop.method, hop.body);
+    QNetworkReply* reply = transfer->reply;
+    // Resumed from inside the reply's own signal: delete it only later.
+    const auto dropReply = qScopeGuard([transfer] {
+        transfer->timer.cancel();
+        if (transfer->reply)
+            transfer->reply->deleteLater();
+    });
+    QObject::connect(reply, &QNetworkReply::finished, [done]() mutable { done.set(std::monostate{}); });
+    QObject::connect(reply, &QObject::destroyed, [done]() mutable { done.set(std::monostate{}); });
+    watchPhases(transfer);
+    // Without a connect limit a silent server is still bounded by the receive limit.
+    if (transfer->connectLimit)
+        arm(transfer, transfer->connectLimit, HttpErrorKind::connectionTimeout);
+    else
+        arm(transfer, transfer->receiveLimit, HttpErrorKind::receiveTimeout);
+    int cancelId = 0;
+    if (cancelToken)
+        cancelId = HttpCancelAccess::subscribe(*cancelToken, [weak = std::weak_ptr<Transfer>(transfer)] {
+            if (auto t = weak.lock())
+                t->abort(HttpErrorKind::cancel);
+        });
+
+    auto finished = done.wait();
+    co_await finished;
+    transfer->timer.cancel();
+    if (cancelToken)
+        HttpCancelAccess::unsubscribe(*cancelToken, cancelId);
+
+    if (transfer->abortedAs)
+        throw HttpError(*transfer->abortedAs, timeoutText(*transfer->abortedAs));
+    if (!transfer->reply)
+        throw HttpError(HttpErrorKind::cancel, QStringLiteral("The client was closed"));
+
+    const QNetworkReply::NetworkError error = reply->error();
+    const HttpErrorKind kind = kindOf(error);
+    const bool transferFailed = error != QNetworkReply::NoError && kind != HttpErrorKind::unknown;
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (answered && !transferFailed) {
+        HttpResponse response = readResponse(*reply);
+        co_return response;
+    }
+    // Qt's texts may name the address, which may carry a token.
+    throw HttpError(kind, base::maskLogText(reply->errorString()));
 }
 
 }  // namespace
@@ -248,80 +429,36 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     if (options_.prepare)
         options_.prepare(request);
-    const QUrl url = resolve(request);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+    Hop hop{resolve(request), request.method, mergedHeaders(options_.headers, request.headers), request.body};
+    if (!isWebAddress(hop.url))
         throw HttpError(HttpErrorKind::unknown, QStringLiteral("Invalid request address"));
-    if (request.cancelToken && request.cancelToken->isCancelled())
-        throw HttpError(HttpErrorKind::cancel, timeoutText(HttpErrorKind::cancel));
+    Limits limits;
+    limits.connect = request.connectTimeout ? request.connectTimeout : options_.connectTimeout;
+    limits.send = request.sendTimeout ? request.sendTimeout : options_.sendTimeout;
+    limits.receive = request.receiveTimeout ? request.receiveTimeout : options_.receiveTimeout;
 
-    QNetworkRequest nr(url);
-    nr.setMaximumRedirectsAllowed(options_.maxRedirects);
-    nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    for (const auto& [name, value] : options_.headers) {
-        const bool replaced = std::any_of(request.headers.begin(), request.headers.end(),
-                                          [&](const auto& h) { return headerName(h.first) == headerName(name); });
-        if (!replaced)
-            nr.setRawHeader(name, value);
-    }
-    for (const auto& [name, value] : request.headers)
-        nr.setRawHeader(name, value);
-
-    auto transfer = std::make_shared<Transfer>();
-    transfer->hasBody = !request.body.isEmpty();
-    transfer->connectLimit = request.connectTimeout ? request.connectTimeout : options_.connectTimeout;
-    transfer->sendLimit = request.sendTimeout ? request.sendTimeout : options_.sendTimeout;
-    transfer->receiveLimit = request.receiveTimeout ? request.receiveTimeout : options_.receiveTimeout;
-
-    base::Completion<void> done;
-    transfer->reply = manager_->sendCustomRequest(nr, request.method, request.body);
-    QNetworkReply* reply = transfer->reply;
-    // Resumed from inside the reply's own signal: delete it only later.
-    const auto dropReply = qScopeGuard([transfer] {
-        transfer->timer.cancel();
-        if (transfer->reply)
-            transfer->reply->deleteLater();
-    });
-    QObject::connect(reply, &QNetworkReply::finished, [done]() mutable { done.set(std::monostate{}); });
-    QObject::connect(reply, &QObject::destroyed, [done]() mutable { done.set(std::monostate{}); });
-    watchPhases(transfer);
-    // Without a connect limit a silent server is still bounded by the receive limit.
-    if (transfer->connectLimit)
-        arm(transfer, transfer->connectLimit, HttpErrorKind::connectionTimeout);
-    else
-        arm(transfer, transfer->receiveLimit, HttpErrorKind::receiveTimeout);
-    int cancelId = 0;
-    if (request.cancelToken)
-        cancelId = request.cancelToken->subscribe([weak = std::weak_ptr<Transfer>(transfer)] {
-            if (auto t = weak.lock())
-                t->abort(HttpErrorKind::cancel);
-        });
-
-    auto finished = done.wait();
-    co_await finished;
-    transfer->timer.cancel();
-    if (request.cancelToken)
-        request.cancelToken->unsubscribe(cancelId);
-
-    if (transfer->abortedAs)
-        throw HttpError(*transfer->abortedAs, timeoutText(*transfer->abortedAs));
-    if (!transfer->reply)
-        throw HttpError(HttpErrorKind::cancel, QStringLiteral("The client was closed"));
-
-    const QNetworkReply::NetworkError error = reply->error();
-    const HttpErrorKind kind = kindOf(error);
-    const bool transferFailed = error != QNetworkReply::NoError && kind != HttpErrorKind::unknown;
-    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (answered && !transferFailed) {
-        HttpResponse response = readResponse(*reply, request.responseType);
+    for (int redirects = 0;; ++redirects) {
+        if (request.cancelToken && request.cancelToken->isCancelled())
+            throw HttpError(HttpErrorKind::cancel, timeoutText(HttpErrorKind::cancel));
+        auto exchanged = exchange(*manager_, hop, limits, request.cancelToken);
+        HttpResponse response = co_await exchanged;
+        const bool redirect = isRedirect(response.statusCode) && !response.header("Location").isEmpty();
+        std::optional<QString> refused;
+        if (redirect && redirects >= options_.maxRedirects)
+            refused = QStringLiteral("Too many redirects");
+        else if (redirect)
+            refused = followRedirect(hop, response);
+        if (redirect && !refused)
+            continue;
+        decode(response, request.responseType);
+        if (refused)
+            throw HttpError(HttpErrorKind::unknown, *refused, std::move(response));
         const auto& accepts = request.validateStatus ? request.validateStatus : defaultStatusCheck;
         if (accepts(response.statusCode))
             co_return response;
         const QString text = QStringLiteral("Server answered with status %1").arg(response.statusCode);
         throw HttpError(HttpErrorKind::badResponse, text, std::move(response));
     }
-    // Qt's texts may name the address, which may carry a token.
-    throw HttpError(kind, base::maskLogText(reply->errorString()));
 }
 
 QCoro::Task<HttpResponse> HttpClient::get(const QString& url, ResponseType responseType)

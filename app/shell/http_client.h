@@ -38,7 +38,8 @@ enum class HttpErrorKind {
     badResponse,        // the server answered with a status the request does not accept
     cancel,             // cancelled by the caller
     connectionError,    // refused, reset, host not found, proxy failure
-    unknown,            // anything else (invalid address, too many redirects, protocol errors)
+    unknown,            // anything else (invalid address, a redirect refused or one too many,
+                        // an answer nested too deep, protocol errors)
 };
 
 // How the answer body is decoded into HttpResponse::data.
@@ -68,7 +69,7 @@ public:
     bool isCancelled() const { return cancelled_; }
 
 private:
-    friend class HttpClient;
+    friend struct HttpCancelAccess;
     int subscribe(std::function<void()> onCancel);
     void unsubscribe(int id);
 
@@ -112,8 +113,16 @@ struct HttpClientOptions {
     std::optional<base::Millis> connectTimeout{};  // none: no limit
     std::optional<base::Millis> sendTimeout{};
     std::optional<base::Millis> receiveTimeout{};
+    // Redirects followed per request (301, 302, 303, 307, 308). One to the
+    // same origin (scheme, host, port) keeps every header. One to another
+    // origin drops Authorization, Proxy-Authorization and Cookie, and is
+    // refused (unknown) when it would repeat a method other than GET or HEAD
+    // or a body: a 303, or a 301 or 302 answering a POST, turns the request
+    // into a GET without body; 307 and 308 repeat it as it was. https to
+    // http is always refused.
     int maxRedirects = 5;
-    // Runs for every request just before it is sent (a header chosen afresh).
+    // Runs once per send, before the first request (a header chosen afresh);
+    // not again for the redirects it follows.
     std::function<void(HttpRequest&)> prepare{};
 };
 

@@ -87,3 +87,79 @@ TEST(OrderedMap, JsonFormKeepsOrderAndRejectsNonObjects)
     EXPECT_THROW((Json::array().get<OrderedMap<std::string, int>>()), Json::type_error);
     EXPECT_THROW((Json{{"a", "x"}}.get<OrderedMap<std::string, int>>()), Json::type_error);
 }
+
+namespace {
+
+std::string nested(int levels, const std::string& open = "[", const std::string& close = "]")
+{
+    std::string text;
+    text.reserve(static_cast<std::size_t>(levels) * (open.size() + close.size()));
+    for (int i = 0; i < levels; ++i)
+        text += open;
+    for (int i = 0; i < levels; ++i)
+        text += close;
+    return text;
+}
+
+// Built without parsing, the way code could build it: levels nested arrays.
+Json deepTree(int levels)
+{
+    Json root = Json::array();
+    Json* innermost = &root;
+    for (int i = 1; i < levels; ++i) {
+        innermost->push_back(Json::array());
+        innermost = &innermost->back();
+    }
+    return root;
+}
+
+}  // namespace
+
+// 100,000 brackets are 200 KB: walking such a tree recursively would blow the
+// stack, so every parser stops at the cap, wherever the nesting sits.
+TEST(Json, NestingPastTheCapIsRefused)
+{
+    const std::string tooDeep[] = {
+        nested(100000),
+        nested(100000, R"({"a":)", "}"),
+        nested(maxJsonDepth + 1),
+        nested(maxJsonDepth + 1, R"({"k":[)", "]}"),
+        R"({"ok": 1, "deep": )" + nested(maxJsonDepth) + "}",
+        std::string(100000, '['),  // never closed
+    };
+    for (const std::string& text : tooDeep) {
+        EXPECT_THROW(parseJson(text), JsonDepthError) << text.size();
+        EXPECT_THROW(parseJson(QString::fromStdString(text)), JsonDepthError) << text.size();
+    }
+
+    const Json atCap = parseJson(nested(maxJsonDepth));
+    EXPECT_FALSE(jsonDeeperThan(atCap));
+    EXPECT_TRUE(jsonDeeperThan(atCap, maxJsonDepth - 1));
+    EXPECT_EQ(dumpJson(atCap), nested(maxJsonDepth));
+    EXPECT_EQ(dumpJson(parseJson(R"({"a": [1, {"b": null}]})")), R"({"a":[1,{"b":null}]})");
+    // A syntax error stays one, with its position.
+    EXPECT_THROW(parseJson("[1,]"), JsonError);
+    EXPECT_FALSE(std::string(JsonDepthError().what()).empty());
+}
+
+// Code may build a tree deeper than any parser accepts: writing it fails
+// cleanly (it could never be read back) and its text form stops at the cap.
+TEST(Json, DeepTreesNeitherDumpNorOverflow)
+{
+    const Json deep = deepTree(100000);
+    EXPECT_TRUE(jsonDeeperThan(deep));
+    EXPECT_THROW(dumpJson(deep), JsonDepthError);
+    EXPECT_THROW(dumpJsonText(deep), JsonDepthError);
+
+    const std::string shown = std::string(maxJsonDepth, '[') + "\"...\"" + std::string(maxJsonDepth, ']');
+    EXPECT_EQ(dumpJsonTextForm(deep), shown);
+    const Json capped = cappedJson(deep);
+    EXPECT_FALSE(jsonDeeperThan(capped));
+    EXPECT_EQ(dumpJson(capped), shown);
+
+    // Within the cap nothing changes; objects keep their order.
+    const Json object = parseJson(R"({"z": [1, {"y": 2}], "a": "..."})");
+    EXPECT_EQ(cappedJson(object), object);
+    EXPECT_EQ(dumpJsonTextForm(object), dumpJson(object));
+    EXPECT_EQ(dumpJson(cappedJson(object, 1)), R"({"z":"...","a":"..."})");
+}

@@ -220,6 +220,27 @@ TEST(Record, TextForm)
         EXPECT_EQ(c.text, c.expected);
 }
 
+// A JSON field nested past the cap prints its first levels and "...",
+// however deep it goes (built in code: no parser accepts it).
+TEST(Record, TextFormOfDeepJsonStopsAtTheCap)
+{
+    Json deep = Json::array({Json::object()});
+    Json* innermost = &deep.back();
+    for (int level = 3; level <= 100000; ++level) {
+        (*innermost)["k"] = Json::object();
+        innermost = &(*innermost)["k"];
+    }
+    Pair<QString, Json> pair{QStringLiteral("x"), std::move(deep)};
+    QString expected = QStringLiteral("Pair<String, Json>(a: x, b: [");
+    for (int level = 2; level <= maxJsonDepth; ++level)
+        expected += QStringLiteral("{k: ");
+    expected += QStringLiteral("...");
+    for (int level = 2; level <= maxJsonDepth; ++level)
+        expected += QLatin1Char('}');
+    expected += QStringLiteral("])");
+    EXPECT_EQ(textForm(pair), expected);
+}
+
 TEST(Record, DateTimesAsIsoText)
 {
     const QDateTime local(QDate(2024, 5, 1), QTime(10, 0, 0, 7), Qt::LocalTime);

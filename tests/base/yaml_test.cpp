@@ -209,9 +209,55 @@ TEST(YamlParse, AliasBombsRecursionAndDeepNestingFailFast)
     EXPECT_NO_THROW(parseYaml(shared));
     EXPECT_THROW(parseYaml(shared, {.aliasBudget = 8}), YamlError);
 
-    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    // The cap is the JSON one: the tree is dumped and read back as JSON.
+    const std::string deep = std::string(maxJsonDepth, '[') + std::string(maxJsonDepth, ']');
     EXPECT_NO_THROW(parseYaml(deep));
-    EXPECT_THROW(parseYaml(deep, {.maxDepth = 199}), YamlError);
+    EXPECT_THROW(parseYaml("[" + deep + "]"), YamlError);
+    EXPECT_THROW(parseYaml(deep, {.maxDepth = maxJsonDepth - 1}), YamlError);
+}
+
+// An alias copies its anchor's whole depth to where it stands, so a few
+// anchors each within the cap could nest a tree far past it.
+TEST(YamlParse, AliasedCopiesCountTowardsTheDepthCap)
+{
+    const auto levels = [](int n, const std::string& open, const std::string& inner, const std::string& close) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += open;
+        text += inner;
+        for (int i = 0; i < n; ++i)
+            text += close;
+        return text;
+    };
+    // The root map is one level, the anchor 64 more.
+    const std::string anchor = "a: &a " + levels(64, "[", "1", "]") + "\n";
+    const std::string mergeSource = "m: &m {k: " + levels(62, "[", "1", "]") + "}\n";  // 63 levels below the root
+    struct Case {
+        std::string yaml;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {anchor + "b: " + levels(63, "[", "*a", "]") + "\n", true},
+        {anchor + "b: " + levels(64, "[", "*a", "]") + "\n", false},
+        {anchor + "b: " + levels(63, "{x: ", "*a", "}") + "\n", true},
+        {anchor + "b: &b " + levels(32, "[", "*a", "]") + "\nc: " + levels(32, "[", "*b", "]") + "\n", false},
+        // Merged entries sit inside the map that merges them.
+        {mergeSource + "c: " + levels(64, "{x: ", "{<<: *m}", "}") + "\n", true},
+        {mergeSource + "c: " + levels(65, "{x: ", "{<<: *m}", "}") + "\n", false},
+        {mergeSource + "c: " + levels(64, "{x: ", "{<<: [*m]}", "}") + "\n", true},
+        {mergeSource + "c: " + levels(65, "{x: ", "{<<: [*m]}", "}") + "\n", false},
+    };
+    for (const auto& c : cases) {
+        if (!c.accepted) {
+            EXPECT_THROW(parseYaml(c.yaml), YamlError) << c.yaml;
+            continue;
+        }
+        Json tree;
+        ASSERT_NO_THROW(tree = parseYaml(c.yaml)) << c.yaml;
+        // Exactly at the cap: the counting is neither short nor long.
+        EXPECT_FALSE(jsonDeeperThan(tree)) << c.yaml;
+        EXPECT_TRUE(jsonDeeperThan(tree, maxJsonDepth - 1)) << c.yaml;
+    }
 }
 
 // Past a handful of keys lookups go through a hash index; duplicates and

@@ -88,6 +88,24 @@ TEST(CoreJson, ReadsLikeTheOrderedJsonReader)
         EXPECT_THROW(parseCoreJson(bad), base::JsonError) << bad;
 }
 
+// A core line is outside input like any other: the same depth cap.
+TEST(CoreJson, NestingPastTheCapIsRefused)
+{
+    const auto nested = [](int levels, const std::string& open, const std::string& close) {
+        std::string text;
+        for (int i = 0; i < levels; ++i)
+            text += open;
+        for (int i = 0; i < levels; ++i)
+            text += close;
+        return text;
+    };
+    for (const std::string& text : {nested(100000, "[", "]"), nested(100000, R"({"a":)", "}"),
+                                    nested(base::maxJsonDepth + 1, "[", "]"), std::string(100000, '[')})
+        EXPECT_THROW(parseCoreJson(text), base::JsonDepthError) << text.size();
+    const std::string atCap = R"({"data":)" + nested(base::maxJsonDepth - 1, "[", "]") + "}";
+    EXPECT_EQ(parseCoreJson(atCap), base::parseJson(atCap));
+}
+
 TEST(ConfigScramble, IsBase64ThroughTheSharedAlphabet)
 {
     EXPECT_EQ(scrambleConfigText(""), "");

@@ -90,3 +90,31 @@ TEST(FormatApiError, ANumericServerMessageStaysANumber)
     }
     ADD_FAILURE() << "no server message raised";
 }
+
+// A "message" nested past the cap (only code can build one: the client
+// refuses such answers) shows its first levels, and nothing recurses deeper.
+TEST(FormatApiError, ADeepServerMessageShowsItsFirstLevels)
+{
+    base::Json deep = base::Json::array();
+    base::Json* innermost = &deep;
+    for (int level = 2; level <= 100000; ++level) {
+        innermost->push_back(base::Json::array());
+        innermost = &innermost->back();
+    }
+    const std::string shown =
+        std::string(base::maxJsonDepth, '[') + "\"...\"" + std::string(base::maxJsonDepth, ']');
+    EXPECT_EQ(shell::jsonTextForm(deep), QString::fromStdString(shown));
+
+    shell::HttpResponse response;
+    response.statusCode = 400;
+    response.data = base::Json::object();
+    (*response.data)["message"] = std::move(deep);
+    std::exception_ptr error;
+    try {
+        // Thrown in place: copying the error would copy the tree.
+        throw HttpError(HttpErrorKind::badResponse, QStringLiteral("status 400"), std::move(response));
+    } catch (...) {
+        error = std::current_exception();
+    }
+    EXPECT_EQ(raised(error), std::make_pair(std::string("server"), QString::fromStdString(shown)));
+}

@@ -135,3 +135,31 @@ TEST(HttpClient, TimeOutsNameTheirPhase)
         EXPECT_EQ(kind, c.kind) << c.url.toStdString();
     }
 }
+
+// JSON nested past the cap is refused, not taken as text: nothing could walk
+// it. Text that is no JSON still stands as text.
+TEST(HttpClient, AnAnswerNestedPastTheCapIsRefused)
+{
+    const QByteArray tooDeep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    const QByteArray atCap = QByteArray(base::maxJsonDepth, '[') + QByteArray(base::maxJsonDepth, ']');
+    LocalHttpServer server;
+    server.respond([&](const LocalHttpServer::Request& r) {
+        return LocalHttpServer::Reply{r.target == "/deep" ? 200 : 400, r.target == "/deep" ? tooDeep : atCap};
+    });
+    shell::HttpClient client;
+    try {
+        test::runTask(client.get(server.url(QStringLiteral("/deep"))));
+        ADD_FAILURE() << "a 100,000-level answer was accepted";
+    } catch (const shell::HttpError& e) {
+        EXPECT_EQ(e.kind(), HttpErrorKind::unknown);
+        EXPECT_EQ(e.message(), QString::fromUtf8(base::JsonDepthError().what()));
+    }
+    try {
+        test::runTask(client.get(server.url(QStringLiteral("/cap"))));
+        ADD_FAILURE() << "a 400 was accepted";
+    } catch (const shell::HttpError& e) {
+        EXPECT_EQ(e.kind(), HttpErrorKind::badResponse);
+        ASSERT_TRUE(e.response() && e.response()->data);
+        EXPECT_EQ(base::dumpJson(*e.response()->data), atCap.toStdString());
+    }
+}
