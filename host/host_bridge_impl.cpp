@@ -37,14 +37,7 @@ void HostBridgeImpl::send(const QString& channel, const QByteArray& message, Rep
         reply(base::encodeMethodReply(base::MethodReply::notImplemented()));
         return;
     }
-    QByteArray answer;
-    try {
-        answer = base::encodeMethodReply(handler(base::decodeMethodCall(message)));
-    } catch (const std::exception& error) {
-        answer = base::encodeMethodReply(
-            base::MethodReply::error(QStringLiteral("error"), QString::fromUtf8(error.what())));
-    }
-    reply(answer);
+    reply(base::answerMethodCall(handler, message));
 }
 
 void HostBridgeImpl::setMessageHandler(const QString& channel, MessageHandler handler)

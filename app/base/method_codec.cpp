@@ -149,4 +149,13 @@ MethodReply decodeMethodReply(const QByteArray& bytes)
     throw MethodCodecError("channel message is not a method reply");
 }
 
+QByteArray answerMethodCall(const std::function<MethodReply(const MethodCall&)>& handler, const QByteArray& message)
+{
+    try {
+        return encodeMethodReply(handler(decodeMethodCall(message)));
+    } catch (const std::exception& error) {
+        return encodeMethodReply(MethodReply::error(QStringLiteral("error"), QString::fromUtf8(error.what())));
+    }
+}
+
 }  // namespace corvanta::base

@@ -6,6 +6,7 @@
 //   QByteArray bytes = encodeMethodCall({"launchAtStartupIsEnabled", nullptr});
 //   MethodReply reply = decodeMethodReply(answer);   // MethodCodecError when damaged
 
+#include <functional>
 #include <stdexcept>
 
 #include <QByteArray>
@@ -54,5 +55,9 @@ MethodCall decodeMethodCall(const QByteArray& bytes);
 // Not implemented is the empty message, as a channel without a handler answers.
 QByteArray encodeMethodReply(const MethodReply& reply);
 MethodReply decodeMethodReply(const QByteArray& bytes);
+
+// Decodes a call, runs handler on it and encodes its reply; a damaged call or
+// a handler that throws answers an error with code "error" and the reason.
+QByteArray answerMethodCall(const std::function<MethodReply(const MethodCall&)>& handler, const QByteArray& message);
 
 }  // namespace corvanta::base

@@ -54,14 +54,7 @@ void HostMethodChannel::setMethodCallHandler(CallHandler handler)
     }
     bridge_.setMessageHandler(name_, [handler = std::move(handler)](const QByteArray& message,
                                                                   const base::HostBridge::ReplyHandler& reply) {
-        QByteArray answer;
-        try {
-            answer = base::encodeMethodReply(handler(base::decodeMethodCall(message)));
-        } catch (const std::exception& error) {
-            answer = base::encodeMethodReply(
-                base::MethodReply::error(QStringLiteral("error"), QString::fromUtf8(error.what())));
-        }
-        reply(answer);
+        reply(base::answerMethodCall(handler, message));
     });
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/log.h"
 #include "platform/preferences_store.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/virtual_clock.h"
 
@@ -29,19 +30,7 @@ QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// Collects the warnings logged while it lives.
-class Warnings {
-public:
-    Warnings()
-    {
-        base::setLogSink([this](base::LogLevel level, const QString& line) {
-            if (level == base::LogLevel::warning)
-                lines.push_back(line);
-        });
-    }
-    ~Warnings() { base::setLogSink({}); }
-    std::vector<QString> lines;
-};
+using Warnings = test::LogCapture;
 }  // namespace
 
 TEST(FilePreferencesStore, KeepsTypesAcrossReopenInAnOwnerOnlyFile)

@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "platform/secret_store.h"
 #include "support/fake_keyring.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
 
 using namespace corvanta;
@@ -11,19 +12,7 @@ using test::FakeKeyring;
 using test::runTask;
 
 namespace {
-// Collects the warnings logged while it lives.
-class Warnings {
-public:
-    Warnings()
-    {
-        base::setLogSink([this](base::LogLevel level, const QString& line) {
-            if (level == base::LogLevel::warning)
-                lines.push_back(line);
-        });
-    }
-    ~Warnings() { base::setLogSink({}); }
-    std::vector<QString> lines;
-};
+using Warnings = test::LogCapture;
 }  // namespace
 
 TEST(SecretStore, MemoryAndKeychainStoresReadWriteRemoveAndClear)
