@@ -2,15 +2,16 @@
 // Coroutine helpers over QCoro. All of them run on the calling thread's event
 // loop; none spins a nested loop.
 //
-// With g++ 12, never co_await inside a condition (`if (co_await f())`): the
-// generated code resumes a garbage handle. Await into a variable first;
-// scripts/lint checks for it. Likewise name an awaiter object instead of
-// awaiting an aggregate temporary with non-trivial members.
+// g++ 12 destroys twice a temporary that a full-expression containing
+// co_await makes by aggregate initialisation: a lambda with captures,
+// Agg{...}, Agg(...), a bare {...} argument. Name such a value first; a task,
+// a function's result or a temporary made by a constructor may be awaited
+// as it is. scripts/lint checks it; the rule is in ARCHITECTURE.md.
 //
-//   detach(refreshAll(), "refresh");                // fire and forget, errors logged
-//   auto [a, b] = co_await whenAll(loadA(), loadB()) // both run at once
-//   auto reply = co_await withTimeout(ask(), 6s);    // std::nullopt when late
-//   SingleFlight<Profile> flight; co_await flight.run([] { return download(); });
+//   detach(refreshAll(), "refresh");                  // fire and forget, errors logged
+//   auto [a, b] = co_await whenAll(loadA(), loadB());  // both run at once
+//   auto reply = co_await withTimeout(ask(), 6s);      // std::nullopt when late
+//   SingleFlight<Item> flight; co_await flight.run([] { return fetchItem(); });
 
 #include <coroutine>
 #include <exception>

@@ -9,30 +9,30 @@
 // listener applies at once and its own listeners run in the next round,
 // before the call returns. Computations must not write.
 //
-//   inline const rx::State<int> sortNumProvider{"sortNumProvider", 0};
-//   inline const rx::StateFamily<QString, bool> isUpdatingProvider{
-//       "isUpdatingProvider", [](const QString&) { return false; }, rx::autoDispose};
-//   inline const rx::Derived<bool> evenProvider{"evenProvider", [](rx::Ref& ref) {
-//       return ref.watch(sortNumProvider) % 2 == 0;   // or ref.select(node, projection)
+//   inline const rx::State<int> counterNode{"counterNode", 0};
+//   inline const rx::StateFamily<QString, bool> isBusyNode{
+//       "isBusyNode", [](const QString&) { return false; }, rx::autoDispose};
+//   inline const rx::Derived<bool> evenNode{"evenNode", [](rx::Ref& ref) {
+//       return ref.watch(counterNode) % 2 == 0;   // or ref.select(node, projection)
 //   }};
-//   class DelayNotifier : public rx::Notifier<DelayMap> {
+//   class ScoreNotifier : public rx::Notifier<ScoreMap> {
 //   public:
-//       DelayMap build(rx::Ref&) override { return {}; }
-//       void updateDelay(const Delay& d) { auto next = state(); next[d.url][d.name] = d.value; setState(next); }
+//       ScoreMap build(rx::Ref&) override { return {}; }
+//       void record(const Score& s) { auto next = state(); next[s.group][s.name] = s.value; setState(next); }
 //   };
-//   inline const rx::NotifierNode<DelayNotifier> delayDataSourceProvider{"delayDataSourceProvider"};
-//   inline const rx::Async<Profile> remoteProvider{"remoteProvider", [](rx::Ref ref) -> QCoro::Task<Profile> {
-//       auto id = ref.watch(sortNumProvider);   // copy what you need before awaiting
-//       co_return co_await fetch(id);
+//   inline const rx::NotifierNode<ScoreNotifier> scoresNode{"scoresNode"};
+//   inline const rx::Async<Item> remoteItemNode{"remoteItemNode", [](rx::Ref ref) -> QCoro::Task<Item> {
+//       auto id = ref.watch(counterNode);   // copy what you need before awaiting
+//       co_return co_await fetchItem(id);
 //   }, rx::autoDispose};
 //
-//   rx::Container c{rx::seed(sortNumProvider, 3)};          // tests: a fresh container each
-//   c.read(evenProvider);                                   // false
-//   auto sub = c.listen(evenProvider, [](const bool& even) { ... });
-//   c.set(sortNumProvider, 4);                              // the listener runs before set returns
-//   c.bind(widget, isUpdatingProvider(QStringLiteral("profile_12")), [label](bool on) { label->setVisible(on); });
-//   c.notifier(delayDataSourceProvider).updateDelay(delay);
-//   Profile p = co_await c.readAsync(remoteProvider);
+//   rx::Container c{rx::seed(counterNode, 3)};               // tests: a fresh container each
+//   c.read(evenNode);                                        // false
+//   auto sub = c.listen(evenNode, [](const bool& even) { ... });
+//   c.set(counterNode, 4);                                   // the listener runs before set returns
+//   c.bind(widget, isBusyNode(QStringLiteral("item_12")), [label](bool on) { label->setVisible(on); });
+//   c.notifier(scoresNode).record(score);
+//   Item item = co_await c.readAsync(remoteItemNode);
 //
 // An async computation awaits another async node with
 // `co_await ref.watchAsync(node)`; the value of an async node is an

@@ -121,7 +121,8 @@ struct SleepAwaiter {
 
 QCoro::Task<> sleepFor(Millis d)
 {
-    co_await SleepAwaiter{d};
+    SleepAwaiter awaiter{d};
+    co_await awaiter;
 }
 
 }  // namespace corvanta::base

@@ -3,7 +3,8 @@
 // coroutine on its own thread when the step is done. Give the function copies
 // of its inputs: it runs concurrently with the event loop.
 //
-//   QString yaml = co_await runOnWorker([profile] { return encode(profile); });
+//   auto encode = [input] { return encodeText(input); };  // named: see coro.h
+//   QString text = co_await runOnWorker(std::move(encode));
 
 #include <coroutine>
 #include <exception>
@@ -28,9 +29,8 @@ struct WorkerState {
 
 // Runs fn on the thread that start(job) hands the job to, and resumes on the
 // awaiting thread: the shared part of runOnWorker and the database worker.
-// The coroutine takes the function behind a pointer: g++ 12 copies
-// by-value coroutine arguments and aggregates built in a coroutine, and fn
-// may carry large inputs. The worker moves fn out and destroys it there, so
+// The coroutine takes the function behind a pointer: a coroutine copies its
+// by-value arguments into its frame, and fn may carry large inputs. The worker moves fn out and destroys it there, so
 // its inputs are freed off the event loop too. start hands the job to the
 // thread that runs it; it must be cheap to copy.
 template <typename R, typename F, typename Start>

@@ -65,7 +65,6 @@ QCoro::Task<Traffic> CoreController::getTotalTraffic(bool onlyProxy)
 
 QCoro::Task<Delay> CoreController::testDelay(QString testUrl, QString proxyName)
 {
-    // Named: g++ 12 mishandles the argument temporaries inside co_await.
     auto request = service_.asyncTestDelay(testUrl, proxyName);
     const QString text = co_await std::move(request);
     co_return base::fromJson<Delay>(base::parseJson(text));

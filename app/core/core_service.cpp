@@ -211,7 +211,6 @@ QCoro::Task<bool> CoreService::bindCoreServer(std::weak_ptr<bool> alive)
     if (alive.expired())
         co_return true;
     // A file left by an earlier run is removed first.
-    // Named: g++ 12 mishandles argument temporaries inside co_await.
     auto removing = deleteIfExists(socketPath_);
     co_await std::move(removing);
     if (alive.expired())

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <QJSEngine>
 #include <QJSValue>
@@ -29,14 +30,26 @@ struct RunShared {
     std::mutex mutex;
     QJSEngine* engine = nullptr;  // set while the script thread evaluates
     bool stopped = false;
+    bool ran = false;          // the thread got to evaluate
+    bool interrupted = false;  // ... and was stopped before it was done
     Outcome outcome;
 
     void stop()
     {
         std::lock_guard lock(mutex);
         stopped = true;
-        if (engine)
+        if (engine) {
             engine->setInterrupted(true);
+            interrupted = true;
+        }
+    }
+    // The outcome of a run that ended by itself.
+    std::optional<Outcome> completed()
+    {
+        std::lock_guard lock(mutex);
+        if (!ran || interrupted)
+            return std::nullopt;
+        return outcome;
     }
 };
 
@@ -121,6 +134,7 @@ private:
         if (shared_->stopped)
             return false;
         shared_->engine = engine;
+        shared_->ran = true;
         return true;
     }
 
@@ -157,32 +171,91 @@ QString timeoutText(std::chrono::milliseconds limit)
         .arg(QString::number(static_cast<double>(limit.count()) / 1000.0));
 }
 
+// A run whose thread has not been reaped yet (event loop thread only).
+struct Run {
+    ScriptThread* thread = nullptr;
+    std::shared_ptr<RunShared> shared;
+    base::Completion<Outcome> done;
+    base::TimerHandle watchdog;
+};
+
 }  // namespace
+
+struct JsScriptEngine::Runs {
+    std::vector<std::shared_ptr<Run>> live;
+
+    void forget(const Run* run)
+    {
+        std::erase_if(live, [run](const std::shared_ptr<Run>& r) { return r.get() == run; });
+    }
+
+    // Interrupts and joins every run; the threads end quickly once
+    // interrupted (a promise wait ends with quit()).
+    void stopAll(bool failWaiters)
+    {
+        auto runs = std::move(live);
+        live.clear();
+        for (const auto& run : runs) {
+            run->watchdog.cancel();
+            run->shared->stop();
+            run->thread->quit();
+        }
+        for (const auto& run : runs) {
+            run->thread->wait();
+            delete run->thread;  // its queued finished handler goes with it
+            if (!failWaiters)
+                continue;
+            if (auto outcome = run->shared->completed())
+                run->done.set(std::move(*outcome));  // it ended just before
+            else
+                run->done.setException(std::make_exception_ptr(ScriptError("The script was stopped at exit")));
+        }
+    }
+};
+
+JsScriptEngine::JsScriptEngine() : runs_(std::make_shared<Runs>()) {}
+
+JsScriptEngine::~JsScriptEngine()
+{
+    runs_->stopAll(false);
+}
+
+void JsScriptEngine::shutdown()
+{
+    runs_->stopAll(true);
+}
 
 QCoro::Task<std::optional<QString>> JsScriptEngine::evaluateToJson(QString source, std::chrono::milliseconds timeLimit)
 {
-    auto shared = std::make_shared<RunShared>();
-    base::Completion<Outcome> done;
-    auto* thread = new ScriptThread(std::move(source), shared);
-    QObject::connect(thread, &QThread::finished, thread, [thread, shared, done]() mutable {
+    auto run = std::make_shared<Run>();
+    run->shared = std::make_shared<RunShared>();
+    run->thread = new ScriptThread(std::move(source), run->shared);
+    std::weak_ptr<Runs> runs = runs_;
+    QObject::connect(run->thread, &QThread::finished, run->thread, [runs, raw = run.get(), thread = run->thread,
+                                                                    shared = run->shared, done = run->done]() mutable {
         Outcome outcome;
         {
             std::lock_guard lock(shared->mutex);
             outcome = shared->outcome;
         }
+        if (auto registry = runs.lock())
+            registry->forget(raw);
         thread->deleteLater();
         done.set(std::move(outcome));
     });
-    auto watchdog = base::scheduler().singleShot(timeLimit, [thread, shared, done, timeLimit]() mutable {
+    run->watchdog = base::scheduler().singleShot(timeLimit, [thread = run->thread, shared = run->shared,
+                                                             done = run->done, timeLimit]() mutable {
         shared->stop();
         thread->quit();
         done.setException(std::make_exception_ptr(ScriptTimeoutError(timeoutText(timeLimit).toStdString())));
     });
+    runs_->live.push_back(run);
     ++runningThreads;
-    thread->start();
+    run->thread->start();
 
-    const Outcome outcome = co_await done.wait();
-    watchdog.cancel();
+    auto finished = run->done.wait();
+    const Outcome outcome = co_await finished;
+    run->watchdog.cancel();
     if (outcome.failed)
         throw ScriptError(outcome.error.toStdString());
     co_return outcome.json;

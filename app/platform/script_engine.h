@@ -7,6 +7,7 @@
 //   std::optional<QString> json = co_await defaultScriptEngine().evaluateToJson(source, 10s);
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -39,13 +40,29 @@ public:
     virtual QCoro::Task<std::optional<QString>> evaluateToJson(QString source, std::chrono::milliseconds timeLimit) = 0;
 };
 
-// QJSEngine, one per run on a thread that runs the promise jobs.
+// QJSEngine, one per run on a thread that runs the promise jobs. A run's
+// thread is never destroyed while it runs: it is deleted once it ended, and
+// shutdown() or the destructor interrupts and joins the ones still going.
 class JsScriptEngine final : public ScriptEngine {
 public:
+    JsScriptEngine();
+    // Interrupts and joins the runs still going; their callers are left waiting.
+    ~JsScriptEngine() override;
+    JsScriptEngine(const JsScriptEngine&) = delete;
+    JsScriptEngine& operator=(const JsScriptEngine&) = delete;
+
     QCoro::Task<std::optional<QString>> evaluateToJson(QString source, std::chrono::milliseconds timeLimit) override;
+
+    // Interrupts every run still going and joins its thread (for the exit
+    // sequence); a caller still awaiting one gets a ScriptError.
+    void shutdown();
 
     // Script threads still running, stopped ones included until they end.
     static int activeRuns();
+
+private:
+    struct Runs;
+    std::shared_ptr<Runs> runs_;
 };
 
 // The process-wide engine.

@@ -1,17 +1,27 @@
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <optional>
+#include <string>
 
+#include <QCoreApplication>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
 
 #include "platform/command_runner.h"
 #include "platform/tool_paths.h"
 #include "support/run_task.h"
+#include "support/virtual_clock.h"
 
 using namespace std::chrono_literals;
 using namespace corvanta::platform;
 using corvanta::test::runTask;
+using corvanta::test::VirtualClock;
 
 namespace {
 const QString printf_ = QStringLiteral("/usr/bin/printf");
@@ -21,6 +31,27 @@ CommandResult run(const QString& program, const QStringList& arguments, std::chr
 {
     ProcessCommandRunner runner;
     return runTask(runner.run(program, arguments, timeout));
+}
+
+// The first line the child writes to the named pipe at path. Waits for it
+// (bounded only against a hang) instead of guessing how long the child takes.
+std::string readLineFromPipe(const QString& path)
+{
+    const int fd = ::open(path.toLocal8Bit().constData(), O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    std::string line;
+    pollfd p{fd, POLLIN, 0};
+    while (line.find('\n') == std::string::npos && ::poll(&p, 1, 10000) > 0) {
+        char buffer[64];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            line.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EAGAIN)
+            break;  // the writer is gone
+    }
+    ::close(fd);
+    return line;
 }
 }  // namespace
 
@@ -69,13 +100,30 @@ TEST(ProcessCommandRunner, ToolsThatNeverExitByThemselvesAreNeverExitCodeZero)
 
 TEST(ProcessCommandRunner, KillsAToolThatOutlivesItsTimeOut)
 {
-    const CommandResult r = run(sh, {QStringLiteral("-c"), QStringLiteral("echo $$; exec sleep 60")}, 300ms);
-    EXPECT_EQ(r.failure, CommandFailure::timedOut);
-    EXPECT_EQ(r.exitCode, -1);
+    VirtualClock clock;
+    QTemporaryDir dir;
+    const QString pipePath = dir.filePath(QStringLiteral("pid"));
+    ASSERT_EQ(::mkfifo(pipePath.toLocal8Bit().constData(), 0600), 0);
+
+    ProcessCommandRunner runner;
+    std::optional<CommandResult> result;
+    [](QCoro::Task<CommandResult> t, std::optional<CommandResult>& out) -> QCoro::Task<> {
+        out.emplace(co_await std::move(t));
+    }(runner.run(sh, {QStringLiteral("-c"), QStringLiteral("echo $$ > \"$0\"; exec sleep 60"), pipePath}, 10s), result);
+
     bool isNumber = false;
-    const pid_t pid = r.standardOutput.trimmed().toInt(&isNumber);
-    ASSERT_TRUE(isNumber) << r.standardOutput.toStdString();
-    EXPECT_EQ(::kill(pid, 0), -1);
+    const pid_t pid = QString::fromStdString(readLineFromPipe(pipePath)).trimmed().toInt(&isNumber);
+    ASSERT_TRUE(isNumber);
+    clock.advance(9999ms);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(result.has_value());
+    EXPECT_EQ(::kill(pid, 0), 0);  // still there before its time-out
+
+    clock.advance(1ms);
+    ASSERT_TRUE(corvanta::test::processEventsUntil([&] { return result.has_value(); }));
+    EXPECT_EQ(result->failure, CommandFailure::timedOut);
+    EXPECT_EQ(result->exitCode, -1);
+    EXPECT_EQ(::kill(pid, 0), -1);  // killed and reaped
     EXPECT_EQ(errno, ESRCH);
 }
 
