@@ -118,9 +118,8 @@ void KeychainSecretStore::fallBack(const QString& reason)
                  base::LogLevel::warning);
 }
 
-// Every co_await below awaits a named task or awaiter: g++ 12 miscompiles a
-// temporary with a destructor inside a co_await expression, and co_await
-// inside a condition.
+// Every co_await below awaits a named task or awaiter, one per statement (the
+// compiler rules of ARCHITECTURE.md).
 QCoro::Task<bool> KeychainSecretStore::keyringWrite(const QString& key, const QString& value)
 {
     auto writing = keyring_->write(key, value);
