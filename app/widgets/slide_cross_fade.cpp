@@ -4,33 +4,11 @@
 
 #include "widgets/animation_controller.h"
 #include "widgets/curves.h"
+#include "widgets/input_blocker.h"
 #include "widgets/transition_effect.h"
 
 namespace corvanta::widgets {
 
-namespace {
-// Eats the pointer input meant for the child below it.
-class InputBlocker : public QWidget {
-public:
-    explicit InputBlocker(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_NoSystemBackground); }
-
-protected:
-    bool event(QEvent* e) override
-    {
-        switch (e->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::MouseMove:
-        case QEvent::Wheel:
-            e->accept();
-            return true;
-        default:
-            return QWidget::event(e);
-        }
-    }
-};
-}  // namespace
 
 SlideCrossFade::SlideCrossFade(QWidget* firstChild, QWidget* secondChild, CrossFadeSide state,
                                std::chrono::milliseconds duration, QWidget* parent)
