@@ -90,8 +90,6 @@ int AppCard::shadowMargin(const AppCardStyle& style)
 AppCard::AppCard(CommonCardType type, QWidget* parent, bool entrance, AppCardStyle style)
     : QWidget(parent), type_(type), style_(style), surface_(new AppCardSurface(this))
 {
-    if (type == CommonCardType::filled)
-        style_.depth = 0;
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (entrance) {

@@ -160,7 +160,7 @@ void Button::paintEvent(QPaintEvent*)
     }
     if (isEnabled() && !busy_)
         paintStateLayer(p, path, fg, underMouse(), isDown());
-    if (hasFocus() && isEnabled())
+    if (hasFocus() && isEnabled() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
         p.setPen(QPen(c.secondary, 2)), p.drawRoundedRect(box.adjusted(1, 1, -1, -1), r - 1, r - 1);
     if (busy_) {
         spinner_->setColor(fg);

@@ -1,5 +1,7 @@
 #include "widgets/flow_layout.h"
 
+#include <vector>
+
 #include <QWidget>
 
 namespace corvanta::widgets {
@@ -44,21 +46,35 @@ void FlowLayout::setGeometry(const QRect& rect)
 int FlowLayout::arrange(const QRect& rect, bool apply) const
 {
     const QRect area = rect.marginsRemoved(contentsMargins());
+    // Rows first, then each item centred in its row's height.
+    struct Placed {
+        QLayoutItem* item;
+        QPoint at;
+        QSize size;
+    };
+    std::vector<Placed> row;
     int x = area.x(), y = area.y(), rowHeight = 0;
+    auto flush = [&] {
+        if (apply)
+            for (const Placed& p : row)
+                p.item->setGeometry(QRect(p.at + QPoint(0, (rowHeight - p.size.height()) / 2), p.size));
+        row.clear();
+    };
     for (QLayoutItem* item : items_) {
         if (item->widget() && item->widget()->isHidden())
             continue;
         const QSize hint = item->sizeHint();
         if (x > area.x() && x + hint.width() > area.right() + 1) {
+            flush();
             x = area.x();
             y += rowHeight + vGap_;
             rowHeight = 0;
         }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
+        row.push_back({item, QPoint(x, y), hint});
         x += hint.width() + hGap_;
         rowHeight = std::max(rowHeight, hint.height());
     }
+    flush();
     return y + rowHeight - rect.y() + contentsMargins().bottom();
 }
 

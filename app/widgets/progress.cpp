@@ -83,11 +83,15 @@ void CircularProgress::paintEvent(QPaintEvent*)
     QPen pen(color, style_.stroke, Qt::SolidLine, Qt::RoundCap);
     p.setPen(pen);
     if (value_) {
+        p.setPen(QPen(withAlpha(color, 0.2), style_.stroke));
+        p.drawEllipse(box);
+        p.setPen(pen);
         p.drawArc(box, 90 * 16, -static_cast<int>(std::clamp(*value_, 0.0, 1.0) * 360 * 16));
         return;
     }
-    // The arc grows and shrinks while the whole ring turns.
-    const double t = turn_->value();
+    // The arc grows and shrinks while the whole ring turns; standing still
+    // (animations jumped to their end) it shows three quarters.
+    const double t = turn_->isAnimating() ? turn_->value() : 0.5;
     const double sweep = 30 + 240 * std::sin(t * M_PI);
     const double start = 90 - t * 720;
     p.drawArc(box, static_cast<int>(start * 16), -static_cast<int>(sweep * 16));
@@ -135,7 +139,8 @@ void LinearProgress::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     const ColorScheme& c = Theme::of(this).colors;
     const QColor bar = style_.color.isValid() ? style_.color : c.primary;
-    const QColor track = style_.trackColor.isValid() ? style_.trackColor : c.surfaceContainerHighest;
+    // A tint of the bar, so the track shows on any container.
+    const QColor track = style_.trackColor.isValid() ? style_.trackColor : withAlpha(bar, 0.22);
     const double r = height() / 2.0;
     p.setPen(Qt::NoPen);
     p.setBrush(track);
@@ -147,7 +152,11 @@ void LinearProgress::paintEvent(QPaintEvent*)
         return;
     }
     // A segment runs across, its head faster than its tail.
-    const double t = AnimationController::jumpToEnd() ? 0.5 : sweep_->value();
+    if (!sweep_->isAnimating()) {
+        p.drawRoundedRect(QRectF(w * 0.2, 0, w * 0.4, height()), r, r);
+        return;
+    }
+    const double t = sweep_->value();
     const double head = curves::decelerate(t) * w * 1.3, tail = curves::easeInCubic(t) * w * 1.3 - w * 0.3;
     const QRectF seg(QPointF(std::max(0.0, tail), 0), QPointF(std::min(w, head), height()));
     if (seg.width() > 0)

@@ -15,6 +15,7 @@
 namespace corvanta::widgets {
 
 struct Segment {
+    Segment(QString text, std::optional<core::IconCode> code = std::nullopt) : label(std::move(text)), icon(code) {}
     QString label;
     std::optional<core::IconCode> icon;
 };

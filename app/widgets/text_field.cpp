@@ -98,7 +98,8 @@ void TextField::place()
     edit_->setPlaceholderText(floating() ? hint_ : QString());
     const double suffixW = suffix_.isEmpty() ? 0 : QFontMetricsF(t.text.bodyLarge.font()).horizontalAdvance(suffix_) + 8;
     const int h = static_cast<int>(std::ceil(t.text.bodyLarge.lineHeight)) + 4;
-    edit_->setGeometry(style_.horizontalPadding, (style_.fieldHeight - h) / 2,
+    // Centred in the outline, which starts 4 below the top for the label.
+    edit_->setGeometry(style_.horizontalPadding, 4 + (style_.fieldHeight - 4 - h) / 2,
                        width() - 2 * style_.horizontalPadding - static_cast<int>(suffixW), h);
 }
 

@@ -83,8 +83,13 @@ void ThemeScope::apply(bool force)
     appliedValue_ = next;
     if (window_) {
         const QPalette palette = paletteFor(next);
-        window_->setPalette(palette);
+        // A window not yet polished would not pass a new style sheet on to
+        // children polished earlier (by their size hints) under the old one.
+        window_->ensurePolished();
         window_->setStyleSheet(styleSheetFor(next));
+        // After the sheet: polishing under a new sheet restores the palette
+        // the window had before.
+        window_->setPalette(palette);
         QToolTip::setPalette(palette);
         window_->update();
         for (QWidget* child : window_->findChildren<QWidget*>())
@@ -127,6 +132,9 @@ QString ThemeScope::styleSheetFor(const Theme& t)
     return QStringLiteral(
                "QLineEdit, QPlainTextEdit, QTextEdit { background: transparent; color: %1; border: none;"
                " selection-background-color: %2; selection-color: %3; }"
+               "QLineEdit:disabled, QPlainTextEdit:disabled, QTextEdit:disabled { color: %11; }"
+               "QAbstractItemView { background: transparent; color: %1; border: none;"
+               " selection-background-color: %12; selection-color: %13; }"
                "QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }"
                "QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }"
                "QScrollBar::handle { background: %4; border-radius: 3px; min-height: 24px; min-width: 24px; }"
@@ -141,7 +149,8 @@ QString ThemeScope::styleSheetFor(const Theme& t)
         .arg(rgba(c.onSurface), rgba(c.primary), rgba(c.onPrimary), rgba(withAlpha(c.onSurfaceVariant, 0.45)),
              rgba(withAlpha(c.onSurfaceVariant, 0.7)), rgba(c.surfaceContainer), rgba(c.outlineVariant),
              rgba(withAlpha(c.onSurface, stateLayer::hover)), rgba(c.inverseSurface))
-        .arg(rgba(c.onInverseSurface));
+        .arg(rgba(c.onInverseSurface), rgba(withAlpha(c.onSurface, stateLayer::disabledContent)),
+             rgba(c.secondaryContainer), rgba(c.onSecondaryContainer));
 }
 
 }  // namespace corvanta::widgets

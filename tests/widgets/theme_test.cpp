@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include "shell/shell_utils.h"
+#include "widgets/text_field.h"
 #include "widgets/theme.h"
 #include "widgets/theme_scope.h"
 
@@ -107,6 +109,19 @@ TEST(ThemeScope, ModeAndSystemBrightnessPickTheThemeFoundUpTheParentChain)
         EXPECT_EQ(window.styleSheet(), ThemeScope::styleSheetFor(expected)) << "one style sheet for the stock widgets";
     }
     EXPECT_EQ(changes, 3) << "only a change of the effective theme is applied";
+
+    // A child polished under the light sheet (its size hint asked for) before
+    // the window was shown takes the dark one once shown.
+    QWidget second;
+    auto* secondScope = new ThemeScope(&second);
+    secondScope->setThemes(light, dark);
+    secondScope->setMode(core::ThemeMode::light);
+    auto* layout = new QVBoxLayout(&second);
+    auto* early = new TextField;
+    layout->addWidget(early);
+    secondScope->setMode(core::ThemeMode::dark);
+    second.show();
+    EXPECT_EQ(early->lineEdit()->palette().color(QPalette::Text), dark.colors.onSurface);
 
     QWidget outside;
     EXPECT_FALSE(Theme::of(&outside).dark()) << "outside any scope: the default light theme";
