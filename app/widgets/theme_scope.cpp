@@ -1,5 +1,10 @@
 #include "widgets/theme_scope.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QWidget>
 
@@ -19,7 +24,47 @@ ThemeScope::ThemeScope(QWidget* window)
       dark_(defaultTheme(core::Brightness::dark))
 {
     setObjectName(QStringLiteral("ThemeScope"));
+    qApp->installEventFilter(this);
     apply(true);
+}
+
+bool ThemeScope::isStockWidget(const QWidget* w) const
+{
+    if (!(qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractScrollArea*>(w) ||
+          qobject_cast<const QMenu*>(w)))
+        return false;
+    // A scroll bar or line edit inside a stock widget already has the sheet.
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (!p->styleSheet().isEmpty() && p->styleSheet() == sheet_)
+            return false;
+    }
+    return find(w) == this;
+}
+
+bool ThemeScope::eventFilter(QObject* watched, QEvent* event)
+{
+    // A widget polished, or moved (with what it holds) under this scope.
+    if ((event->type() == QEvent::Polish || event->type() == QEvent::ParentChange) && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (find(w) == this) {
+            adopt(w);
+            for (QWidget* child : w->findChildren<QWidget*>())
+                adopt(child);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ThemeScope::adopt(QWidget* w)
+{
+    if (w->styleSheet().isEmpty() && isStockWidget(w))
+        styleStock(w);
+}
+
+void ThemeScope::styleStock(QWidget* w)
+{
+    stock_.emplace_back(w);
+    w->setStyleSheet(sheet_);
 }
 
 void ThemeScope::setThemes(const Theme& light, const Theme& dark)
@@ -79,16 +124,16 @@ void ThemeScope::apply(bool force)
     const Theme& next = current();
     if (!force && applied_ && appliedValue_ == next)
         return;
-    applied_ = &next;
+    applied_ = true;
     appliedValue_ = next;
+    const QString previous = sheet_;
+    sheet_ = styleSheetFor(next);
+    std::erase_if(stock_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    for (const QPointer<QWidget>& w : stock_)
+        if (w->styleSheet() == previous)
+            w->setStyleSheet(sheet_);
     if (window_) {
         const QPalette palette = paletteFor(next);
-        // A window not yet polished would not pass a new style sheet on to
-        // children polished earlier (by their size hints) under the old one.
-        window_->ensurePolished();
-        window_->setStyleSheet(styleSheetFor(next));
-        // After the sheet: polishing under a new sheet restores the palette
-        // the window had before.
         window_->setPalette(palette);
         QToolTip::setPalette(palette);
         window_->update();

@@ -2,7 +2,11 @@
 // Holds a window's light and dark themes and its theme mode; the system mode
 // follows the system brightness. Every change repaints the window's widgets
 // and refreshes the one palette and style sheet the stock widgets (line
-// edits, scroll bars, menus, tool tips) take their colours from.
+// edits, scroll views and bars, menus, tool tips) take their colours from.
+// The sheet goes on the stock widgets alone, as each is polished: on the
+// window it would make every kit widget repolish at each switch (about 10 ms
+// for a page of 400 widgets), for nothing, since kit widgets paint
+// themselves.
 //
 //   auto* scope = new ThemeScope(window);
 //   scope->setThemes(light, dark);
@@ -11,6 +15,7 @@
 #include <QObject>
 #include <QPalette>
 #include <QPointer>
+#include <vector>
 
 #include "base/rx.h"
 #include "core/config_enums.h"
@@ -47,18 +52,28 @@ public:
     static QPalette paletteFor(const Theme& theme);
     static QString styleSheetFor(const Theme& theme);
 
+    // Whether the style sheet goes on w: a stock widget of this scope.
+    bool isStockWidget(const QWidget* w) const;
+
 signals:
     void themeChanged();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void apply(bool force = false);
+    void styleStock(QWidget* w);
+    void adopt(QWidget* w);
 
     QPointer<QWidget> window_;
     Theme light_, dark_;
     core::ThemeMode mode_ = core::ThemeMode::system;
     core::Brightness system_ = core::Brightness::light;
-    const Theme* applied_ = nullptr;
+    bool applied_ = false;
     Theme appliedValue_;
+    QString sheet_;
+    std::vector<QPointer<QWidget>> stock_;
 };
 
 }  // namespace corvanta::widgets

@@ -88,6 +88,7 @@ TEST(ThemeScope, ModeAndSystemBrightnessPickTheThemeFoundUpTheParentChain)
     scope->setThemes(light, dark);
     auto* inner = new QWidget(new QWidget(&window));
     auto* edit = new QLineEdit(inner);
+    edit->ensurePolished();
     int changes = 0;
     QObject::connect(scope, &ThemeScope::themeChanged, [&] { ++changes; });
 
@@ -106,7 +107,8 @@ TEST(ThemeScope, ModeAndSystemBrightnessPickTheThemeFoundUpTheParentChain)
         EXPECT_EQ(colorSchemeOf(edit).surface, c.dark ? dark.colors.surface : light.colors.surface);
         const Theme& expected = c.dark ? dark : light;
         EXPECT_EQ(window.palette().color(QPalette::Text), expected.colors.onSurface);
-        EXPECT_EQ(window.styleSheet(), ThemeScope::styleSheetFor(expected)) << "one style sheet for the stock widgets";
+        EXPECT_EQ(edit->styleSheet(), ThemeScope::styleSheetFor(expected)) << "one style sheet for the stock widgets";
+        EXPECT_TRUE(inner->styleSheet().isEmpty()) << "and on them alone";
     }
     EXPECT_EQ(changes, 3) << "only a change of the effective theme is applied";
 
