@@ -2,6 +2,9 @@
 
 #include <array>
 
+#include <QWidget>
+
+#include "l10n/locale_notifier.h"
 #include "l10n/message_lookup.h"
 
 namespace corvanta::widgets {
@@ -42,6 +45,13 @@ QString kitText(KitText text, const QString& localeName)
 QString kitText(KitText text)
 {
     return kitText(text, l10n::activeLocaleName());
+}
+
+void setKitToolTip(QWidget* widget, KitText text)
+{
+    widget->setToolTip(kitText(text));
+    QObject::connect(&l10n::localeNotifier(), &l10n::LocaleNotifier::localeChanged, widget,
+                     [widget, text] { widget->setToolTip(kitText(text)); });
 }
 
 }  // namespace corvanta::widgets

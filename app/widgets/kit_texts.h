@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace corvanta::widgets {
 
 enum class KitText { dismiss, back, close, clear };
@@ -13,5 +15,9 @@ enum class KitText { dismiss, back, close, clear };
 QString kitText(KitText text);
 // The text for a locale name such as "ja" or "zh_TW".
 QString kitText(KitText text, const QString& localeName);
+
+// Sets widget's tool tip to text, and again after every locale load, for as
+// long as the widget lives.
+void setKitToolTip(QWidget* widget, KitText text);
 
 }  // namespace corvanta::widgets

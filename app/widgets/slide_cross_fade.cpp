@@ -23,6 +23,11 @@ SlideCrossFade::SlideCrossFade(QWidget* firstChild, QWidget* secondChild, CrossF
     second_->setGraphicsEffect(secondEffect_);
     first_->show();
     second_->show();
+    for (QWidget* child : {first_.data(), second_.data()}) {
+        child->installEventFilter(this);
+        for (QWidget* w : child->findChildren<QWidget*>())
+            w->installEventFilter(this);
+    }
     connect(controller_, &AnimationController::valueChanged, this, [this] {
         place();
         updateGeometry();
@@ -139,6 +144,20 @@ void SlideCrossFade::place()
 void SlideCrossFade::resizeEvent(QResizeEvent*)
 {
     place();
+}
+
+bool SlideCrossFade::eventFilter(QObject* watched, QEvent* e)
+{
+    // The bottom child is never focusable: focus that lands in it (by Tab)
+    // moves on to the top child.
+    if (e->type() == QEvent::FocusIn && watched->isWidgetType()) {
+        QWidget* top = topChild();
+        QWidget* bottom = top == first_ ? second_.data() : first_.data();
+        auto* w = static_cast<QWidget*>(watched);
+        if (bottom && top && (w == bottom || bottom->isAncestorOf(w)))
+            QMetaObject::invokeMethod(top, [top] { top->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, e);
 }
 
 bool SlideCrossFade::event(QEvent* e)

@@ -6,7 +6,11 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 
+#include "l10n/locale_notifier.h"
+#include "l10n/message_lookup.h"
 #include "support/virtual_clock.h"
+#include "widgets/app_card.h"
+#include "widgets/fade_scale_in.h"
 #include "widget_test_support.h"
 #include "widgets/boxes.h"
 #include "widgets/button.h"
@@ -247,6 +251,38 @@ TEST(KitTexts, SevenLanguagesAndEnglishOtherwise)
     for (const char* locale : {"en", "ja", "ko", "ru", "vi", "zh_CN", "zh_TW"})
         for (KitText t : {KitText::dismiss, KitText::back, KitText::close, KitText::clear})
             EXPECT_FALSE(kitText(t, QString::fromLatin1(locale)).isEmpty());
+}
+
+}  // namespace
+}  // namespace corvanta::widgets
+
+namespace corvanta::widgets {
+namespace {
+
+TEST(AppCard, EntranceFlagWrapsTheSurfaceInFadeScaleIn)
+{
+    AppCard still(CommonCardType::plain);
+    AppCard entering(CommonCardType::filled, nullptr, true);
+    EXPECT_EQ(still.entrance(), nullptr);
+    ASSERT_NE(entering.entrance(), nullptr);
+    EXPECT_EQ(entering.entrance()->child(), entering.surface());
+    EXPECT_TRUE(entering.entrance()->controller()->isAnimating());
+    EXPECT_EQ(still.surface()->graphicsEffect(), nullptr) << "the shadow is painted, never an effect";
+    EXPECT_EQ(AppCard::shadowMargin(still.cardStyle()), AppCard::shadowMargin(entering.cardStyle()))
+        << "plain and filled cards take the same room";
+}
+
+TEST(KitTexts, ToolTipFollowsTheLocale)
+{
+    QWidget button;
+    setKitToolTip(&button, KitText::back);
+    EXPECT_EQ(button.toolTip(), kitText(KitText::back));
+    const QString before = l10n::activeLocaleName();
+    l10n::setActiveLocaleName(QStringLiteral("ko"));
+    emit l10n::localeNotifier().localeChanged();
+    EXPECT_EQ(button.toolTip(), QStringLiteral("뒤로"));
+    l10n::setActiveLocaleName(before);
+    emit l10n::localeNotifier().localeChanged();
 }
 
 }  // namespace

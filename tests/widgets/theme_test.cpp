@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "shell/shell_utils.h"
+#include "storage/state_notifiers.h"
 #include "widgets/text_field.h"
 #include "widgets/theme.h"
 #include "widgets/theme_scope.h"
@@ -124,6 +125,15 @@ TEST(ThemeScope, ModeAndSystemBrightnessPickTheThemeFoundUpTheParentChain)
     secondScope->setMode(core::ThemeMode::dark);
     second.show();
     EXPECT_EQ(early->lineEdit()->palette().color(QPalette::Text), dark.colors.onSurface);
+
+    // The system mode follows systemBrightnessProvider once bound.
+    base::rx::Container container;
+    scope->setMode(core::ThemeMode::system);
+    scope->followSystemBrightness(container);
+    container.set(storage::systemBrightnessProvider, core::Brightness::light);
+    EXPECT_FALSE(Theme::of(inner).dark());
+    container.set(storage::systemBrightnessProvider, core::Brightness::dark);
+    EXPECT_TRUE(Theme::of(inner).dark());
 
     QWidget outside;
     EXPECT_FALSE(Theme::of(&outside).dark()) << "outside any scope: the default light theme";

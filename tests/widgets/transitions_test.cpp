@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+
 #include "widget_test_support.h"
 #include "widgets/animation_controller.h"
 #include "widgets/curves.h"
@@ -168,6 +171,26 @@ TEST(SlideFadeIn, SlidesFromTheStartOffset)
     in.controller()->setCurrentTime(in.controller()->duration().count());
     EXPECT_EQ(in.offset(), QPointF(0, 0));
     EXPECT_DOUBLE_EQ(in.opacity(), 1.0);
+}
+
+}  // namespace
+}  // namespace corvanta::widgets
+
+namespace corvanta::widgets {
+namespace {
+
+TEST(SlideCrossFade, TabNeverStopsInTheBottomChild)
+{
+    QWidget window;
+    auto* firstEdit = new QLineEdit;
+    auto* secondEdit = new QLineEdit;
+    auto* fade = new SlideCrossFade(firstEdit, secondEdit, CrossFadeSide::showFirst, 100ms, &window);
+    fade->setGeometry(0, 0, 200, 30);
+    ASSERT_TRUE(test::showWindow(&window, {200, 60}));
+    QApplication::setActiveWindow(&window);
+    secondEdit->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(firstEdit->hasFocus()) << "focus moves on to the top child";
 }
 
 }  // namespace
