@@ -157,6 +157,9 @@ std::vector<std::pair<QColor, QColor>> onRolePairs(const ColorScheme& s)
         {s.error, s.onError},           {s.errorContainer, s.onErrorContainer},
         {s.background, s.onBackground}, {s.surface, s.onSurface},
         {s.surfaceVariant, s.onSurfaceVariant}, {s.inverseSurface, s.onInverseSurface},
+        {s.surfaceContainerLowest, s.onSurface}, {s.surfaceContainerLow, s.onSurface},
+        {s.surfaceContainer, s.onSurface},       {s.surfaceContainerHigh, s.onSurface},
+        {s.surfaceContainerHighest, s.onSurface},
     };
 }
 
@@ -183,6 +186,11 @@ ColorScheme generateColorScheme(std::uint32_t seedArgb, core::Brightness brightn
     s.onBackground = p.neutral.at(dark ? 90 : 10);
     s.surface = s.background;
     s.onSurface = s.onBackground;
+    s.surfaceContainerLowest = p.neutral.at(dark ? 4 : 100);
+    s.surfaceContainerLow = p.neutral.at(dark ? 10 : 96);
+    s.surfaceContainer = p.neutral.at(dark ? 12 : 94);
+    s.surfaceContainerHigh = p.neutral.at(dark ? 17 : 92);
+    s.surfaceContainerHighest = p.neutral.at(dark ? 22 : 90);
     s.surfaceVariant = p.neutralVariant.at(dark ? 30 : 90);
     s.onSurfaceVariant = p.neutralVariant.at(dark ? 80 : 30);
     s.inverseSurface = p.neutral.at(dark ? 90 : 20);

@@ -35,6 +35,9 @@ struct ColorScheme {
     QColor tertiary, onTertiary, tertiaryContainer, onTertiaryContainer;
     QColor error, onError, errorContainer, onErrorContainer;
     QColor background, onBackground, surface, onSurface, surfaceVariant, onSurfaceVariant;
+    // Tones of the neutral palette between the surface and the on-surface colour.
+    QColor surfaceContainerLowest, surfaceContainerLow, surfaceContainer, surfaceContainerHigh,
+        surfaceContainerHighest;
     QColor inverseSurface, onInverseSurface, inversePrimary;
     QColor outline, outlineVariant, shadow, scrim, surfaceTint;
 

@@ -1,0 +1,193 @@
+#include "widgets/text_field.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRegularExpressionValidator>
+
+#include "widgets/theme.h"
+
+namespace corvanta::widgets {
+
+TextField::TextField(QWidget* parent, TextFieldStyle style) : QWidget(parent), style_(style), edit_(new QLineEdit(this))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setCursor(Qt::IBeamCursor);
+    setFocusProxy(edit_);
+    edit_->setFrame(false);
+    edit_->installEventFilter(this);
+    connect(edit_, &QLineEdit::textChanged, this, [this](const QString& t) {
+        update();
+        emit textChanged(t);
+    });
+}
+
+void TextField::setLabel(const QString& label)
+{
+    label_ = label;
+    place();
+    update();
+}
+
+void TextField::setHint(const QString& hint)
+{
+    hint_ = hint;
+    place();
+}
+
+void TextField::setError(const std::optional<QString>& error)
+{
+    error_ = error;
+    updateGeometry();
+    update();
+}
+
+void TextField::setSuffix(const QString& suffix)
+{
+    suffix_ = suffix;
+    place();
+    update();
+}
+
+void TextField::setNumeric(bool numeric)
+{
+    edit_->setValidator(numeric ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edit_)
+                                : nullptr);
+    edit_->setInputMethodHints(numeric ? Qt::ImhDigitsOnly : Qt::ImhNone);
+}
+
+void TextField::setText(const QString& text)
+{
+    edit_->setText(text);
+}
+
+QString TextField::text() const
+{
+    return edit_->text();
+}
+
+bool TextField::floating() const
+{
+    return edit_->hasFocus() || !edit_->text().isEmpty() || label_.isEmpty();
+}
+
+int TextField::supportingHeight() const
+{
+    if (!error_)
+        return 0;
+    return style_.supportingGap + static_cast<int>(std::ceil(Theme::of(this).text.bodySmall.lineHeight));
+}
+
+QSize TextField::sizeHint() const
+{
+    return {240, style_.fieldHeight + supportingHeight()};
+}
+
+QSize TextField::minimumSizeHint() const
+{
+    return {80, style_.fieldHeight + supportingHeight()};
+}
+
+void TextField::place()
+{
+    const Theme& t = Theme::of(this);
+    edit_->setFont(t.text.bodyLarge.font());
+    // The hint shows only while the label floats, so the two never overlap.
+    edit_->setPlaceholderText(floating() ? hint_ : QString());
+    const double suffixW = suffix_.isEmpty() ? 0 : QFontMetricsF(t.text.bodyLarge.font()).horizontalAdvance(suffix_) + 8;
+    const int h = static_cast<int>(std::ceil(t.text.bodyLarge.lineHeight)) + 4;
+    // Centred in the outline, which starts 4 below the top for the label.
+    edit_->setGeometry(style_.horizontalPadding, 4 + (style_.fieldHeight - 4 - h) / 2,
+                       width() - 2 * style_.horizontalPadding - static_cast<int>(suffixW), h);
+}
+
+void TextField::resizeEvent(QResizeEvent*)
+{
+    place();
+}
+
+void TextField::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::PaletteChange || e->type() == QEvent::FontChange)
+        place();
+    QWidget::changeEvent(e);
+}
+
+void TextField::mousePressEvent(QMouseEvent*)
+{
+    edit_->setFocus(Qt::MouseFocusReason);
+}
+
+bool TextField::eventFilter(QObject* watched, QEvent* e)
+{
+    if (watched == edit_ && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
+        place();
+        update();
+    }
+    return QWidget::eventFilter(watched, e);
+}
+
+void TextField::paintEvent(QPaintEvent*)
+{
+    const Theme& t = Theme::of(this);
+    const ColorScheme& c = t.colors;
+    const bool focused = edit_->hasFocus();
+    const bool err = error_.has_value();
+    QColor outline = err ? c.error : focused ? c.primary : c.outline;
+    QColor labelColor = err ? c.error : focused ? c.primary : c.onSurfaceVariant;
+    if (!isEnabled())
+        outline = labelColor = withAlpha(c.onSurface, 0.38);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double w = focused || err ? 2 : 1;
+    const QRectF box = QRectF(0, 0, width(), style_.fieldHeight).adjusted(w / 2, w / 2 + 4, -w / 2, -w / 2);
+
+    const QFont small = t.text.bodySmall.font(), large = t.text.bodyLarge.font();
+    const bool up = floating() && !label_.isEmpty();
+    QPainterPath path;
+    path.addRoundedRect(box, style_.radius, style_.radius);
+    if (up) {
+        // A gap in the top edge for the floating label.
+        const double lw = QFontMetricsF(small).horizontalAdvance(label_);
+        QPainterPath gap;
+        gap.addRect(QRectF(style_.horizontalPadding - 4, 0, lw + 8, box.top() + w + 1));
+        p.setClipPath(QPainterPath().united([&] {
+            QPainterPath all;
+            all.addRect(rect());
+            return all.subtracted(gap);
+        }()));
+    }
+    p.setPen(QPen(outline, w));
+    p.drawPath(path);
+    p.setClipping(false);
+
+    if (!label_.isEmpty()) {
+        p.setPen(labelColor);
+        if (up) {
+            p.setFont(small);
+            p.drawText(QRectF(style_.horizontalPadding, box.top() - 8, width(), 16), Qt::AlignLeft | Qt::AlignVCenter,
+                       label_);
+        } else {
+            p.setFont(large);
+            p.drawText(QRectF(style_.horizontalPadding, box.top(), width(), box.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, label_);
+        }
+    }
+    if (!suffix_.isEmpty() && floating()) {
+        p.setFont(large);
+        p.setPen(c.onSurfaceVariant);
+        p.drawText(QRectF(0, box.top(), width() - style_.horizontalPadding, box.height()),
+                   Qt::AlignRight | Qt::AlignVCenter, suffix_);
+    }
+    if (err) {
+        p.setFont(small);
+        p.setPen(isEnabled() ? c.error : labelColor);
+        p.drawText(QRectF(style_.horizontalPadding, style_.fieldHeight + style_.supportingGap,
+                          width() - 2 * style_.horizontalPadding, t.text.bodySmall.lineHeight),
+                   Qt::AlignLeft | Qt::AlignVCenter, *error_);
+    }
+}
+
+}  // namespace corvanta::widgets

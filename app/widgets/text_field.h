@@ -1,0 +1,66 @@
+#pragma once
+// The outlined text field: a floating label, a hint while empty, an error
+// text below the outline (which turns to the error colour), a suffix text and
+// a numeric form that takes digits only. A plain line edit does the editing.
+//
+//   auto* port = new TextField(this);
+//   port->setLabel(tr("Port"));  port->setNumeric(true);
+//   port->setError(portTip);     // none clears it
+
+#include <optional>
+
+#include <QWidget>
+
+class QLineEdit;
+
+namespace corvanta::widgets {
+
+struct TextFieldStyle {
+    int fieldHeight = 56;
+    int horizontalPadding = 16;
+    double radius = 4;
+    int supportingGap = 4;
+};
+
+class TextField : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TextField)
+
+public:
+    explicit TextField(QWidget* parent = nullptr, TextFieldStyle style = {});
+
+    void setLabel(const QString& label);
+    void setHint(const QString& hint);
+    void setError(const std::optional<QString>& error);
+    std::optional<QString> error() const { return error_; }
+    void setSuffix(const QString& suffix);
+    void setNumeric(bool numeric);
+    void setText(const QString& text);
+    QString text() const;
+    QLineEdit* lineEdit() const { return edit_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void textChanged(const QString& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    bool floating() const;
+    void place();
+    int supportingHeight() const;
+
+    TextFieldStyle style_;
+    QLineEdit* edit_;
+    QString label_, hint_, suffix_;
+    std::optional<QString> error_;
+};
+
+}  // namespace corvanta::widgets

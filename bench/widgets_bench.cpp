@@ -1,0 +1,98 @@
+// The kit's painting: a page of cards with shadows and icons, and a theme
+// switch of the whole gallery.
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QGridLayout>
+#include <QImage>
+#include <QPainter>
+
+#include "widgets/kit_gallery.h"
+#include "widgets/animation_controller.h"
+#include "widgets/app_card.h"
+#include "widgets/icons.h"
+#include "widgets/shadow.h"
+#include "widgets/theme_scope.h"
+
+using namespace corvanta::widgets;
+
+namespace {
+
+// 200 cards (10 by 20, 120 x 40 each) and 1,000 icons into a 1200 x 800 image.
+void BM_PaintCardsAndIcons(benchmark::State& state)
+{
+    QWidget page;
+    new ThemeScope(&page);
+    auto* grid = new QGridLayout(&page);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setSpacing(0);
+    for (int i = 0; i < 200; ++i)
+        grid->addWidget(new AppCard(i % 2 ? CommonCardType::plain : CommonCardType::filled), i / 10, i % 10);
+    page.resize(1200, 800);
+    page.show();
+    const std::vector<IconCode> codes = iconCodes();
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    const QColor color = Theme::of(&page).colors.onSurface;
+    for (auto _ : state) {
+        image.fill(Qt::white);
+        page.render(&image);
+        QPainter p(&image);
+        for (int i = 0; i < 1000; ++i)
+            paintIcon(p, codes[static_cast<std::size_t>(i) % codes.size()],
+                      QRectF((i % 40) * 30, (i / 40) * 30, 24, 24), color);
+        p.end();
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["shadowPixmaps"] = shadowCacheSize();
+}
+BENCHMARK(BM_PaintCardsAndIcons)->Unit(benchmark::kMillisecond);
+
+// Switching the whole gallery between light and dark and painting it again.
+void BM_GalleryThemeSwitch(benchmark::State& state)
+{
+    AnimationController::setJumpToEnd(true);
+    gallery::GalleryWindow window(QStringLiteral("all"));
+    window.resize(1200, 800);
+    window.show();
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    window.render(&image);
+    bool dark = false;
+    for (auto _ : state) {
+        dark = !dark;
+        window.scope()->setMode(dark ? corvanta::core::ThemeMode::dark : corvanta::core::ThemeMode::light);
+        window.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    AnimationController::setJumpToEnd(false);
+}
+BENCHMARK(BM_GalleryThemeSwitch)->Unit(benchmark::kMillisecond);
+
+// The repaint alone, for comparison with the switch.
+void BM_GalleryRepaint(benchmark::State& state)
+{
+    AnimationController::setJumpToEnd(true);
+    gallery::GalleryWindow window(QStringLiteral("all"));
+    window.resize(1200, 800);
+    window.show();
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        window.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    AnimationController::setJumpToEnd(false);
+}
+BENCHMARK(BM_GalleryRepaint)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
