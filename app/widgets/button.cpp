@@ -49,15 +49,10 @@ void paintStateLayer(QPainter& p, const QPainterPath& path, const QColor& color,
         p.fillPath(path, withAlpha(color, opacity));
 }
 
-Button::Button(const QString& text, ButtonStyle style, QWidget* parent)
-    : QAbstractButton(parent), style_(style), spinner_(new CircularProgress(CircularProgressStyle::small(), this))
+Button::Button(const QString& text, ButtonStyle style, QWidget* parent) : BusyButton(parent), style_(style)
 {
     setText(text);
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    spinner_->hide();
 }
 
 void Button::setButtonStyle(const ButtonStyle& style)
@@ -74,17 +69,6 @@ void Button::setIconCode(std::optional<core::IconCode> icon)
     update();
 }
 
-void Button::setBusy(bool busy)
-{
-    if (busy == busy_)
-        return;
-    busy_ = busy;
-    setDown(false);
-    spinner_->setVisible(busy);
-    spinner_->setValue(std::nullopt);
-    update();
-}
-
 QFont Button::labelFont() const
 {
     return Theme::of(this).text.labelLarge.font();
@@ -97,46 +81,6 @@ QSize Button::sizeHint() const
     if (icon_)
         w += style_.iconSize + style_.iconGap - (style_.kind == ButtonKind::text ? 0 : 8);
     return {static_cast<int>(std::ceil(w)), style_.height};
-}
-
-void Button::resizeEvent(QResizeEvent*)
-{
-    const QSize s = spinner_->sizeHint();
-    spinner_->move((width() - s.width()) / 2, (height() - s.height()) / 2);
-}
-
-bool Button::event(QEvent* e)
-{
-    if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
-        update();
-    return QAbstractButton::event(e);
-}
-
-void Button::mousePressEvent(QMouseEvent* e)
-{
-    if (busy_) {
-        e->accept();
-        return;
-    }
-    QAbstractButton::mousePressEvent(e);
-}
-
-void Button::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (busy_) {
-        e->accept();
-        return;
-    }
-    QAbstractButton::mouseReleaseEvent(e);
-}
-
-void Button::keyPressEvent(QKeyEvent* e)
-{
-    if (busy_ && (e->key() == Qt::Key_Space || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter)) {
-        e->accept();
-        return;
-    }
-    QAbstractButton::keyPressEvent(e);
 }
 
 void Button::paintEvent(QPaintEvent*)
@@ -158,12 +102,12 @@ void Button::paintEvent(QPaintEvent*)
         p.setPen(QPen(isEnabled() ? c.outline : withAlpha(c.onSurface, stateLayer::disabledContainer), 1));
         p.drawPath(path);
     }
-    if (isEnabled() && !busy_)
+    if (isEnabled() && !isBusy())
         paintStateLayer(p, path, fg, underMouse(), isDown());
     if (hasFocus() && isEnabled() && window()->testAttribute(Qt::WA_KeyboardFocusChange))
         p.setPen(QPen(c.secondary, 2)), p.drawRoundedRect(box.adjusted(1, 1, -1, -1), r - 1, r - 1);
-    if (busy_) {
-        spinner_->setColor(fg);
+    if (isBusy()) {
+        spinner()->setColor(fg);
         return;
     }
     const QFont font = labelFont();

@@ -10,9 +10,9 @@
 #include <chrono>
 #include <optional>
 
-#include <QAbstractButton>
 
 #include "core/widget_factory.h"
+#include "widgets/busy_button.h"
 #include "widgets/theme.h"
 
 namespace corvanta::widgets {
@@ -62,7 +62,7 @@ std::pair<QColor, QColor> buttonColors(const ButtonStyle& style, const ColorSche
 // Paints the hover or pressed state layer of color over path.
 void paintStateLayer(QPainter& painter, const QPainterPath& path, const QColor& color, bool hovered, bool pressed);
 
-class Button : public QAbstractButton {
+class Button : public BusyButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Button)
 
@@ -72,28 +72,18 @@ public:
     void setButtonStyle(const ButtonStyle& style);
     const ButtonStyle& buttonStyle() const { return style_; }
     void setIconCode(std::optional<core::IconCode> icon);
-    // Busy: the spinner replaces the label and presses do nothing.
-    void setBusy(bool busy);
-    bool isBusy() const { return busy_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     QFont labelFont() const;
 
     ButtonStyle style_;
     std::optional<core::IconCode> icon_;
-    bool busy_ = false;
-    CircularProgress* spinner_;
 };
 
 }  // namespace corvanta::widgets

@@ -1,6 +1,5 @@
 #include "widgets/icon_button.h"
 
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -12,14 +11,9 @@
 namespace corvanta::widgets {
 
 IconButton::IconButton(core::IconCode icon, IconButtonStyle style, QWidget* parent)
-    : QAbstractButton(parent), icon_(icon), style_(style),
-      spinner_(new CircularProgress(CircularProgressStyle::small(), this))
+    : BusyButton(parent), icon_(icon), style_(style)
 {
-    setAttribute(Qt::WA_Hover);
-    setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::StrongFocus);
     setFixedSize(style.size, style.size);
-    spinner_->hide();
 }
 
 void IconButton::setIconCode(core::IconCode icon)
@@ -33,44 +27,6 @@ void IconButton::setIconButtonStyle(const IconButtonStyle& style)
     style_ = style;
     setFixedSize(style.size, style.size);
     update();
-}
-
-void IconButton::setBusy(bool busy)
-{
-    if (busy == busy_)
-        return;
-    busy_ = busy;
-    setDown(false);
-    spinner_->setVisible(busy);
-    spinner_->setValue(std::nullopt);
-    update();
-}
-
-void IconButton::resizeEvent(QResizeEvent*)
-{
-    const QSize s = spinner_->sizeHint();
-    spinner_->move((width() - s.width()) / 2, (height() - s.height()) / 2);
-}
-
-bool IconButton::event(QEvent* e)
-{
-    if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
-        update();
-    return QAbstractButton::event(e);
-}
-
-void IconButton::mousePressEvent(QMouseEvent* e)
-{
-    if (busy_)
-        return e->accept();
-    QAbstractButton::mousePressEvent(e);
-}
-
-void IconButton::mouseReleaseEvent(QMouseEvent* e)
-{
-    if (busy_)
-        return e->accept();
-    QAbstractButton::mouseReleaseEvent(e);
 }
 
 void IconButton::paintEvent(QPaintEvent*)
@@ -104,10 +60,10 @@ void IconButton::paintEvent(QPaintEvent*)
         p.fillPath(path, bg);
     if (style_.kind == IconButtonKind::outlined)
         p.setPen(QPen(c.outline, 1)), p.drawPath(path);
-    if (isEnabled() && !busy_)
+    if (isEnabled() && !isBusy())
         paintStateLayer(p, path, fg, underMouse(), isDown());
-    if (busy_) {
-        spinner_->setColor(fg);
+    if (isBusy()) {
+        spinner()->setColor(fg);
         return;
     }
     const double s = style_.iconSize;

@@ -7,13 +7,12 @@
 
 #include <optional>
 
-#include <QAbstractButton>
+#include <QColor>
 
 #include "core/widget_factory.h"
+#include "widgets/busy_button.h"
 
 namespace corvanta::widgets {
-
-class CircularProgress;
 
 enum class IconButtonKind { standard, filled, tonal, outlined };
 
@@ -48,7 +47,7 @@ struct IconButtonStyle {
     }
 };
 
-class IconButton : public QAbstractButton {
+class IconButton : public BusyButton {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(IconButton)
 
@@ -59,22 +58,14 @@ public:
     void setIconCode(core::IconCode icon);
     core::IconCode iconCode() const { return icon_; }
     void setIconButtonStyle(const IconButtonStyle& style);
-    void setBusy(bool busy);
-    bool isBusy() const { return busy_; }
     QSize sizeHint() const override { return {style_.size, style_.size}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    bool event(QEvent* event) override;
 
 private:
     core::IconCode icon_;
     IconButtonStyle style_;
-    bool busy_ = false;
-    CircularProgress* spinner_;
 };
 
 }  // namespace corvanta::widgets

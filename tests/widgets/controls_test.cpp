@@ -96,6 +96,8 @@ TEST(Buttons, BusyButtonsAreInert)
     test::clickAt(&window, {220, 20});
     button->setFocus();
     QTest::keyClick(button, Qt::Key_Space);
+    icon->setFocus();
+    QTest::keyClick(icon, Qt::Key_Space);
     EXPECT_EQ(clicks.count(), 1) << "busy: presses do nothing";
     EXPECT_EQ(iconClicks.count(), 1);
 
