@@ -1,5 +1,8 @@
 #include "shell/http_client.h"
 
+#include <cstring>
+
+#include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -7,9 +10,11 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QSslConfiguration>
 
 #include "base/coro.h"
 #include "base/log.h"
+#include "base/worker.h"
 #include "shell/proxy_override.h"
 
 namespace corvanta::shell {
@@ -46,8 +51,18 @@ struct Transfer {
     std::optional<base::Millis> connectLimit;
     std::optional<base::Millis> sendLimit;
     std::optional<base::Millis> receiveLimit;
+    std::optional<qint64> maxBytes;
     std::optional<HttpErrorKind> abortedAs;
     base::TimerHandle timer;
+    // Read as it arrives, so the limit holds before the bytes pile up.
+    QByteArray body;
+    bool tooLarge = false;
+    // Whether a request byte may have been written. Only a new TLS
+    // connection tells for sure: nothing is written before its session
+    // stands. A reused connection, or plain http, may have written at once.
+    bool https = false;
+    bool mayHaveWritten = true;
+    qint64 bodySent = 0;
 
     void abort(HttpErrorKind kind)
     {
@@ -89,20 +104,48 @@ void watchPhases(const std::shared_ptr<Transfer>& t)
 {
     using Phase = Transfer::Phase;
     QNetworkReply* reply = t->reply;
+    QObject::connect(reply, &QNetworkReply::socketStartedConnecting, reply, [t] {
+        if (t->https && t->phase == Phase::connecting)
+            t->mayHaveWritten = false;
+    });
     QObject::connect(reply, &QNetworkReply::encrypted, reply, [t] {
+        t->mayHaveWritten = true;
         if (t->phase == Phase::connecting)
             enter(t, t->hasBody ? Phase::sending : Phase::receiving);
     });
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply, [t](qint64 sent, qint64 total) {
+        t->bodySent = std::max(t->bodySent, sent);
+        if (sent > 0)
+            t->mayHaveWritten = true;
         if (sent > 0 && t->phase == Phase::connecting)
             enter(t, Phase::sending);
         if (total > 0 && sent == total && t->phase == Phase::sending)
             enter(t, Phase::receiving);
     });
-    const auto alive = [t] { enter(t, Phase::receiving); };
+    const auto alive = [t] {
+        t->mayHaveWritten = true;
+        enter(t, Phase::receiving);
+    };
     QObject::connect(reply, &QNetworkReply::requestSent, reply, alive);
-    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, alive);
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, alive);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [t, alive] {
+        alive();
+        const QVariant length = t->reply ? t->reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+        if (t->maxBytes && length.isValid() && length.toLongLong() > *t->maxBytes) {
+            t->tooLarge = true;
+            t->abort(HttpErrorKind::unknown);
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [t, alive] {
+        alive();
+        if (!t->reply || t->abortedAs)
+            return;
+        t->body += t->reply->readAll();
+        if (t->maxBytes && t->body.size() > *t->maxBytes) {
+            t->tooLarge = true;
+            t->body.clear();
+            t->abort(HttpErrorKind::unknown);
+        }
+    });
 }
 
 std::optional<base::Json> decodeBody(const QByteArray& body, ResponseType type)
@@ -122,14 +165,15 @@ std::optional<base::Json> decodeBody(const QByteArray& body, ResponseType type)
     return base::Json(QString::fromUtf8(body));
 }
 
-HttpResponse readResponse(QNetworkReply& reply)
+HttpResponse readResponse(QNetworkReply& reply, QByteArray alreadyRead)
 {
     HttpResponse response;
     response.statusCode = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     response.statusMessage = reply.attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
     for (const auto& [name, value] : reply.rawHeaderPairs())
         response.headers.emplace_back(name, value);
-    response.body = reply.readAll();
+    response.body = std::move(alreadyRead);
+    response.body += reply.readAll();
     response.url = reply.url();
     return response;
 }
@@ -144,6 +188,9 @@ HttpErrorKind kindOf(QNetworkReply::NetworkError error)
         return HttpErrorKind::cancel;
     case E::TimeoutError:
         return HttpErrorKind::connectionTimeout;
+    case E::ContentReSendError:
+        // The connection closed under a request that must not go twice.
+        return HttpErrorKind::connectionError;
     case E::TooManyRedirectsError:
     case E::InsecureRedirectError:
         return HttpErrorKind::unknown;
@@ -165,6 +212,8 @@ QString timeoutText(HttpErrorKind kind)
         return QStringLiteral("Sending the request timed out");
     case HttpErrorKind::receiveTimeout:
         return QStringLiteral("Receiving the answer timed out");
+    case HttpErrorKind::unknown:
+        return QStringLiteral("The answer is larger than the limit");
     default:
         return QStringLiteral("Request cancelled");
     }
@@ -186,21 +235,69 @@ struct Hop {
     QByteArray method;
     HttpHeaders headers;
     QByteArray body;
+    bool sendOnce = false;
 };
 
 struct Limits {
     std::optional<base::Millis> connect;
     std::optional<base::Millis> send;
     std::optional<base::Millis> receive;
+    std::optional<qint64> bytes;
 };
 
-void decode(HttpResponse& response, ResponseType type)
+// Large answers are decoded on a worker: parsing megabytes would stall the
+// event loop. The worker reads a shared view of the body, never a copy.
+QCoro::Task<> decode(HttpResponse& response, ResponseType type)
 {
     try {
+        if (type == ResponseType::bytes || response.body.size() <= workerDecodeBytes) {
         response.data = decodeBody(response.body, type);
+            co_return;
+        }
+        auto job = base::runOnWorker([body = response.body, type] { return decodeBody(body, type); });
+        response.data = co_await job;
     } catch (const base::JsonDepthError& e) {
         throw HttpError(HttpErrorKind::unknown, QString::fromUtf8(e.what()));
     }
+}
+
+// A request body that can be read once. Qt sends a request again by itself
+// when a kept-open connection closes under it; a body that cannot be
+// rewound makes it report the failure instead, so a request that changes
+// something is never sent twice behind the caller's back.
+class OnceBody final : public QIODevice {
+public:
+    explicit OnceBody(QByteArray data)
+        : data_(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override { return data_.size() - pos_ + QIODevice::bytesAvailable(); }
+    bool reset() override { return false; }
+
+protected:
+    qint64 readData(char* out, qint64 max) override
+    {
+        const qint64 n = std::min(max, data_.size() - pos_);
+        std::memcpy(out, data_.constData() + pos_, static_cast<std::size_t>(n));
+        pos_ += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray data_;
+    qint64 pos_ = 0;
+};
+
+// A request that must go once found its connection closed before any of its
+// body was written: the sender may issue it once more on a new connection.
+struct NothingSent { };
+
+bool neverConnected(QNetworkReply::NetworkError error)
+{
+    return error == QNetworkReply::ConnectionRefusedError || error == QNetworkReply::HostNotFoundError;
 }
 
 // Headers that say who the caller is: they never travel to another origin.
@@ -288,9 +385,14 @@ HttpHeaders mergedHeaders(const HttpHeaders& client, const HttpHeaders& own)
 
 // One request and its answer, redirects not followed; the body is not decoded.
 QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, Hop hop, Limits limits,
-                                   std::shared_ptr<HttpCancelToken> cancelToken)
+    std::shared_ptr<HttpCancelToken> cancelToken, QList<QSslCertificate> extraTrusted)
 {
     QNetworkRequest nr(hop.url);
+    if (!extraTrusted.isEmpty()) {
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.addCaCertificates(extraTrusted);
+        nr.setSslConfiguration(tls);
+    }
     // Every redirect passes followRedirect: Qt's own policies would carry
     // credentials and request bodies to wherever the server points.
     nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
@@ -302,9 +404,19 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, Hop hop, Limi
     transfer->connectLimit = limits.connect;
     transfer->sendLimit = limits.send;
     transfer->receiveLimit = limits.receive;
+    transfer->maxBytes = limits.bytes;
+    transfer->https = isHttps(hop.url);
 
     base::Completion<void> done;
+    if (hop.sendOnce) {
+        nr.setHeader(QNetworkRequest::ContentLengthHeader, hop.body.size());
+        nr.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+        auto* body = new OnceBody(hop.body);
+        transfer->reply = manager.sendCustomRequest(nr, hop.method, body);
+        body->setParent(transfer->reply);
+    } else {
     transfer->reply = manager.sendCustomRequest(nr, hop.method, hop.body);
+    }
     QNetworkReply* reply = transfer->reply;
     // Resumed from inside the reply's own signal: delete it only later.
     const auto dropReply = qScopeGuard([transfer] {
@@ -333,21 +445,36 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, Hop hop, Limi
     if (cancelToken)
         HttpCancelAccess::unsubscribe(*cancelToken, cancelId);
 
-    if (transfer->abortedAs)
-        throw HttpError(*transfer->abortedAs, timeoutText(*transfer->abortedAs));
+    if (transfer->abortedAs) {
+        HttpError error(*transfer->abortedAs, timeoutText(*transfer->abortedAs));
+        if (transfer->tooLarge)
+            error.asTooLarge();
+        if (!transfer->mayHaveWritten)
+            error.asNotSent();
+        throw error;
+    }
     if (!transfer->reply)
         throw HttpError(HttpErrorKind::cancel, QStringLiteral("The client was closed"));
 
     const QNetworkReply::NetworkError error = reply->error();
+    // Qt found the connection closed and would send again; not one byte of
+    // the body had left, so the server cannot have acted on it.
+    if (error == QNetworkReply::ContentReSendError && transfer->bodySent == 0 && !hop.body.isEmpty())
+        throw NothingSent {};
     const HttpErrorKind kind = kindOf(error);
     const bool transferFailed = error != QNetworkReply::NoError && kind != HttpErrorKind::unknown;
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (answered && !transferFailed) {
-        HttpResponse response = readResponse(*reply);
+        HttpResponse response = readResponse(*reply, std::exchange(transfer->body, {}));
+        if (limits.bytes && response.body.size() > *limits.bytes)
+            throw HttpError(HttpErrorKind::unknown, timeoutText(HttpErrorKind::unknown)).asTooLarge();
         co_return response;
     }
     // Qt's texts may name the address, which may carry a token.
-    throw HttpError(kind, base::maskLogText(reply->errorString()));
+    HttpError failure(kind, base::maskLogText(reply->errorString()));
+    if (neverConnected(error) || !transfer->mayHaveWritten)
+        failure.asNotSent();
+    throw failure;
 }
 
 }  // namespace
@@ -385,7 +512,24 @@ void HttpCancelToken::unsubscribe(int id)
 
 HttpError::HttpError(HttpErrorKind kind, const QString& message, std::optional<HttpResponse> response)
     : std::runtime_error(message.toStdString()), kind_(kind), message_(message), response_(std::move(response))
+{ }
+
+HttpError& HttpError::withInner(std::exception_ptr inner)
 {
+    inner_ = std::move(inner);
+    return *this;
+}
+
+HttpError& HttpError::asTooLarge()
+{
+    tooLarge_ = true;
+    return *this;
+}
+
+HttpError& HttpError::asNotSent()
+{
+    mayHaveReachedServer_ = false;
+    return *this;
 }
 
 HttpClient::HttpClient(HttpClientOptions options)
@@ -429,19 +573,35 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
 {
     if (options_.prepare)
         options_.prepare(request);
-    Hop hop{resolve(request), request.method, mergedHeaders(options_.headers, request.headers), request.body};
+    Hop hop { resolve(request), request.method, mergedHeaders(options_.headers, request.headers), request.body,
+        request.sendOnce };
     if (!isWebAddress(hop.url))
-        throw HttpError(HttpErrorKind::unknown, QStringLiteral("Invalid request address"));
+        throw HttpError(HttpErrorKind::unknown, QStringLiteral("Invalid request address")).asNotSent();
     Limits limits;
     limits.connect = request.connectTimeout ? request.connectTimeout : options_.connectTimeout;
     limits.send = request.sendTimeout ? request.sendTimeout : options_.sendTimeout;
     limits.receive = request.receiveTimeout ? request.receiveTimeout : options_.receiveTimeout;
+    limits.bytes = request.maxResponseBytes ? request.maxResponseBytes : options_.maxResponseBytes;
 
     for (int redirects = 0;; ++redirects) {
-        if (request.cancelToken && request.cancelToken->isCancelled())
-            throw HttpError(HttpErrorKind::cancel, timeoutText(HttpErrorKind::cancel));
-        auto exchanged = exchange(*manager_, hop, limits, request.cancelToken);
-        HttpResponse response = co_await exchanged;
+        if (request.cancelToken && request.cancelToken->isCancelled()) {
+            HttpError cancelled(HttpErrorKind::cancel, timeoutText(HttpErrorKind::cancel));
+            // A redirect's answer came, so the first request did arrive.
+            if (redirects == 0)
+                cancelled.asNotSent();
+            throw cancelled;
+        }
+        std::optional<HttpResponse> answer;
+        for (int attempt = 0; !answer; ++attempt) {
+            try {
+                auto exchanged = exchange(*manager_, hop, limits, request.cancelToken, extraTrusted_);
+                answer = co_await exchanged;
+            } catch (const NothingSent&) {
+                if (attempt > 0)
+                    throw HttpError(HttpErrorKind::connectionError, QStringLiteral("The connection closed"));
+            }
+        }
+        HttpResponse response = std::move(*answer);
         const bool redirect = isRedirect(response.statusCode) && !response.header("Location").isEmpty();
         std::optional<QString> refused;
         if (redirect && redirects >= options_.maxRedirects)
@@ -450,7 +610,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
             refused = followRedirect(hop, response);
         if (redirect && !refused)
             continue;
-        decode(response, request.responseType);
+        auto decoding = decode(response, request.responseType);
+        co_await decoding;
         if (refused)
             throw HttpError(HttpErrorKind::unknown, *refused, std::move(response));
         const auto& accepts = request.validateStatus ? request.validateStatus : defaultStatusCheck;
@@ -468,6 +629,11 @@ QCoro::Task<HttpResponse> HttpClient::get(const QString& url, ResponseType respo
     request.responseType = responseType;
     auto task = send(std::move(request));
     co_return co_await std::move(task);
+}
+
+void HttpClient::setExtraTrustedCertificates(QList<QSslCertificate> certificates)
+{
+    extraTrusted_ = std::move(certificates);
 }
 
 QByteArray formUrlEncoded(const std::vector<std::pair<QString, QString>>& fields)

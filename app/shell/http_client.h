@@ -16,7 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include <map>
+
 #include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 #include <qcoro/qcorotask.h>
@@ -39,8 +43,11 @@ enum class HttpErrorKind {
     cancel,             // cancelled by the caller
     connectionError,    // refused, reset, host not found, proxy failure
     unknown,            // anything else (invalid address, a redirect refused or one too many,
-                        // an answer nested too deep, protocol errors)
+                        // an answer nested too deep or too large, protocol errors)
 };
+
+// Answers larger than this are decoded on a worker, off the event loop.
+inline constexpr qsizetype workerDecodeBytes = 256 * 1024;
 
 // How the answer body is decoded into HttpResponse::data.
 enum class ResponseType {
@@ -78,6 +85,10 @@ private:
     std::vector<std::pair<int, std::function<void()>>> listeners_;
 };
 
+// Values that travel with a request through its callers' hooks and re-sends;
+// never sent. Copies of a request share one map.
+using HttpExtra = std::map<QString, base::Json>;
+
 struct HttpRequest {
     QByteArray method = "GET";
     QString url{};  // absolute, or a path joined to the client's base address
@@ -89,7 +100,13 @@ struct HttpRequest {
     std::optional<base::Millis> connectTimeout{};      // override the client's
     std::optional<base::Millis> sendTimeout{};
     std::optional<base::Millis> receiveTimeout{};
+    std::optional<qint64> maxResponseBytes{};  // override the client's
+    // Never sent twice by the network layer: Qt repeats a request by itself
+    // when its connection closes without an answer. Set, a closed connection
+    // fails it (connectionError) unless not one body byte had left.
+    bool sendOnce = false;
     std::shared_ptr<HttpCancelToken> cancelToken{};
+    std::shared_ptr<HttpExtra> extra = std::make_shared<HttpExtra>();
 };
 
 class HttpError : public std::runtime_error {
@@ -100,11 +117,27 @@ public:
     HttpErrorKind kind() const { return kind_; }
     const QString& message() const { return message_; }
     const std::optional<HttpResponse>& response() const { return response_; }
+    // The failure behind this one, when it wraps another (a text or an error).
+    const std::exception_ptr& inner() const { return inner_; }
+    // The answer passed the receive limit (kind unknown).
+    bool isTooLarge() const { return tooLarge_; }
+    // False only when no byte of the request can have left: the connection
+    // was refused, the host is unknown, or the connect phase of a new TLS
+    // connection ended (a time-out, a cancel) before its session stood.
+    // Decides whether a request that changes something may go again.
+    bool mayHaveReachedServer() const { return mayHaveReachedServer_; }
+
+    HttpError& withInner(std::exception_ptr inner);
+    HttpError& asTooLarge();
+    HttpError& asNotSent();
 
 private:
     HttpErrorKind kind_;
     QString message_;
     std::optional<HttpResponse> response_;
+    std::exception_ptr inner_;
+    bool tooLarge_ = false;
+    bool mayHaveReachedServer_ = true;
 };
 
 struct HttpClientOptions {
@@ -121,6 +154,10 @@ struct HttpClientOptions {
     // into a GET without body; 307 and 308 repeat it as it was. https to
     // http is always refused.
     int maxRedirects = 5;
+    // Answers of more bytes are refused while they arrive (unknown,
+    // isTooLarge()): the Content-Length when the headers come, then the
+    // bytes read. None: no limit.
+    std::optional<qint64> maxResponseBytes{};
     // Runs once per send, before the first request (a header chosen afresh);
     // not again for the redirects it follows.
     std::function<void(HttpRequest&)> prepare{};
@@ -142,10 +179,15 @@ public:
 
     QCoro::Task<HttpResponse> get(const QString& url, ResponseType responseType = ResponseType::json);
 
+    // Tests only: certificate authorities trusted beside the system's, for
+    // this client's requests. Certificates are still verified.
+    void setExtraTrustedCertificates(QList<QSslCertificate> certificates);
+
 private:
     QUrl resolve(const HttpRequest& request) const;
 
     HttpClientOptions options_;
+    QList<QSslCertificate> extraTrusted_;
     std::unique_ptr<QNetworkAccessManager> manager_;
 };
 
