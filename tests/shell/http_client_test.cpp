@@ -1,10 +1,12 @@
 #include <memory>
 
+#include <QSslSocket>
 #include <gtest/gtest.h>
 
 #include "local_http_server.h"
 #include "shell/http_client.h"
 #include "support/run_task.h"
+#include "support/test_certificate.h"
 #include "support/virtual_clock.h"
 
 using namespace std::chrono_literals;
@@ -162,4 +164,32 @@ TEST(HttpClient, AnAnswerNestedPastTheCapIsRefused)
         ASSERT_TRUE(e.response() && e.response()->data);
         EXPECT_EQ(base::dumpJson(*e.response()->data), atCap.toStdString());
     }
+}
+
+// Extra trusted certificates widen whom the client trusts; verification stays
+// on, and a handshake that failed never reached the server.
+TEST(HttpClient, ExtraTrustedCertificatesAreTrustedAndOthersStillRefused)
+{
+    if (!QSslSocket::supportsSsl())
+        GTEST_SKIP() << "no TLS backend";
+    const auto tls = test::makeSelfSignedCertificate();
+    ASSERT_TRUE(tls.has_value());
+    LocalHttpServer server(*tls);
+    server.respond([](const auto&) { return LocalHttpServer::Reply{200, R"({"ok": true})"}; });
+
+    shell::HttpClient untrusting;
+    try {
+        test::runTask(untrusting.get(server.url(QStringLiteral("/x"))));
+        ADD_FAILURE() << "a self-signed server was accepted";
+    } catch (const shell::HttpError& e) {
+        EXPECT_EQ(e.kind(), HttpErrorKind::badCertificate);
+        EXPECT_FALSE(e.mayHaveReachedServer());
+    }
+    EXPECT_TRUE(server.requests().empty());
+
+    shell::HttpClient trusting;
+    trusting.setExtraTrustedCertificates({tls->certificate});
+    const auto response = test::runTask(trusting.get(server.url(QStringLiteral("/x"))));
+    EXPECT_EQ(response.data, base::parseJson(R"({"ok": true})"));
+    EXPECT_EQ(server.requests().size(), 1u);
 }
