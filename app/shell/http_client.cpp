@@ -134,6 +134,23 @@ HttpResponse readResponse(QNetworkReply& reply)
     return response;
 }
 
+// Qt can finish a reply without an error when the server closes the
+// connection before the body it announced is complete: a close racing the
+// read. Content-Length stays in the headers only when Qt did not unpack the
+// body, so it counts the bytes received.
+bool isCutShort(const HttpResponse& response, const QByteArray& method)
+{
+    const int status = response.statusCode;
+    if (method.toUpper() == "HEAD" || status < 200 || status == 204 || status == 304)
+        return false;
+    if (response.header("Transfer-Encoding").toLower().contains("chunked"))
+        return false;
+    const QByteArray announced = response.header("Content-Length").trimmed();
+    bool ok = false;
+    const qint64 length = announced.toLongLong(&ok);
+    return ok && response.body.size() < length;
+}
+
 HttpErrorKind kindOf(QNetworkReply::NetworkError error)
 {
     using E = QNetworkReply::NetworkError;
@@ -344,6 +361,9 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, Hop hop, Limi
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (answered && !transferFailed) {
         HttpResponse response = readResponse(*reply);
+        if (isCutShort(response, hop.method))
+            throw HttpError(HttpErrorKind::connectionError,
+                            QStringLiteral("The connection closed before the whole answer arrived"));
         co_return response;
     }
     // Qt's texts may name the address, which may carry a token.
