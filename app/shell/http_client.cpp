@@ -178,6 +178,23 @@ HttpResponse readResponse(QNetworkReply& reply, QByteArray alreadyRead)
     return response;
 }
 
+// Qt can finish a reply without an error when the server closes the
+// connection before the body it announced is complete: a close racing the
+// read. Content-Length stays in the headers only when Qt did not unpack the
+// body, so it counts the bytes received.
+bool isCutShort(const HttpResponse& response, const QByteArray& method)
+{
+    const int status = response.statusCode;
+    if (method.toUpper() == "HEAD" || status < 200 || status == 204 || status == 304)
+        return false;
+    if (response.header("Transfer-Encoding").toLower().contains("chunked"))
+        return false;
+    const QByteArray announced = response.header("Content-Length").trimmed();
+    bool ok = false;
+    const qint64 length = announced.toLongLong(&ok);
+    return ok && response.body.size() < length;
+}
+
 HttpErrorKind kindOf(QNetworkReply::NetworkError error)
 {
     using E = QNetworkReply::NetworkError;
@@ -468,6 +485,9 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, Hop hop, Limi
         HttpResponse response = readResponse(*reply, std::exchange(transfer->body, {}));
         if (limits.bytes && response.body.size() > *limits.bytes)
             throw HttpError(HttpErrorKind::unknown, timeoutText(HttpErrorKind::unknown)).asTooLarge();
+        if (isCutShort(response, hop.method))
+            throw HttpError(HttpErrorKind::connectionError,
+                            QStringLiteral("The connection closed before the whole answer arrived"));
         co_return response;
     }
     // Qt's texts may name the address, which may carry a token.

@@ -193,3 +193,15 @@ TEST(HttpClient, ExtraTrustedCertificatesAreTrustedAndOthersStillRefused)
     EXPECT_EQ(response.data, base::parseJson(R"({"ok": true})"));
     EXPECT_EQ(server.requests().size(), 1u);
 }
+
+// A body Qt unpacks is shorter than the Content-Length of the packed one
+// (Qt drops that header): it must not pass for an answer cut short.
+TEST(HttpClient, AnUnpackedAnswerShorterThanItsPackedLengthIsWhole)
+{
+    LocalHttpServer server;
+    const QByteArray gzipOfA = QByteArray::fromHex("1f8b08000000000000034b040043beb7e801000000");
+    server.respond([&](const auto&) { return LocalHttpServer::Reply{200, gzipOfA, {{"Content-Encoding", "gzip"}}}; });
+    shell::HttpClient client;
+    const auto response = test::runTask(client.get(server.url(QStringLiteral("/packed")), shell::ResponseType::bytes));
+    EXPECT_EQ(response.body, QByteArray("a"));
+}

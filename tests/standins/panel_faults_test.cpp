@@ -1,6 +1,7 @@
 // The stand-in panel's scripts and faults as the application's HTTP client
 // sees them.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -63,6 +64,18 @@ TEST(PanelFaults, EachFaultAsTheHttpClientSeesIt)
     other.serve("/ok", {200, "fine"});
     shell::HttpClient client({.connectTimeout = 15s, .receiveTimeout = 20s});
 
+    // Requests as the server recorded them. Qt's transport sends a request
+    // again, on a new connection, when the close of the first one races its
+    // read: always when the close comes before any answer, now and then when
+    // the close ends an open body (the copy is dropped once the first answer
+    // is read).
+    struct Count {
+        std::size_t least;
+        std::size_t most;
+    };
+    constexpr Count once{1, 1};
+    constexpr Count resent{2, SIZE_MAX};
+    constexpr Count onceOrCopiedOnce{1, 2};
     struct Case {
         const char* name;
         PanelScript script;
@@ -70,24 +83,25 @@ TEST(PanelFaults, EachFaultAsTheHttpClientSeesIt)
         std::optional<HttpErrorKind> error;
         int status;
         qsizetype bytes;
-        int requests;  // as the server recorded them
+        Count requests;
     };
     const QString otherUrl = other.url(QStringLiteral("/ok"));
     const QString viaLocalhost = QStringLiteral("http://localhost:%1/chain").arg(other.port());
     other.script("/chain", PanelScript::redirect(307, otherUrl));
     const Case cases[] = {
-        {"never answer", PanelScript::neverAnswer(), {}, HttpErrorKind::connectionTimeout, 0, 0, 1},
-        {"close before answering", PanelScript::closeBeforeAnswer(), {}, HttpErrorKind::connectionError, 0, 0, 0},
-        {"close before answering a POST", PanelScript::closeBeforeAnswer(), "plan_id=1", HttpErrorKind::connectionError, 0, 0, 1},
-        {"reset after the body", PanelScript::resetAfterBody(), "plan_id=1", HttpErrorKind::connectionError, 0, 0, 1},
-        {"body with length", PanelScript::body(300000), {}, std::nullopt, 200, 300000, 1},
+        {"never answer", PanelScript::neverAnswer(), {}, HttpErrorKind::connectionTimeout, 0, 0, once},
+        {"close before answering", PanelScript::closeBeforeAnswer(), {}, HttpErrorKind::connectionError, 0, 0, resent},
+        {"close before answering a POST", PanelScript::closeBeforeAnswer(), "plan_id=1", HttpErrorKind::connectionError, 0, 0,
+         once},
+        {"reset after the body", PanelScript::resetAfterBody(), "plan_id=1", HttpErrorKind::connectionError, 0, 0, once},
+        {"body with length", PanelScript::body(300000), {}, std::nullopt, 200, 300000, once},
         {"body without length", PanelScript::body(300000, PanelScript::BodyEnd::withoutLength), {}, std::nullopt, 200,
-         300000, 1},
+         300000, onceOrCopiedOnce},
         {"body ending early", PanelScript::body(300000, PanelScript::BodyEnd::early), {}, HttpErrorKind::connectionError,
-         0, 0, 1},
+         0, 0, onceOrCopiedOnce},
         {"redirect to another port and to localhost", PanelScript::redirect(302, viaLocalhost), {}, std::nullopt, 200, 4,
-         1},
-        {"fixed answer", PanelScript::json(500, R"({"message": "boom"})"), {}, HttpErrorKind::badResponse, 500, 0, 1},
+         once},
+        {"fixed answer", PanelScript::json(500, R"({"message": "boom"})"), {}, HttpErrorKind::badResponse, 500, 0, once},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,13 +124,9 @@ TEST(PanelFaults, EachFaultAsTheHttpClientSeesIt)
         EXPECT_EQ(outcome->error, c.error);
         EXPECT_EQ(outcome->status, c.status);
         EXPECT_EQ(outcome->bytes, c.bytes);
-        // Qt's transport sends a request again, on a new connection, when
-        // the first one closes without an answer; 0 means "more than one".
         const std::size_t made = panel.requestsFor("/x").size() - before;
-        if (c.requests > 0)
-            EXPECT_EQ(made, std::size_t(c.requests));
-        else
-            EXPECT_GT(made, 1u);
+        EXPECT_GE(made, c.requests.least);
+        EXPECT_LE(made, c.requests.most);
     }
     EXPECT_TRUE(panel.requestsFor("/x").back().connection > panel.requestsFor("/x").front().connection);
     EXPECT_EQ(other.requestsFor("/chain").size(), 1u);
