@@ -12,6 +12,11 @@ const char* const routeProperty = "corvantaRoute";
 
 Route::Route(QString name) : name_(std::move(name)) {}
 
+Navigator* Route::navigator() const
+{
+    return navigator_.data();
+}
+
 Route::~Route()
 {
     complete(std::nullopt);

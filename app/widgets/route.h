@@ -31,7 +31,7 @@ public:
     ~Route() override;
 
     const QString& name() const { return name_; }
-    Navigator* navigator() const { return navigator_; }
+    Navigator* navigator() const;
     // The widget the route shows in its navigator; null before the push.
     QWidget* widget() const { return widget_; }
     bool isCompleted() const { return completion_.isSet(); }
