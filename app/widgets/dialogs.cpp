@@ -51,12 +51,14 @@ public:
         : QWidget(parent), current_(current), index_(index)
     {
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(24 + markSize + spacing::l, 0, 24, 0);
-        row->addWidget(new TextLabel(text, &TextTheme::bodyLarge, &ColorScheme::onSurface, this));
+        row->setContentsMargins(markSize + spacing::l, 0, 0, 0);
+        auto* label = new TextLabel(text, &TextTheme::bodyLarge, &ColorScheme::onSurface, this);
+        label->setWordWrap(false);
+        row->addWidget(label);
+        setMinimumHeight(rowHeight);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
     }
-    QSize sizeHint() const override { return {QWidget::sizeHint().width(), 48}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -66,7 +68,7 @@ protected:
         const ColorScheme& c = Theme::of(this).colors;
         if (underMouse())
             p.fillRect(rect(), withAlpha(c.onSurface, stateLayer::hover));
-        const QRectF mark(24, (height() - markSize) / 2.0, markSize, markSize);
+        const QRectF mark(0, (height() - markSize) / 2.0, markSize, markSize);
         p.setPen(QPen(current_ ? c.primary : c.onSurfaceVariant, 2));
         p.drawEllipse(mark.adjusted(1, 1, -1, -1));
         if (current_) {
@@ -83,7 +85,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { event->accept(); }
 
 private:
-    static constexpr int markSize = 20;
+    static constexpr int markSize = 20, rowHeight = 48;
     bool current_;
     int index_;
 };
@@ -113,17 +115,14 @@ OptionsDialog::OptionsDialog(const QString& title, const QStringList& texts, int
     layout->setContentsMargins(0, 0, 0, 0);
     auto* list = new QWidget;
     auto* rows = new QVBoxLayout(list);
-    // The rows reach the frame's edges, the marks line up with the title.
-    rows->setContentsMargins(-24, 0, -24, 0);
+    rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
     for (int i = 0; i < texts.size(); ++i) {
         auto* row = new OptionRow(texts[i], i == current, i, list);
         rows->addWidget(row);
         rows_.push_back(row);
     }
-    DialogFrameStyle style;
-    style.padding = 24;
-    layout->addWidget(new DialogFrame(title, list, {}, nullptr, style));
+    layout->addWidget(new DialogFrame(title, list, {}));
 }
 
 TextInputDialog::TextInputDialog(TextInputOptions options, QWidget* parent)
