@@ -3,7 +3,7 @@
 // each way, the image mirrored at its edges. Made once, on first use, and
 // kept for the life of the process. Three box passes each way stand in for
 // the Gaussian (within a few per cent), at a cost that does not grow with
-// sigma.
+// sigma; a blur this wide is run at half size and scaled back.
 //
 //   QImage behind = BackdropBlur::instance().apply(snapshot.toImage());
 
