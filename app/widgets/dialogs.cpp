@@ -102,6 +102,10 @@ QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, const QStri
 
 QCoro::Task<std::optional<bool>> showConfirmDialog(QWidget* context, const QString& title, QWidget* content)
 {
+    if (!Navigator::rootOf(context)) {
+        delete content;
+        co_return std::nullopt;
+    }
     QPointer<QWidget> owned(content);
     auto task = showAnimatedDialog<bool>(context, [title, owned] { return confirmFrame(title, owned); });
     auto result = co_await task;

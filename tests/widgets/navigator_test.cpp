@@ -181,6 +181,30 @@ TEST_F(NavigatorTest, MouseBackButtonPops)
     ASSERT_TRUE(corvanta::test::processEventsUntil([&] { return detail->done; }));
 }
 
+TEST(PageRouteTest, PaintsSnapshotsAndTakesInputOnlyAtRest)
+{
+    AnimationController::setJumpToEnd(false);
+    Navigator nav;
+    auto home = nav.push<int>(labelRoute("home"));
+    ASSERT_TRUE(test::showWindow(&nav, {400, 300}));
+    test::TapBox* box = nullptr;
+    auto* route = new PageRoute(
+        [&] {
+            box = new test::TapBox({100, 100});
+            return box;
+        },
+        PageTransition::sharedAxis);
+    auto detail = nav.push<int>(route);
+    ASSERT_EQ(route->animation()->status(), AnimationStatus::forward);
+    test::clickAt(&nav, {200, 150});
+    EXPECT_EQ(box->taps, 0);  // the snapshot layer covers the page
+    route->animation()->setCurrentTime(static_cast<int>(routeDurations::page.count()));
+    ASSERT_EQ(route->animation()->status(), AnimationStatus::completed);
+    test::clickAt(&nav, {200, 150});
+    EXPECT_EQ(box->taps, 1);
+    EXPECT_FALSE(nav.routes().front()->widget()->isVisible());  // the covered page is hidden at rest
+}
+
 TEST(AfterNextFrame, RunsOnTheNextTurnThroughTheScheduler)
 {
     corvanta::test::VirtualClock clock;
