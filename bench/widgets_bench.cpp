@@ -11,6 +11,9 @@
 #include "widgets/kit_gallery.h"
 #include "widgets/animation_controller.h"
 #include "widgets/app_card.h"
+#include "widgets/backdrop_blur.h"
+#include "widgets/page_route.h"
+#include "widgets/view_measures.h"
 #include "widgets/icons.h"
 #include "widgets/shadow.h"
 #include "widgets/theme_scope.h"
@@ -83,6 +86,54 @@ void BM_GalleryRepaint(benchmark::State& state)
     AnimationController::setJumpToEnd(false);
 }
 BENCHMARK(BM_GalleryRepaint)->Unit(benchmark::kMillisecond);
+
+// One frame of the shared-axis page transition at 1200 x 800 (mid-way, both
+// snapshots drawn over the fill).
+void BM_PageTransitionFrame(benchmark::State& state)
+{
+    AnimationController::setJumpToEnd(true);
+    gallery::GalleryWindow window(QStringLiteral("card"));
+    window.resize(1200, 800);
+    window.show();
+    const QPixmap below = window.grab();
+    const QPixmap page = below;
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    const QColor fill = Theme::of(&window).colors.surface;
+    double t = 0.2;
+    for (auto _ : state) {
+        QPainter p(&image);
+        PageRoute::paintFrame(p, image.rect(), PageTransition::sharedAxis, t, below, page, fill);
+        p.end();
+        t = t > 0.8 ? 0.2 : t + 0.05;
+        benchmark::DoNotOptimize(image.bits());
+    }
+    AnimationController::setJumpToEnd(false);
+}
+BENCHMARK(BM_PageTransitionFrame)->Unit(benchmark::kMillisecond);
+
+// The backdrop blur of a 1200 x 800 snapshot.
+void BM_BackdropBlur(benchmark::State& state)
+{
+    gallery::GalleryWindow window(QStringLiteral("card"));
+    window.resize(1200, 800);
+    window.show();
+    const QImage shot = window.grab().toImage();
+    for (auto _ : state) {
+        QImage out = BackdropBlur::instance().apply(shot);
+        benchmark::DoNotOptimize(out.bits());
+    }
+}
+BENCHMARK(BM_BackdropBlur)->Unit(benchmark::kMillisecond);
+
+// A cached TextMeasurer read.
+void BM_TextMeasurerCachedRead(benchmark::State& state)
+{
+    TextMeasurer measurer(Theme{}, 1.0);
+    measurer.labelSmallHeight();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(measurer.labelSmallHeight());
+}
+BENCHMARK(BM_TextMeasurerCachedRead);
 
 }  // namespace
 
