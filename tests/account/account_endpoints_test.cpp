@@ -122,6 +122,35 @@ TEST(AccountEndpoints, SignInChecksSendsAndReadsTheAnswer)
     }
 }
 
+TEST(AccountEndpoints, AnUnreachablePanelReadsAsSignInFailed)
+{
+    test::VirtualClock clock;
+    quint16 closed = 0;
+    {
+        PanelServer probe;
+        closed = probe.port();
+    }
+    const BaseUrl base(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(closed));
+    PanelApiService service;
+    const l10n::LocalizedMessages m;
+    auto failure = std::make_shared<std::optional<QString>>();
+    [](QCoro::Task<Json> task, std::shared_ptr<std::optional<QString>> out) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+            *out = QString();
+        } catch (const std::exception& e) {
+            *out = QString::fromUtf8(e.what());
+        }
+    }(postLogin(service, QStringLiteral("a@b.example"), QStringLiteral("secret-pass")), failure);
+    // Through the transport's re-sends, on the virtual clock.
+    for (int step = 0; step < 100 && !failure->has_value(); ++step) {
+        test::processEventsUntil([&] { return failure->has_value(); }, std::chrono::milliseconds(5));
+        clock.advance(std::chrono::milliseconds(500));
+    }
+    ASSERT_TRUE(failure->has_value());
+    EXPECT_EQ(**failure, m.loginFailed() + QStringLiteral(": ") + m.networkRequestFailed());
+}
+
 TEST(AccountEndpoints, RegistrationCodeResetAndChange)
 {
     Panel p;
