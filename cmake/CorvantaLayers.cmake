@@ -6,7 +6,10 @@
 function(corvanta_add_layer name)
   cmake_parse_arguments(L "" "FOLDER;DIR" "DEPS" ${ARGN})
   set(root ${CMAKE_BINARY_DIR}/include_roots/${name})
-  file(MAKE_DIRECTORY ${root})
+  # A nested folder ("account/records") keeps its parent path in the root,
+  # which holds nothing else.
+  get_filename_component(parent ${root}/${L_FOLDER} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
   file(CREATE_LINK ${L_DIR} ${root}/${L_FOLDER} SYMBOLIC)
   # A folder with no sources yet is a layer of headers only.
   file(GLOB sources ${L_DIR}/*.cpp)

@@ -1,5 +1,7 @@
 #include "account/panel_api_service.h"
 
+#include "account/account_endpoints.h"
+
 #include <algorithm>
 #include <stdexcept>
 #include <variant>
@@ -157,6 +159,7 @@ std::exception_ptr rejectOversizedResponse(std::exception_ptr failure)
 PanelApiService::PanelApiService()
     : sharedCancelToken_(std::make_shared<shell::HttpCancelToken>()), client_(panelOptions())
 {
+    fetchSubscribe = [this] { return detail::fetchSubscribe(*this); };
 }
 
 shell::HttpClientOptions PanelApiService::panelOptions()
@@ -260,13 +263,13 @@ void PanelApiService::releaseRequestSlot()
         oldest.set(std::monostate{});
 }
 
-QCoro::Task<base::Json> PanelApiService::getSubscribeInfo()
+QCoro::Task<SubscribeResponse> PanelApiService::getSubscribeInfo()
 {
     if (!fetchSubscribe)
         throw std::logic_error("no subscription request installed");
     // The flight forgets its run when it ends, either way (clearSubscribeInFlight).
     auto task = subscribeInFlight_.run([this] { return fetchSubscribe(); });
-    base::Json info = co_await task;
+    SubscribeResponse info = co_await task;
     co_return info;
 }
 

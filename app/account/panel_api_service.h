@@ -20,6 +20,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include "account/records/account_records.h"
 #include "base/coro.h"
 #include "base/json.h"
 #include "shell/http_client.h"
@@ -69,9 +70,10 @@ public:
 
     // The subscription request, shared by concurrent callers; the next call
     // after it ended starts a new one.
-    QCoro::Task<base::Json> getSubscribeInfo();
-    // The request getSubscribeInfo shares; set by the subscription endpoint.
-    std::function<QCoro::Task<base::Json>()> fetchSubscribe;
+    QCoro::Task<SubscribeResponse> getSubscribeInfo();
+    // The request getSubscribeInfo shares: the subscription endpoint unless
+    // replaced (tests).
+    std::function<QCoro::Task<SubscribeResponse>()> fetchSubscribe;
 
     // The shared cancellation token (a new one when there is none), noted
     // as active.
@@ -91,7 +93,7 @@ private:
     std::set<std::shared_ptr<shell::HttpCancelToken>> activeCancelTokens_;
     int inFlight_ = 0;
     std::deque<base::Completion<void>> waiters_;
-    base::SingleFlight<base::Json> subscribeInFlight_;
+    base::SingleFlight<SubscribeResponse> subscribeInFlight_;
     shell::HttpClient client_;
 };
 

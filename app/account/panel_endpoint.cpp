@@ -29,6 +29,7 @@ shell::HttpRequest requestFor(const PanelEndpoint& endpoint)
     request.method = endpoint.method;
     request.url = endpoint.path;
     request.query = endpoint.query;
+    *request.extra = endpoint.extra;
     const auto everyStatus = [](int) { return true; };
     if (endpoint.form) {
         request.headers = { { "Content-Type", "application/x-www-form-urlencoded" } };

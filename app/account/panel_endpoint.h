@@ -43,6 +43,8 @@ struct PanelEndpoint {
     QString serverError{};
     // The catch-all's text; none: failures reach the caller unchanged.
     std::optional<QString> fallback{};
+    // Local values travelling with the request, never sent ("refresh").
+    shell::HttpExtra extra{};
     // Replaces the default rule (status 200, an object with "data").
     std::function<bool(const shell::HttpResponse&)> success{};
 };

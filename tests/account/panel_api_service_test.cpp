@@ -264,10 +264,10 @@ TEST(PanelTransport, ConcurrentSubscriptionCallersShareOneRequest)
     panel.serve("/api/v1/user/getSubscribe", {200, R"({"data": {"plan_id": 1}})"});
     const BaseUrl base(panel.url(QStringLiteral("/api/v1")));
     PanelApiService service;
-    service.fetchSubscribe = [&service]() -> QCoro::Task<base::Json> {
+    service.fetchSubscribe = [&service]() -> QCoro::Task<SubscribeResponse> {
         auto sending = service.send({ .url = QStringLiteral("/user/getSubscribe")});
         const shell::HttpResponse response = co_await sending;
-        co_return response.data.value_or(base::Json());
+        co_return subscribeResponseFromJson(response.data.value_or(base::Json::object()));
     };
     const auto first = start(service.getSubscribeInfo());
     const auto second = start(service.getSubscribeInfo());
