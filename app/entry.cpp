@@ -6,7 +6,9 @@
 #include "base/host_bridge.h"
 #include "shell/host_method_channel.h"
 #include "shell/start_app.h"
+#include "shell/window_frame.h"
 #include "widgets/animation_controller.h"
+#include "widgets/theme.h"
 
 extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWindow* window,
                                                                        corvanta::base::HostBridge* bridge)
@@ -15,5 +17,7 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     corvanta::shell::StartupHooks hooks;
     hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,
                         &corvanta::widgets::AnimationController::resumeAll};
+    corvanta::shell::WindowHeader::setSecondaryColorSource(
+        [](const QWidget* w) { return corvanta::widgets::colorSchemeOf(w).secondary; });
     corvanta::shell::startApplication(window, std::move(hooks));
 }

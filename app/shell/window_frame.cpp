@@ -15,24 +15,30 @@ namespace corvanta::shell {
 
 namespace {
 constexpr int stripAlpha = 38;
+WindowHeader::ColorSource colorSource;
+
+QColor secondaryFor(const QWidget* widget)
+{
+    if (colorSource)
+        return colorSource(widget);
+    static const QColor fallback =
+        storage::generateColorScheme(0xFF1976D2, core::Brightness::light, core::DynamicSchemeVariant::tonalSpot).secondary;
+    return fallback;
+}
+}  // namespace
+
+void WindowHeader::setSecondaryColorSource(ColorSource source)
+{
+    colorSource = std::move(source);
 }
 
 WindowHeader::WindowHeader(platform::WindowManager& manager, QWidget* parent)
-    : QWidget(parent),
-      manager_(manager),
-      secondary_(storage::generateColorScheme(0xFF1976D2, core::Brightness::light, core::DynamicSchemeVariant::tonalSpot)
-                     .secondary)
+    : QWidget(parent), manager_(manager)
 {
     setObjectName(QStringLiteral("windowHeader"));
     maximized_ = manager_.isMaximized();
     alwaysOnTop_ = manager_.isAlwaysOnTop();
     setFixedHeight(titleStripHeight);
-}
-
-void WindowHeader::setSecondaryColor(const QColor& color)
-{
-    secondary_ = color;
-    update();
 }
 
 QSize WindowHeader::sizeHint() const
@@ -43,7 +49,7 @@ QSize WindowHeader::sizeHint() const
 void WindowHeader::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QColor band = secondary_;
+    QColor band = secondaryFor(this);
     band.setAlpha(stripAlpha);
     painter.fillRect(rect(), band);
     painter.setPen(palette().color(QPalette::WindowText));

@@ -5,6 +5,8 @@
 // and maximises it on a double click. Everywhere else the frame is the
 // content alone.
 
+#include <functional>
+
 #include <QColor>
 #include <QWidget>
 
@@ -25,8 +27,10 @@ public:
 
     bool isMaximized() const { return maximized_; }
     bool isAlwaysOnTop() const { return alwaysOnTop_; }
-    // The current scheme's secondary colour (the kit's theme tells it).
-    void setSecondaryColor(const QColor& color);
+    // Where the strip finds the current scheme's secondary colour (the kit's
+    // theme, set by the entry point); the default seed's light scheme without.
+    using ColorSource = std::function<QColor(const QWidget*)>;
+    static void setSecondaryColorSource(ColorSource source);
 
     QSize sizeHint() const override;
 
@@ -39,7 +43,6 @@ private:
     platform::WindowManager& manager_;
     bool maximized_ = false;
     bool alwaysOnTop_ = false;
-    QColor secondary_;
 };
 
 class WindowFrame final : public QWidget {
