@@ -11,6 +11,7 @@
 #include "platform/window_manager.h"
 #include "shell/app_log_sink.h"
 #include "shell/host_method_channel.h"
+#include "shell/pre_release_banner.h"
 #include "shell/proxy_override.h"
 #include "shell/single_instance_lock.h"
 #include "shell/startup_error_view.h"
@@ -56,7 +57,7 @@ void mountApplication(QMainWindow* window, platform::WindowManager& manager,
                       const std::shared_ptr<base::rx::Container>& container, const StartupHooks& hooks)
 {
     QWidget* content = hooks.mountApplication ? hooks.mountApplication(container) : placeholderApplication(container);
-    auto* frame = new WindowFrame(*container, manager, content);
+    auto* frame = new WindowFrame(*container, manager, new PreReleaseBanner(content));
     window->setCentralWidget(new WindowManagerWidget(*container, manager, frame));
 }
 

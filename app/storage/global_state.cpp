@@ -70,7 +70,7 @@ QCoro::Task<std::shared_ptr<rx::Container>> GlobalState::initApp(int osMajorVers
     if (buildText_)
         throw std::logic_error("Field 'buildText' has already been initialized.");
     buildText_ = QString();
-    isPre = false;
+    isPreRelease = false;
     auto colors = initDynamicColor();
     co_await std::move(colors);
     auto init = initGlobalState(osMajorVersion, std::move(services));

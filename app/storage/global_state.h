@@ -77,7 +77,7 @@ public:
     std::optional<SetupState> lastSetupState;  // what the core was last set up with
     std::shared_ptr<rx::Container> container;  // set by initGlobalState
 
-    bool isPre = true;  // pre-release build; initApp makes it false
+    bool isPreRelease = true;  // pre-release build; initApp makes it false
 
     // Set once by initApp; empty until then.
     const std::optional<QString>& buildText() const { return buildText_; }

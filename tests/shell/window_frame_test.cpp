@@ -5,7 +5,9 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "shell/pre_release_banner.h"
 #include "shell/window_frame.h"
+#include "storage/global_state.h"
 #include "storage/state_notifiers.h"
 #include "support/fake_window_manager.h"
 
@@ -62,4 +64,20 @@ TEST(WindowFrame, TheFrameFollowsTheViewAndTheStripDragsAndMaximises)
     EXPECT_EQ(wm.calls.count(QStringLiteral("startDragging")), 1) << "the press drags, a double click does not";
     EXPECT_EQ(wm.calls.filter(QStringLiteral("maximize")),
               (QStringList{QStringLiteral("unmaximize"), QStringLiteral("maximize")}));
+}
+
+TEST(PreReleaseBanner, CoversTheChildOnlyWhileTheFlagIsOn)
+{
+    storage::GlobalState& global = storage::globalState();
+    const bool saved = global.isPreRelease;
+    for (bool pre : {true, false}) {
+        global.isPreRelease = pre;
+        auto* child = new QLabel;
+        shell::PreReleaseBanner banner(child);
+        banner.resize(400, 300);
+        banner.show();
+        EXPECT_EQ(banner.showsBanner(), pre);
+        EXPECT_EQ(child->geometry(), QRect(0, 0, 400, 300)) << "the child is built unchanged";
+    }
+    global.isPreRelease = saved;
 }
