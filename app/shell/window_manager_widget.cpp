@@ -82,16 +82,16 @@ void WindowManagerState::onWindowEvent(const QString& eventName)
         base::appLog(eventName);
         renderPauser().pauseLater();
     } else if (eventName == QLatin1String("resized")) {
-        storeSize();
+        // A size below the minimum is not kept (the next start would fall back anyway).
+        if (!isTooSmall(manager_.getSize()))
+            saveWindowSize(container_, manager_);
     }
 }
 
-void WindowManagerState::storeSize()
+void saveWindowSize(base::rx::Container& container, platform::WindowManager& manager)
 {
-    const QSizeF size = manager_.getSize();
-    if (isTooSmall(size))
-        return;
-    container_.notifier(storage::windowSettingProvider).updateWindowSettingState([size](core::WindowProps props) {
+    const QSizeF size = manager.getSize();
+    container.notifier(storage::windowSettingProvider).updateWindowSettingState([size](core::WindowProps props) {
         props.width = size.width();
         props.height = size.height();
         return props;

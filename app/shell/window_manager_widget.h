@@ -21,6 +21,10 @@ using WindowCloseHandler = std::function<QCoro::Task<>()>;
 void setWindowCloseHandler(WindowCloseHandler handler);
 WindowCloseHandler windowCloseHandler();
 
+// Writes the window's current size into the stored WindowProps (top and
+// left kept).
+void saveWindowSize(base::rx::Container& container, platform::WindowManager& manager);
+
 class WindowManagerState final : public platform::WindowListener {
 public:
     struct Services {
@@ -42,8 +46,6 @@ public:
     static Services defaultServices(base::rx::Container& container);
 
 private:
-    void storeSize();
-
     base::rx::Container& container_;
     platform::WindowManager& manager_;
     Services services_;
