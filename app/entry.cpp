@@ -1,14 +1,23 @@
-// The one symbol the application library exports.
+// The one symbol the application library exports, and the composition root
+// that hands the shell what lives above it.
 
 #include <QMainWindow>
 
 #include "base/host_bridge.h"
 #include "shell/host_method_channel.h"
 #include "shell/start_app.h"
+#include "shell/window_frame.h"
+#include "widgets/animation_controller.h"
+#include "widgets/theme.h"
 
 extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWindow* window,
                                                                        corvanta::base::HostBridge* bridge)
 {
     corvanta::shell::installHostBridge(bridge);
-    corvanta::shell::startApplication(window);
+    corvanta::shell::StartupHooks hooks;
+    hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,
+                        &corvanta::widgets::AnimationController::resumeAll};
+    corvanta::shell::WindowHeader::setSecondaryColorSource(
+        [](const QWidget* w) { return corvanta::widgets::colorSchemeOf(w).secondary; });
+    corvanta::shell::startApplication(window, std::move(hooks));
 }

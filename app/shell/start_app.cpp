@@ -1,30 +1,31 @@
 #include "shell/start_app.h"
 
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 
+#include "base/coro.h"
+#include "base/log.h"
+#include "base/stack_trace.h"
+#include "platform/device_info.h"
+#include "platform/window_manager.h"
 #include "shell/app_log_sink.h"
 #include "shell/host_method_channel.h"
+#include "shell/pre_release_banner.h"
+#include "shell/proxy_override.h"
+#include "shell/single_instance_lock.h"
+#include "shell/startup_error_view.h"
+#include "shell/state_proxy_source.h"
+#include "shell/window_frame.h"
+#include "shell/window_manager_widget.h"
+#include "shell/window_service.h"
+#include "storage/config_providers.h"
+#include "storage/global_state.h"
 
 namespace corvanta::shell {
 
 namespace {
-constexpr QSize minimumWindowSize{380, 400};
-constexpr QSize initialWindowSize{680, 580};
-
-// Until the exit sequence exists, closing the window ends the application.
-class CloseToQuit final : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Close)
-            QCoreApplication::quit();
-        return QObject::eventFilter(watched, event);
-    }
-};
+double configuredAt = -1;
 
 // Until the exit sequence exists, a quit request the host forwards ends the
 // application. It must not call quit(): the host turns that into another request.
@@ -40,25 +41,104 @@ void endOnShouldTerminate()
         return base::MethodReply::success();
     });
 }
-}  // namespace
 
-void startApplication(QMainWindow* window)
+// Stands in for the root view until the pages exist.
+QWidget* placeholderApplication(const std::shared_ptr<base::rx::Container>&)
 {
-    installAppLogPrefix();
-    window->setWindowTitle(QStringLiteral("Corvanta"));
-    window->setMinimumSize(minimumWindowSize);
-    window->resize(initialWindowSize);
-
-    // Stands in for the root view until the pages exist.
-    auto* page = new QLabel(QStringLiteral("Corvanta"), window);
+    auto* page = new QLabel(QStringLiteral("Corvanta"));
     page->setAlignment(Qt::AlignCenter);
     QFont font = page->font();
     font.setPointSizeF(font.pointSizeF() * 2);
     page->setFont(font);
-    window->setCentralWidget(page);
-    window->installEventFilter(new CloseToQuit(window));
+    return page;
+}
+
+void mountApplication(QMainWindow* window, platform::WindowManager& manager,
+                      const std::shared_ptr<base::rx::Container>& container, const StartupHooks& hooks)
+{
+    QWidget* content = hooks.mountApplication ? hooks.mountApplication(container) : placeholderApplication(container);
+    auto* frame = new WindowFrame(*container, manager, new PreReleaseBanner(content));
+    window->setCentralWidget(new WindowManagerWidget(*container, manager, frame));
+}
+
+// The error is the whole UI; the window is shown, nothing else would reveal it here.
+void showStartupError(QMainWindow* window, platform::WindowManager& manager, const base::CaughtError& error)
+{
+    base::appLog(QStringLiteral("start-up failed: %1").arg(error.message), base::LogLevel::error);
+    const QString trace = error.type + QLatin1Char('\n') + error.stackTrace;
+    window->setCentralWidget(new StartupErrorView(error.message, trace));
+    if (isTooSmall(manager.getSize()))
+        manager.setSize(fallbackWindowSize);
+    manager.show();
+    manager.focus();
+}
+
+// Until the controller shows or keeps hiding the window after the first
+// frame, the start-up does it, by the same rule.
+void showUnlessSilent(const std::shared_ptr<base::rx::Container>& container)
+{
+    WindowService* service = windowService();
+    if (!service)
+        return;
+    if (container->read(storage::appSettingProvider).silentLaunch)
+        service->hideWindow();
+    else
+        service->showWindow();
+}
+}  // namespace
+
+int readOsMajorVersion()
+{
+    return platform::macOsInfo().majorVersion;
+}
+
+double startupMilliseconds()
+{
+    return configuredAt;
+}
+
+QCoro::Task<> runStartup(QMainWindow* window, platform::WindowManager& manager, StartupHooks hooks)
+{
+    // Before anything reads or writes the home: a second instance must
+    // leave the running one's files alone.
+    const LockOutcome lock = acquireSingleInstanceLock();
+    if (lock != LockOutcome::acquired) {
+        endWithoutLock(lock);
+        co_return;
+    }
+    std::optional<base::CaughtError> failure;
+    try {
+        const int osMajorVersion = readOsMajorVersion();
+        auto init = storage::globalState().initApp(osMajorVersion);
+        std::shared_ptr<base::rx::Container> container = co_await std::move(init);
+        configuredAt = platform::processUptimeMilliseconds();
+        base::appLog(QStringLiteral("window configured %1 ms after process start").arg(configuredAt, 0, 'f', 0));
+        installProxyHttpOverrides(std::make_shared<StateProxySource>(container));
+        mountApplication(window, manager, container, hooks);
+        showUnlessSilent(container);
+    } catch (const ProcessEnding&) {
+        co_return;
+    } catch (...) {
+        failure = base::describeCaught(std::current_exception());
+    }
+    if (failure)
+        showStartupError(window, manager, *failure);
+}
+
+void startApplication(QMainWindow* window, StartupHooks hooks)
+{
+    installAppLogPrefix();
+    window->setWindowTitle(QStringLiteral("Corvanta"));
+    // Kept for the life of the window (and of the process).
+    auto* manager = new platform::QtWindowManager(window);
+    platform::setWindowManager(manager);
+    auto* service = new WindowService(*manager);
+    setWindowService(service);
+    storage::setDefaultStartupWindow(service);
+    renderPauser().setAnimations(hooks.animations);
+    renderPauser().setWindow(window);
     endOnShouldTerminate();
-    window->show();
+    base::detach(runStartup(window, *manager, std::move(hooks)), "start-up");
 }
 
 }  // namespace corvanta::shell

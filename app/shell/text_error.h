@@ -6,15 +6,15 @@
 //
 //   throw TextError(l10n::LocalizedMessages().networkException());
 
-#include <stdexcept>
-
 #include <QString>
+
+#include "base/stack_trace.h"
 
 namespace corvanta::shell {
 
-class TextError : public std::runtime_error {
+class TextError : public base::TracedError {
 public:
-    explicit TextError(const QString& text) : std::runtime_error(text.toStdString()), text_(text) {}
+    explicit TextError(const QString& text) : base::TracedError(text.toStdString()), text_(text) {}
 
     const QString& text() const { return text_; }
 

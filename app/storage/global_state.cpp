@@ -5,6 +5,8 @@
 #include "core/app_state.h"
 #include "l10n/locale.h"
 #include "l10n/message_loader.h"
+#include "base/log.h"
+#include "platform/device_info.h"
 #include "platform/system_appearance.h"
 #include "storage/app_database.h"
 #include "storage/config_providers.h"
@@ -15,6 +17,15 @@
 #include "storage/state_notifiers.h"
 
 namespace corvanta::storage {
+
+namespace {
+StartupWindow* defaultWindow = nullptr;
+}
+
+void setDefaultStartupWindow(StartupWindow* window)
+{
+    defaultWindow = window;
+}
 
 StartupServices defaultStartupServices()
 {
@@ -30,6 +41,7 @@ StartupServices defaultStartupServices()
         const std::optional<l10n::Locale> parsed = l10n::parseLocale(stored);
         l10n::loadLocalizedMessages(parsed ? *parsed : l10n::systemPreferredLocales().first());
     };
+    s.window = defaultWindow;
     return s;
 }
 
@@ -45,6 +57,37 @@ void GlobalState::setPackageInfo(platform::PackageInfo info)
     if (packageInfo_)
         throw std::logic_error("package information is assigned once");
     packageInfo_ = std::move(info);
+}
+
+QCoro::Task<std::shared_ptr<rx::Container>> GlobalState::initApp(int osMajorVersion)
+{
+    auto task = initApp(osMajorVersion, defaultStartupServices());
+    co_return co_await std::move(task);
+}
+
+QCoro::Task<std::shared_ptr<rx::Container>> GlobalState::initApp(int osMajorVersion, StartupServices services)
+{
+    if (buildText_)
+        throw std::logic_error("Field 'buildText' has already been initialized.");
+    buildText_ = QString();
+    isPreRelease = false;
+    auto colors = initDynamicColor();
+    co_await std::move(colors);
+    auto init = initGlobalState(osMajorVersion, std::move(services));
+    co_return co_await std::move(init);
+}
+
+QCoro::Task<> GlobalState::initDynamicColor()
+{
+    try {
+        if (!platform::hasDynamicCorePalette())
+            corePalette.reset();
+        const std::optional<QColor> accent = platform::dynamicAccentColor();
+        accentColor = accent ? *accent : QColor::fromRgba(0xFF1976D2);
+    } catch (const std::exception& e) {
+        base::appLog(QStringLiteral("dynamic colour: %1").arg(QString::fromUtf8(e.what())), base::LogLevel::warning);
+    }
+    co_return;
 }
 
 QCoro::Task<std::shared_ptr<rx::Container>> GlobalState::initGlobalState(int osMajorVersion)

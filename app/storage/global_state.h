@@ -57,6 +57,9 @@ struct StartupServices {
 };
 
 StartupServices defaultStartupServices();
+// The window defaultStartupServices() hands out (the shell's, set by the
+// start-up before initApp); none by default.
+void setDefaultStartupWindow(StartupWindow* window);
 
 class GlobalState {
 public:
@@ -74,6 +77,19 @@ public:
     std::optional<SetupState> lastSetupState;  // what the core was last set up with
     std::shared_ptr<rx::Container> container;  // set by initGlobalState
 
+    bool isPreRelease = true;  // pre-release build; initApp makes it false
+
+    // Set once by initApp; empty until then.
+    const std::optional<QString>& buildText() const { return buildText_; }
+
+    // The build text and the pre-release flag, the dynamic colours, then
+    // initGlobalState. A second call throws std::logic_error before changing
+    // anything.
+    QCoro::Task<std::shared_ptr<rx::Container>> initApp(int osMajorVersion);
+    QCoro::Task<std::shared_ptr<rx::Container>> initApp(int osMajorVersion, StartupServices services);
+    // The system's palette and accent colour; keeps what it had on any error.
+    QCoro::Task<> initDynamicColor();
+
     // Throws std::logic_error before start-up set it.
     const platform::PackageInfo& packageInfo() const;
     // Assigned once; a second assignment throws std::logic_error.
@@ -84,6 +100,7 @@ public:
 
 private:
     std::optional<platform::PackageInfo> packageInfo_;
+    std::optional<QString> buildText_;
 };
 
 // Created on first use, never replaced.

@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include "base/log.h"
+#include "base/stack_trace.h"
 #include "base/record_json.h"
 #include "base/worker.h"
 #include "core/snowflake_id.h"
@@ -298,7 +299,7 @@ QCoro::Task<core::Config> Migration::migrateConfig(std::optional<base::Json> con
         } catch (const std::exception&) {
             const bool looksOld = configMap && configMap->is_object() && !valueAt(*configMap, "proxiesStyle").is_null();
             if (!looksOld)
-                throw std::runtime_error(damagedDataText);
+                throw base::TracedError(damagedDataText);
             oldVersion = 0;
         }
     }

@@ -430,3 +430,22 @@ TEST(InitGlobalState, DamagedDataEndsStartUp)
         EXPECT_EQ(list[0].order, std::optional<int>(3)) << "nothing written back";
     }
 }
+
+TEST(InitApp, SetsTheBuildOnceAndASecondCallChangesNothing)
+{
+    Startup s;
+    EXPECT_TRUE(s.global.isPreRelease);
+    const std::shared_ptr<rx::Container> first = runTask(s.global.initApp(14, s.services()));
+    EXPECT_EQ(s.global.buildText(), std::optional<QString>(QString()));
+    EXPECT_FALSE(s.global.isPreRelease);
+    EXPECT_EQ(s.global.accentColor.rgba(), 0xFF1976D2u) << "no system accent here";
+    EXPECT_FALSE(s.global.corePalette.has_value());
+    ASSERT_EQ(s.window.calls.size(), 1u);
+
+    s.global.isPreRelease = true;
+    EXPECT_THROW(runTask(s.global.initApp(11, s.services())), std::logic_error);
+    EXPECT_EQ(s.global.container, first);
+    EXPECT_TRUE(s.global.isPreRelease) << "failed before touching anything";
+    EXPECT_EQ(s.window.calls.size(), 1u);
+    EXPECT_EQ(s.loadedLocales.size(), 1u);
+}

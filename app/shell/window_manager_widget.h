@@ -1,0 +1,68 @@
+#pragma once
+// The root tree's listener of the window for the life of the UI: it saves
+// the size the user gives the window, pauses and resumes rendering as the
+// window goes and comes, and hands the close button to the close handler.
+//
+//   auto* wrapper = new WindowManagerWidget(container, wm, content, window);
+
+#include <functional>
+
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "base/rx.h"
+#include "platform/window_manager.h"
+
+namespace corvanta::shell {
+
+// What the close button does (the exit sequence installs the real one);
+// until then it ends the application.
+using WindowCloseHandler = std::function<QCoro::Task<>()>;
+void setWindowCloseHandler(WindowCloseHandler handler);
+WindowCloseHandler windowCloseHandler();
+
+// Writes the window's current size into the stored WindowProps (top and
+// left kept).
+void saveWindowSize(base::rx::Container& container, platform::WindowManager& manager);
+
+class WindowManagerState final : public platform::WindowListener {
+public:
+    struct Services {
+        // Saves the current configuration (debounced by the caller).
+        std::function<void()> saveConfig;
+        // The login item follows the setting (already debounced inside).
+        std::function<void(bool wanted)> autoLaunchChanged;
+    };
+
+    // Starts at once: the auto-launch listener, then the window listener.
+    WindowManagerState(base::rx::Container& container, platform::WindowManager& manager, Services services);
+    // Removes itself as the window's listener.
+    ~WindowManagerState() override;
+    WindowManagerState(const WindowManagerState&) = delete;
+    WindowManagerState& operator=(const WindowManagerState&) = delete;
+
+    void onWindowEvent(const QString& eventName) override;
+
+    static Services defaultServices(base::rx::Container& container);
+
+private:
+    base::rx::Container& container_;
+    platform::WindowManager& manager_;
+    Services services_;
+    base::rx::Subscription autoLaunch_;
+};
+
+// Lays out its one child and owns the state.
+class WindowManagerWidget final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WindowManagerWidget)
+public:
+    WindowManagerWidget(base::rx::Container& container, platform::WindowManager& manager, QWidget* child,
+                        QWidget* parent = nullptr);
+    ~WindowManagerWidget() override;
+
+private:
+    std::unique_ptr<WindowManagerState> state_;
+};
+
+}  // namespace corvanta::shell
