@@ -29,12 +29,15 @@ void AppPaths::setHomeOverride(const QString& path)
     instance().home_.clear();
 }
 
+QString AppPaths::overriddenHome()
+{
+    return homeOverride.isEmpty() ? qEnvironmentVariable("CORVANTA_HOME") : homeOverride;
+}
+
 QString AppPaths::homeDirectory()
 {
     if (home_.isEmpty()) {
-        QString path = homeOverride;
-        if (path.isEmpty())
-            path = qEnvironmentVariable("CORVANTA_HOME");
+        QString path = overriddenHome();
         if (path.isEmpty())
             path = lookup(QStandardPaths::AppDataLocation);
         path = QDir::cleanPath(QDir(path).absolutePath());

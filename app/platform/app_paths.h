@@ -23,6 +23,8 @@ public:
     // Replaces the home directory (empty: back to the platform's). Takes
     // effect for the next read.
     static void setHomeOverride(const QString& path);
+    // The override, else CORVANTA_HOME; empty when the platform's is used.
+    static QString overriddenHome();
 
 private:
     AppPaths() = default;

@@ -242,7 +242,7 @@ QCoro::Task<> FilePreferencesStore::flush()
 
 QString defaultPreferencesPath()
 {
-    QString dir = qEnvironmentVariable("CORVANTA_HOME");
+    QString dir = AppPaths::overriddenHome();
     if (dir.isEmpty())
         dir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
     return QDir(dir).filePath(QStringLiteral("preferences.json"));

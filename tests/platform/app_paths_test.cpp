@@ -6,6 +6,7 @@
 
 #include "platform/app_paths.h"
 #include "platform/package_info.h"
+#include "platform/preferences_store.h"
 
 using namespace corvanta::platform;
 
@@ -21,6 +22,8 @@ TEST(AppPaths, HomeIsCreatedOwnerOnlyAndStable)
     ASSERT_EQ(stat(home.toUtf8().constData(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // The preferences follow the overridden home too.
+    EXPECT_EQ(defaultPreferencesPath(), QDir(home).filePath(QStringLiteral("preferences.json")));
     AppPaths::setHomeOverride({});
 }
 
