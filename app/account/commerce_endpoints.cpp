@@ -73,7 +73,9 @@ bool booleanAnswer(const Json& data)
     if (data.is_boolean())
         return data.get<bool>();
     if (data.is_string())
-        return QString::fromStdString(data.get_ref<const std::string&>()).compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+        return QString::fromStdString(data.get_ref<const std::string&>())
+                   .compare(QLatin1String("true"), Qt::CaseInsensitive)
+            == 0;
     if (data.is_number_integer())
         return data != Json(0);
     return false;
@@ -84,11 +86,11 @@ bool strictBoolean(const Json& data)
     return base::fromJson<bool>(data);
 }
 
-template <typename T>
-std::vector<T> listOf(const Json& data, T (*read)(const Json&))
+template <typename T> std::vector<T> listOf(const Json& data, T (*read)(const Json&))
 {
     if (!data.is_array())
-        throw base::RecordError(base::JsonPath{nullptr, "data"}, "expected array, got " + std::string(data.type_name()));
+        throw base::RecordError(
+            base::JsonPath { nullptr, "data" }, "expected array, got " + std::string(data.type_name()));
     std::vector<T> out;
     out.reserve(data.size());
     for (const Json& element : data)
@@ -101,9 +103,12 @@ FormFields form(std::initializer_list<std::pair<QString, QString>> fields)
     return FormFields(fields);
 }
 
-QString number(std::int64_t value) { return QString::number(value); }
+QString number(std::int64_t value)
+{
+    return QString::number(value);
+}
 
-const shell::HttpHeaders formContentType{{"Content-Type", "application/x-www-form-urlencoded"}};
+const shell::HttpHeaders formContentType { { "Content-Type", "application/x-www-form-urlencoded" } };
 
 // For the operations that raise the not-signed-in text past the catch-all.
 QCoro::Task<bool> signedIn(PanelApiService& panel)
@@ -123,7 +128,7 @@ QString CheckoutAnswer::dataText() const
 QCoro::Task<OrderResponse> fetchOrders(PanelApiService& panel)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .path = QStringLiteral("/user/order/fetch"),
         .notSignedIn = m.notLoggedInCannotGetOrder(),
         .serverError = m.getOrderDataFailedServerError(),
@@ -134,16 +139,15 @@ QCoro::Task<OrderResponse> fetchOrders(PanelApiService& panel)
     co_return orders;
 }
 
-QCoro::Task<QString> saveOrder(PanelApiService& panel, std::int64_t planId, QString period,
-                               std::optional<QString> couponCode)
+QCoro::Task<QString> saveOrder(
+    PanelApiService& panel, std::int64_t planId, QString period, std::optional<QString> couponCode)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .method = "POST",
         .path = QStringLiteral("/user/order/save"),
-        .form = form({{QStringLiteral("period"), period},
-                      {QStringLiteral("plan_id"), number(planId)},
-                      {QStringLiteral("coupon_code"), couponCode.value_or(QString())}}),
+        .form = form({ { QStringLiteral("period"), period }, { QStringLiteral("plan_id"), number(planId) },
+            { QStringLiteral("coupon_code"), couponCode.value_or(QString()) } }),
         .notSignedIn = m.notLoggedInCannotCreateOrder(),
         .serverError = m.createOrderFailedServerError(),
         .fallback = std::nullopt,  // below: a client error has its own text
@@ -151,8 +155,8 @@ QCoro::Task<QString> saveOrder(PanelApiService& panel, std::int64_t planId, QStr
     };
     std::exception_ptr failure;
     try {
-        auto task = runEndpoint<QString>(panel, std::move(endpoint),
-                                         [](const Json& body) { return shell::jsonTextForm(dataOf(body)); });
+        auto task = runEndpoint<QString>(
+            panel, std::move(endpoint), [](const Json& body) { return shell::jsonTextForm(dataOf(body)); });
         QString tradeNo = co_await task;
         co_return tradeNo;
     } catch (const shell::HttpError&) {
@@ -168,10 +172,10 @@ QCoro::Task<CheckoutAnswer> checkoutOrder(PanelApiService& panel, QString tradeN
     const l10n::LocalizedMessages m;
     auto reading = panel.readAuthToken();
     const std::optional<QString> token = co_await reading;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .method = "POST",
         .path = QStringLiteral("/user/order/checkout"),
-        .form = form({{QStringLiteral("trade_no"), tradeNo}, {QStringLiteral("method"), number(methodId)}}),
+        .form = form({ { QStringLiteral("trade_no"), tradeNo }, { QStringLiteral("method"), number(methodId) } }),
         .notSignedIn = m.notLoggedInCannotSubmitPayment(),
         .serverError = m.submitPaymentFailedServerError(),
         .fallback = m.submitPaymentFailed(),
@@ -180,7 +184,7 @@ QCoro::Task<CheckoutAnswer> checkoutOrder(PanelApiService& panel, QString tradeN
     // The token itself, as the interceptor sets it: one header goes out,
     // and the client drops it on a redirect to another origin.
     if (token)
-        endpoint.headers = {{"Authorization", token->toUtf8()}};
+        endpoint.headers = { { "Authorization", token->toUtf8() } };
     auto task = runEndpoint<CheckoutAnswer>(panel, std::move(endpoint), [](const Json& body) {
         CheckoutAnswer answer;
         answer.data = dataOf(body);
@@ -200,15 +204,15 @@ QCoro::Task<CheckoutAnswer> checkoutOrder(PanelApiService& panel, QString tradeN
 QCoro::Task<std::int64_t> checkOrderStatus(PanelApiService& panel, QString tradeNo)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .path = QStringLiteral("/user/order/check"),
-        .query = {{QStringLiteral("trade_no"), tradeNo}},
+        .query = { { QStringLiteral("trade_no"), tradeNo } },
         .notSignedIn = m.notLoggedInCannotCheckOrderStatus(),
         .serverError = m.checkOrderStatusFailedServerError(),
         .fallback = m.checkOrderStatusFailed(),
     };
     auto task = runEndpoint<std::int64_t>(panel, std::move(endpoint), [](const Json& body) {
-        return base::readJson<std::int64_t>(dataOf(body), base::JsonPath{nullptr, "data"});
+        return base::readJson<std::int64_t>(dataOf(body), base::JsonPath { nullptr, "data" });
     });
     const std::int64_t status = co_await task;
     co_return status;
@@ -217,17 +221,17 @@ QCoro::Task<std::int64_t> checkOrderStatus(PanelApiService& panel, QString trade
 QCoro::Task<OrderDetail> fetchOrderDetail(PanelApiService& panel, QString tradeNo)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .path = QStringLiteral("/user/order/detail"),
-        .query = {{QStringLiteral("trade_no"), tradeNo}},
+        .query = { { QStringLiteral("trade_no"), tradeNo } },
         .acceptEveryStatus = true,
         .notSignedIn = m.notLoggedInCannotGetOrderDetail(),
         .serverError = m.getOrderDetailFailedServerError(),
         .fallback = m.getOrderDetailFailed(),
         .success = ruleM2,
     };
-    auto task = runEndpoint<OrderDetail>(panel, std::move(endpoint),
-                                         [](const Json& body) { return orderDetailFromJson(dataOf(body)); });
+    auto task = runEndpoint<OrderDetail>(
+        panel, std::move(endpoint), [](const Json& body) { return orderDetailFromJson(dataOf(body)); });
     OrderDetail detail = co_await task;
     co_return detail;
 }
@@ -235,15 +239,16 @@ QCoro::Task<OrderDetail> fetchOrderDetail(PanelApiService& panel, QString tradeN
 QCoro::Task<bool> cancelOrder(PanelApiService& panel, QString tradeNo)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .method = "POST",
         .path = QStringLiteral("/user/order/cancel"),
-        .form = form({{QStringLiteral("trade_no"), tradeNo}}),
+        .form = form({ { QStringLiteral("trade_no"), tradeNo } }),
         .notSignedIn = m.notLoggedInCannotCancelOrder(),
         .serverError = m.cancelOrderFailed(),
         .fallback = m.cancelOrderFailed(),
     };
-    auto task = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return booleanAnswer(dataOf(body)); });
+    auto task
+        = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return booleanAnswer(dataOf(body)); });
     const bool cancelled = co_await task;
     co_return cancelled;
 }
@@ -254,7 +259,7 @@ QCoro::Task<PlanListResponse> fetchPlans(PanelApiService& panel)
     const std::optional<QString> token = co_await reading;
     if (!token)
         throw TextError(l10n::LocalizedMessages().notLoggedInCannotGetData());
-    shell::HttpRequest request{.url = QStringLiteral("/user/plan/fetch")};
+    shell::HttpRequest request { .url = QStringLiteral("/user/plan/fetch") };
     request.cancelToken = panel.ensureCancelToken();
     auto sending = panel.send(std::move(request));
     const HttpResponse response = co_await sending;
@@ -268,7 +273,8 @@ QCoro::Task<PurchasePlan> fetchPlanDetail(PanelApiService& panel, std::int64_t p
     const std::optional<QString> token = co_await reading;
     if (!token)
         throw TextError(m.notLoggedInCannotGetData());
-    shell::HttpRequest request{.url = QStringLiteral("/user/plan/fetch"), .query = {{QStringLiteral("id"), number(planId)}}};
+    shell::HttpRequest request { .url = QStringLiteral("/user/plan/fetch"),
+        .query = { { QStringLiteral("id"), number(planId) } } };
     request.cancelToken = panel.ensureCancelToken();
     auto sending = panel.send(std::move(request));
     const HttpResponse response = co_await sending;
@@ -306,10 +312,10 @@ QCoro::Task<PurchasePlan> getPlanDetail(PanelApiService& panel, std::int64_t pla
 QCoro::Task<Json> checkCoupon(PanelApiService& panel, QString code, std::int64_t planId)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .method = "POST",
         .path = QStringLiteral("/user/coupon/check"),
-        .form = form({{QStringLiteral("code"), code}, {QStringLiteral("plan_id"), number(planId)}}),
+        .form = form({ { QStringLiteral("code"), code }, { QStringLiteral("plan_id"), number(planId) } }),
         .notSignedIn = m.notLoggedInCannotCheckCoupon(),
         .serverError = m.checkCouponFailedServerError(),
         .fallback = m.checkCouponFailed(),
@@ -327,7 +333,7 @@ QCoro::Task<Json> checkCoupon(PanelApiService& panel, QString code, std::int64_t
 QCoro::Task<std::vector<PaymentMethod>> fetchPaymentMethods(PanelApiService& panel)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .path = QStringLiteral("/user/order/getPaymentMethod"),
         .headers = formContentType,
         .acceptEveryStatus = true,
@@ -345,10 +351,10 @@ QCoro::Task<std::vector<PaymentMethod>> fetchPaymentMethods(PanelApiService& pan
 QCoro::Task<bool> postRedeemGiftCard(PanelApiService& panel, QString giftCard)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .method = "POST",
         .path = QStringLiteral("/user/redeemgiftcard"),
-        .json = Json{{"giftcard", giftCard.toStdString()}},
+        .json = Json { { "giftcard", giftCard.toStdString() } },
         .notSignedIn = m.notLoggedInCannotRedeemGiftCard(),
         .serverError = m.redeemGiftCardFailed(),
         .fallback = m.redeemGiftCardFailed(),
@@ -363,10 +369,10 @@ QCoro::Task<bool> postRedeemGiftCard(PanelApiService& panel, QString giftCard)
 QCoro::Task<bool> postRedeemGiftCardCode(PanelApiService& panel, QString code)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .method = "POST",
         .path = QStringLiteral("/user/gift-card/redeem"),
-        .json = Json{{"code", code.toStdString()}},
+        .json = Json { { "code", code.toStdString() } },
         .notSignedIn = m.notLoggedInCannotRedeemGiftCard(),
         .serverError = m.redeemGiftCardFailed(),
         .fallback = m.redeemGiftCardFailed(),
@@ -390,7 +396,7 @@ QCoro::Task<bool> postRedeemGiftCardCode(PanelApiService& panel, QString code)
 QCoro::Task<InviteCodeResponse> fetchInviteCodes(PanelApiService& panel)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .path = QStringLiteral("/user/invite/fetch"),
         .acceptEveryStatus = true,
         .notSignedIn = m.notLoggedInCannotGetInviteCode(),
@@ -421,7 +427,7 @@ QCoro::Task<bool> requestInviteCodeCreation(PanelApiService& panel)
     const bool haveToken = co_await checking;
     if (!haveToken)
         throw TextError(m.notLoggedInCannotCreateInviteCode());
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .path = QStringLiteral("/user/invite/save"),
         .acceptEveryStatus = true,
         .notSignedIn = m.notLoggedInCannotCreateInviteCode(),
@@ -456,7 +462,7 @@ QCoro::Task<bool> requestInviteCodeCreation(PanelApiService& panel)
 QCoro::Task<CommissionRecordsResponse> fetchCommissionRecords(PanelApiService& panel)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .path = QStringLiteral("/user/invite/details"),
         .acceptEveryStatus = true,
         .notSignedIn = m.notLoggedInCannotGetCommission(),
@@ -473,7 +479,7 @@ QCoro::Task<CommissionRecordsResponse> fetchCommissionRecords(PanelApiService& p
 QCoro::Task<Json> fetchWithdrawConfig(PanelApiService& panel)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .path = QStringLiteral("/user/comm/config"),
         .headers = formContentType,
         .acceptEveryStatus = true,
@@ -493,18 +499,19 @@ QCoro::Task<Json> fetchWithdrawConfig(PanelApiService& panel)
 QCoro::Task<bool> withdrawCommission(PanelApiService& panel, QString withdrawAccount, QString withdrawMethod)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .method = "POST",
         .path = QStringLiteral("/user/ticket/withdraw"),
-        .form = form({{QStringLiteral("withdraw_account"), withdrawAccount},
-                      {QStringLiteral("withdraw_method"), withdrawMethod}}),
+        .form = form({ { QStringLiteral("withdraw_account"), withdrawAccount },
+            { QStringLiteral("withdraw_method"), withdrawMethod } }),
         .notSignedIn = m.notLoggedInCannotSubmitWithdraw(),
         .serverError = m.submitWithdrawFailedServerError(),
         .fallback = std::nullopt,  // below: client errors have their own text
     };
     std::exception_ptr failure;
     try {
-        auto task = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return booleanAnswer(dataOf(body)); });
+        auto task = runEndpoint<bool>(
+            panel, std::move(endpoint), [](const Json& body) { return booleanAnswer(dataOf(body)); });
         const bool submitted = co_await task;
         co_return submitted;
     } catch (const shell::HttpError&) {
@@ -518,15 +525,16 @@ QCoro::Task<bool> withdrawCommission(PanelApiService& panel, QString withdrawAcc
 QCoro::Task<bool> transferCommission(PanelApiService& panel, std::int64_t amount)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .method = "POST",
         .path = QStringLiteral("/user/transfer"),
-        .form = form({{QStringLiteral("transfer_amount"), number(amount)}}),
+        .form = form({ { QStringLiteral("transfer_amount"), number(amount) } }),
         .notSignedIn = m.notLoggedInCannotTransfer(),
         .serverError = m.transferCommissionFailedServerError(),
         .fallback = m.transferCommissionFailed(),
     };
-    auto task = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return booleanAnswer(dataOf(body)); });
+    auto task
+        = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return booleanAnswer(dataOf(body)); });
     const bool transferred = co_await task;
     if (transferred)
         base::appLog(QStringLiteral("划转佣金成功"));
@@ -536,9 +544,9 @@ QCoro::Task<bool> transferCommission(PanelApiService& panel, std::int64_t amount
 QCoro::Task<KnowledgeListResponse> fetchKnowledgeList(PanelApiService& panel, QString language)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .path = QStringLiteral("/user/knowledge/fetch"),
-        .query = {{QStringLiteral("language"), language}},
+        .query = { { QStringLiteral("language"), language } },
         .acceptEveryStatus = true,
         .notSignedIn = m.notLoggedInCannotGetKnowledgeList(),
         .serverError = m.getKnowledgeListFailedFormatError(),
@@ -552,10 +560,10 @@ QCoro::Task<KnowledgeListResponse> fetchKnowledgeList(PanelApiService& panel, QS
         if (!data)
             throw TextError(m.getKnowledgeListFailedEmptyData());
         if (data->is_array())
-            return KnowledgeListResponse{};
+            return KnowledgeListResponse {};
         if (!data->is_object())
             throw TextError(m.getKnowledgeListFailedFormatError());
-        return knowledgeListFromJson(Json{{"data", *data}});
+        return knowledgeListFromJson(Json { { "data", *data } });
     });
     KnowledgeListResponse list = co_await task;
     co_return list;
@@ -564,9 +572,9 @@ QCoro::Task<KnowledgeListResponse> fetchKnowledgeList(PanelApiService& panel, QS
 QCoro::Task<KnowledgeDetailResponse> fetchKnowledgeDetail(PanelApiService& panel, std::int64_t id, QString language)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .path = QStringLiteral("/user/knowledge/fetch"),
-        .query = {{QStringLiteral("id"), number(id)}, {QStringLiteral("language"), language}},
+        .query = { { QStringLiteral("id"), number(id) }, { QStringLiteral("language"), language } },
         .acceptEveryStatus = true,
         .notSignedIn = m.notLoggedInCannotGetKnowledgeDetail(),
         .serverError = m.getKnowledgeDetailFailedFormatError(),
@@ -581,7 +589,7 @@ QCoro::Task<KnowledgeDetailResponse> fetchKnowledgeDetail(PanelApiService& panel
             throw TextError(m.getKnowledgeDetailFailedEmptyData());
         if (!data->is_object())
             throw TextError(m.getKnowledgeDetailFailedFormatError());
-        return knowledgeDetailFromJson(Json{{"data", *data}});
+        return knowledgeDetailFromJson(Json { { "data", *data } });
     });
     KnowledgeDetailResponse detail = co_await task;
     co_return detail;
@@ -590,7 +598,7 @@ QCoro::Task<KnowledgeDetailResponse> fetchKnowledgeDetail(PanelApiService& panel
 QCoro::Task<std::vector<Json>> fetchNotices(PanelApiService& panel)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .path = QStringLiteral("/user/notice/fetch"),
         .notSignedIn = m.notLoggedInCannotGetNotice(),
         .serverError = m.getNoticeFailedServerError(),
@@ -599,7 +607,7 @@ QCoro::Task<std::vector<Json>> fetchNotices(PanelApiService& panel)
     auto task = runEndpoint<std::vector<Json>>(panel, std::move(endpoint), [](const Json& body) {
         return listOf<Json>(dataOf(body), [](const Json& notice) {
             if (!notice.is_object())
-                throw base::RecordError(base::JsonPath{nullptr, "notice"}, "expected object");
+                throw base::RecordError(base::JsonPath { nullptr, "notice" }, "expected object");
             return notice;
         });
     });
@@ -610,14 +618,14 @@ QCoro::Task<std::vector<Json>> fetchNotices(PanelApiService& panel)
 QCoro::Task<std::vector<Ticket>> fetchTickets(PanelApiService& panel)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .path = QStringLiteral("/user/ticket/fetch"),
         .notSignedIn = m.notLoggedInCannotGetTicketList(),
         .serverError = m.getTicketListFailedServerError(),
         .fallback = m.getTicketListFailed(),
     };
-    auto task = runEndpoint<std::vector<Ticket>>(panel, std::move(endpoint),
-                                                 [](const Json& body) { return listOf(dataOf(body), ticketFromJson); });
+    auto task = runEndpoint<std::vector<Ticket>>(
+        panel, std::move(endpoint), [](const Json& body) { return listOf(dataOf(body), ticketFromJson); });
     std::vector<Ticket> tickets = co_await task;
     co_return tickets;
 }
@@ -625,14 +633,15 @@ QCoro::Task<std::vector<Ticket>> fetchTickets(PanelApiService& panel)
 QCoro::Task<Ticket> fetchTicketDetail(PanelApiService& panel, std::int64_t id)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .path = QStringLiteral("/user/ticket/fetch"),
-        .query = {{QStringLiteral("id"), number(id)}},
+        .query = { { QStringLiteral("id"), number(id) } },
         .notSignedIn = m.notLoggedInCannotGetTicketDetail(),
         .serverError = m.getTicketDetailFailedServerError(),
         .fallback = m.getTicketDetailFailed(),
     };
-    auto task = runEndpoint<Ticket>(panel, std::move(endpoint), [](const Json& body) { return ticketFromJson(dataOf(body)); });
+    auto task = runEndpoint<Ticket>(
+        panel, std::move(endpoint), [](const Json& body) { return ticketFromJson(dataOf(body)); });
     Ticket ticket = co_await task;
     co_return ticket;
 }
@@ -640,16 +649,17 @@ QCoro::Task<Ticket> fetchTicketDetail(PanelApiService& panel, std::int64_t id)
 QCoro::Task<bool> replyTicket(PanelApiService& panel, std::int64_t id, QString message)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .method = "POST",
         .path = QStringLiteral("/user/ticket/reply"),
-        .form = form({{QStringLiteral("id"), number(id)}, {QStringLiteral("message"), message}}),
+        .form = form({ { QStringLiteral("id"), number(id) }, { QStringLiteral("message"), message } }),
         .notSignedIn = m.notLoggedInCannotReplyTicket(),
         .serverError = m.replyTicketFailedServerError(),
         .fallback = m.replyTicketFailed(),
         .success = ruleM2,
     };
-    auto task = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return strictBoolean(dataOf(body)); });
+    auto task
+        = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return strictBoolean(dataOf(body)); });
     const bool replied = co_await task;
     co_return replied;
 }
@@ -657,15 +667,16 @@ QCoro::Task<bool> replyTicket(PanelApiService& panel, std::int64_t id, QString m
 QCoro::Task<bool> postCloseTicket(PanelApiService& panel, std::int64_t id)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .method = "POST",
         .path = QStringLiteral("/user/ticket/close"),
-        .form = form({{QStringLiteral("id"), number(id)}}),
+        .form = form({ { QStringLiteral("id"), number(id) } }),
         .notSignedIn = m.notLoggedInCannotCloseTicket(),
         .serverError = m.closeTicketFailedServerError(),
         .fallback = m.closeTicketFailed(),
     };
-    auto task = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return strictBoolean(dataOf(body)); });
+    auto task
+        = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return strictBoolean(dataOf(body)); });
     const bool closed = co_await task;
     co_return closed;
 }
@@ -673,18 +684,18 @@ QCoro::Task<bool> postCloseTicket(PanelApiService& panel, std::int64_t id)
 QCoro::Task<bool> saveTicket(PanelApiService& panel, QString subject, std::int64_t level, QString message)
 {
     const l10n::LocalizedMessages m;
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .method = "POST",
         .path = QStringLiteral("/user/ticket/save"),
-        .form = form({{QStringLiteral("subject"), subject},
-                      {QStringLiteral("level"), number(level)},
-                      {QStringLiteral("message"), message}}),
+        .form = form({ { QStringLiteral("subject"), subject }, { QStringLiteral("level"), number(level) },
+            { QStringLiteral("message"), message } }),
         .notSignedIn = m.notLoggedInCannotCreateTicket(),
         .serverError = m.createTicketFailedServerError(),
         .fallback = m.createTicketFailed(),
         .success = ruleM2,
     };
-    auto task = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return strictBoolean(dataOf(body)); });
+    auto task
+        = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return strictBoolean(dataOf(body)); });
     const bool created = co_await task;
     co_return created;
 }
@@ -696,7 +707,7 @@ QCoro::Task<std::vector<TrafficLog>> fetchTrafficLog(PanelApiService& panel)
     const bool haveToken = co_await checking;
     if (!haveToken)
         throw TextError(m.notLoggedInCannotGetTrafficLog());
-    PanelEndpoint endpoint{
+    PanelEndpoint endpoint {
         .path = QStringLiteral("/user/stat/getTrafficLog"),
         .notSignedIn = m.notLoggedInCannotGetTrafficLog(),
         .serverError = m.getTrafficLogFailed(),

@@ -37,8 +37,8 @@ struct CheckoutAnswer {
 
 QCoro::Task<OrderResponse> fetchOrders(PanelApiService& panel);
 // The new order's trade number; no coupon goes as an empty "coupon_code".
-QCoro::Task<QString> saveOrder(PanelApiService& panel, std::int64_t planId, QString period,
-                               std::optional<QString> couponCode);
+QCoro::Task<QString> saveOrder(
+    PanelApiService& panel, std::int64_t planId, QString period, std::optional<QString> couponCode);
 QCoro::Task<CheckoutAnswer> checkoutOrder(PanelApiService& panel, QString tradeNo, std::int64_t methodId);
 QCoro::Task<std::int64_t> checkOrderStatus(PanelApiService& panel, QString tradeNo);
 QCoro::Task<OrderDetail> fetchOrderDetail(PanelApiService& panel, QString tradeNo);

@@ -1,17 +1,20 @@
 // The commerce, support and content operations against the demo panel and
 // scripted answers.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include <QUrlQuery>
+
 #include <gtest/gtest.h>
 
 #include "account/commerce_endpoints.h"
 #include "demo_panel.h"
 #include "l10n/localized_messages.h"
 #include "panel_server.h"
+#include "shell/app_log_sink.h"
 #include "shell/http_client.h"
 #include "shell/profile_download.h"
 #include "support/run_task.h"
@@ -72,9 +75,9 @@ QString formField(const standins::PanelServer::Request& request, const QString& 
 struct Demo {
     test::VirtualClock clock;
     DemoPanel panel;
-    BaseUrl base{panel.apiBase()};
+    BaseUrl base { panel.apiBase() };
     PanelApiService service;
-    const l10n::LocalizedMessages m{};
+    const l10n::LocalizedMessages m {};
     QString email = QStringLiteral("shop@demo.test");
 
     Demo()
@@ -89,7 +92,10 @@ struct Demo {
     }
 };
 
-QString flag(bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); }
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
 
 TEST(CommerceEndpoints, TheDemoShop)
 {
@@ -132,11 +138,12 @@ TEST(CommerceEndpoints, TheDemoShop)
     EXPECT_TRUE(test::runTask(postRedeemGiftCard(s, QStringLiteral("GIFT-DEMO-5"))));
     EXPECT_TRUE(test::runTask(postRedeemGiftCardCode(s, QStringLiteral("GIFT-DEMO-100"))));
     EXPECT_EQ(d.account().balance, 10500);
-    EXPECT_EQ(outcome(s, [](PanelApiService& p) -> QCoro::Task<QString> {
-                  auto t = postRedeemGiftCardCode(p, QStringLiteral("GIFT-DEMO-100"));
-                  co_return flag(co_await t);
-              }),
-              QStringLiteral("failed: 兑换码无效"));
+    EXPECT_EQ(outcome(s,
+                  [](PanelApiService& p) -> QCoro::Task<QString> {
+                      auto t = postRedeemGiftCardCode(p, QStringLiteral("GIFT-DEMO-100"));
+                      co_return flag(co_await t);
+                  }),
+        QStringLiteral("failed: 兑换码无效"));
 }
 
 TEST(CommerceEndpoints, TheDemoInvitationContentAndTickets)
@@ -154,7 +161,12 @@ TEST(CommerceEndpoints, TheDemoInvitationContentAndTickets)
     EXPECT_TRUE(test::runTask(fetchWithdrawConfig(s)).contains("withdraw_methods"));
     EXPECT_TRUE(test::runTask(withdrawCommission(s, QStringLiteral("acct@x"), QStringLiteral("USDT"))));
     d.account().commissionBalance = 500;
+    std::vector<QString> lines;
+    shell::attachAppLogSink([&](const core::Log& log) { lines.push_back(log.payload); });
     EXPECT_TRUE(test::runTask(transferCommission(s, 200)));
+    shell::detachAppLogSink();
+    EXPECT_TRUE(std::any_of(
+        lines.begin(), lines.end(), [](const QString& line) { return line.contains(QStringLiteral("划转佣金成功")); }));
     EXPECT_EQ(d.account().commissionBalance, 300);
 
     const KnowledgeListResponse list = test::runTask(fetchKnowledgeList(s, QStringLiteral("en-US")));
@@ -246,45 +258,49 @@ TEST(CommerceEndpoints, ScriptedAnswers)
     };
     const QString failed = QStringLiteral("failed: ");
     const Row rows[] = {
-        {"cancel: TRUE", "/user/order/cancel", 200, R"({"data":"TRUE"})", cancel, "true"},
-        {"cancel: 1", "/user/order/cancel", 200, R"({"data":1})", cancel, "true"},
-        {"cancel: other text", "/user/order/cancel", 200, R"({"data":"yes"})", cancel, "false"},
-        {"cancel: no data", "/user/order/cancel", 200, R"({})", cancel,
-         failed + m.cancelOrderFailed() + ": " + m.cancelOrderFailed()},
-        {"save: numeric data", "/user/order/save", 200, R"({"data":20240101})", save, "20240101"},
-        {"save: message beats data off 200", "/user/order/save", 500, R"({"data":1,"message":"busy"})", save,
-         failed + m.createOrderFailed() + ": busy"},
-        {"checkout: type -1 as text", "/user/order/checkout", 200, R"({"type":"-1","data":true})", checkout, "-1 true"},
-        {"checkout: type absent", "/user/order/checkout", 200, R"({"data":"https://pay"})", checkout, "1 https://pay"},
-        {"checkout: type letters", "/user/order/checkout", 200, R"({"type":"qr","data":"x"})", checkout, "1 x"},
-        {"knowledge: a list", "/user/knowledge/fetch", 200, R"({"data":[]})", knowledge, "0"},
-        {"knowledge: 404", "/user/knowledge/fetch", 404, R"({"data":{}})", knowledge,
-         failed + m.getKnowledgeListFailed() + ": HTTP 404"},
-        {"knowledge: a text", "/user/knowledge/fetch", 200, R"({"data":"x"})", knowledge,
-         failed + m.getKnowledgeListFailed() + ": " + m.getKnowledgeListFailedFormatError()},
-        {"invite: no stat", "/user/invite/fetch", 200, R"({"data":{"codes":[]}})", invite,
-         failed + m.getInviteCodeFailed() + ": " + m.getInviteCodeFailedMissingFields()},
-        {"invite: no body", "/user/invite/fetch", 200, "", invite,
-         failed + m.getInviteCodeFailed() + ": " + m.getInviteCodeFailedEmptyResponse()},
-        {"reply: data 1", "/user/ticket/reply", 200, R"({"data":1})", reply,
-         failed + m.replyTicketFailed() + ": " + m.replyTicketFailedServerError()},
-        {"plan detail: missing plan", "/user/plan/fetch", 200, R"({"message":"订阅计划不存在"})", planDetail,
-         failed + QStringLiteral("订阅计划不存在")},
-        {"plan detail: no data", "/user/plan/fetch", 200, R"({"message":"gone"})", planDetail,
-         failed + m.getPlanDetailFailedFormatError()},
-        {"plan detail: data a number", "/user/plan/fetch", 200, R"({"data":5})", planDetail,
-         failed + m.parsePlanDetailFailed()},
-        {"plan detail: 204", "/user/plan/fetch", 202, R"({})", planDetail, failed + m.getPlanDetailFailed() + ": 202"},
-        {"plan detail: unreadable values", "/user/plan/fetch", 200, R"({"data":{"id":"x","name":null}})", planDetail, ""},
-        {"orders: total as text", "/user/order/fetch", 200, R"({"data":[{"total_amount":"1000"}]})", orders,
-         failed + m.getOrderDataFailed() + ": " + m.getOrderDataFailedServerError()},
-        {"create invite: 500", "/user/invite/save", 500, R"({})", createInvite,
-         failed + m.createInviteCodeFailed() + QStringLiteral(": 服务器错误 (500)")},
-        {"create invite: false with message", "/user/invite/save", 200, R"({"data":false,"message":"limit"})",
-         createInvite, failed + m.createInviteCodeFailed() + ": limit"},
-        {"traffic: message only", "/user/stat/getTrafficLog", 200, R"({"message":"later"})", traffic,
-         failed + m.getTrafficLogFailed() + ": later"},
-        {"transfer: text true", "/user/transfer", 200, R"({"data":"True"})", transfer, "true"},
+        { "cancel: TRUE", "/user/order/cancel", 200, R"({"data":"TRUE"})", cancel, "true" },
+        { "cancel: 1", "/user/order/cancel", 200, R"({"data":1})", cancel, "true" },
+        { "cancel: other text", "/user/order/cancel", 200, R"({"data":"yes"})", cancel, "false" },
+        { "cancel: no data", "/user/order/cancel", 200, R"({})", cancel,
+            failed + m.cancelOrderFailed() + ": " + m.cancelOrderFailed() },
+        { "save: numeric data", "/user/order/save", 200, R"({"data":20240101})", save, "20240101" },
+        { "save: message beats data off 200", "/user/order/save", 500, R"({"data":1,"message":"busy"})", save,
+            failed + m.createOrderFailed() + ": busy" },
+        { "checkout: type -1 as text", "/user/order/checkout", 200, R"({"type":"-1","data":true})", checkout,
+            "-1 true" },
+        { "checkout: type absent", "/user/order/checkout", 200, R"({"data":"https://pay"})", checkout,
+            "1 https://pay" },
+        { "checkout: type letters", "/user/order/checkout", 200, R"({"type":"qr","data":"x"})", checkout, "1 x" },
+        { "knowledge: a list", "/user/knowledge/fetch", 200, R"({"data":[]})", knowledge, "0" },
+        { "knowledge: 404", "/user/knowledge/fetch", 404, R"({"data":{}})", knowledge,
+            failed + m.getKnowledgeListFailed() + ": HTTP 404" },
+        { "knowledge: a text", "/user/knowledge/fetch", 200, R"({"data":"x"})", knowledge,
+            failed + m.getKnowledgeListFailed() + ": " + m.getKnowledgeListFailedFormatError() },
+        { "invite: no stat", "/user/invite/fetch", 200, R"({"data":{"codes":[]}})", invite,
+            failed + m.getInviteCodeFailed() + ": " + m.getInviteCodeFailedMissingFields() },
+        { "invite: no body", "/user/invite/fetch", 200, "", invite,
+            failed + m.getInviteCodeFailed() + ": " + m.getInviteCodeFailedEmptyResponse() },
+        { "reply: data 1", "/user/ticket/reply", 200, R"({"data":1})", reply,
+            failed + m.replyTicketFailed() + ": " + m.replyTicketFailedServerError() },
+        { "plan detail: missing plan", "/user/plan/fetch", 200, R"({"message":"订阅计划不存在"})", planDetail,
+            failed + QStringLiteral("订阅计划不存在") },
+        { "plan detail: no data", "/user/plan/fetch", 200, R"({"message":"gone"})", planDetail,
+            failed + m.getPlanDetailFailedFormatError() },
+        { "plan detail: data a number", "/user/plan/fetch", 200, R"({"data":5})", planDetail,
+            failed + m.parsePlanDetailFailed() },
+        { "plan detail: 204", "/user/plan/fetch", 202, R"({})", planDetail,
+            failed + m.getPlanDetailFailed() + ": 202" },
+        { "plan detail: unreadable values", "/user/plan/fetch", 200, R"({"data":{"id":"x","name":null}})", planDetail,
+            "" },
+        { "orders: total as text", "/user/order/fetch", 200, R"({"data":[{"total_amount":"1000"}]})", orders,
+            failed + m.getOrderDataFailed() + ": " + m.getOrderDataFailedServerError() },
+        { "create invite: 500", "/user/invite/save", 500, R"({})", createInvite,
+            failed + m.createInviteCodeFailed() + QStringLiteral(": 服务器错误 (500)") },
+        { "create invite: false with message", "/user/invite/save", 200, R"({"data":false,"message":"limit"})",
+            createInvite, failed + m.createInviteCodeFailed() + ": limit" },
+        { "traffic: message only", "/user/stat/getTrafficLog", 200, R"({"message":"later"})", traffic,
+            failed + m.getTrafficLogFailed() + ": later" },
+        { "transfer: text true", "/user/transfer", 200, R"({"data":"True"})", transfer, "true" },
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -319,7 +335,7 @@ TEST(CommerceEndpoints, SignedOutAndOutages)
         };
         EXPECT_EQ(outcome(signedOut, traffic), QStringLiteral("failed: ") + m.notLoggedInCannotGetTrafficLog());
         EXPECT_EQ(outcome(signedOut, tickets),
-                  QStringLiteral("failed: ") + m.getTicketListFailed() + ": " + m.notLoggedInCannotGetTicketList());
+            QStringLiteral("failed: ") + m.getTicketListFailed() + ": " + m.notLoggedInCannotGetTicketList());
         EXPECT_TRUE(d.sent("/user/stat/getTrafficLog").empty());
     }
 

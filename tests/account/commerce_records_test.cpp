@@ -36,31 +36,35 @@ TEST(CommerceRecords, WhichAnswersEachReaderAccepts)
         bool accepted;
     };
     const Row rows[] = {
-        {"plan list element without name", [] { planListResponseFromJson(parseJson(R"({"data":[{"id":1}]})")); }, false},
-        {"plan list without data", [] { planListResponseFromJson(parseJson(R"({})")); }, false},
-        {"plan list element a number", [] { planListResponseFromJson(parseJson(R"({"data":[1]})")); }, false},
-        {"plan name a number", [] { planFromJson(parseJson(R"({"name":1})")); }, false},
-        {"plan content a number", [] { planFromJson(parseJson(R"({"name":"a","content":1})")); }, false},
-        {"order total as text", [] { orderResponseFromJson(parseJson(R"({"data":[{"total_amount":"1000"}]})")); }, false},
-        {"order plan a number", [] { orderFromJson(parseJson(R"({"plan":5})")); }, false},
-        {"order plan without name", [] { orderFromJson(parseJson(R"({"plan":{"id":2}})")); }, false},
-        {"order surplus ids a text element", [] { orderFromJson(parseJson(R"({"surplus_order_ids":[1,"2"]})")); }, false},
-        {"order surplus ids a number", [] { orderFromJson(parseJson(R"({"surplus_order_ids":3})")); }, false},
-        {"order detail total as text", [] { orderDetailFromJson(parseJson(R"({"total_amount":"1000"})")); }, true},
-        {"order detail trade_no a number", [] { orderDetailFromJson(parseJson(R"({"trade_no":12})")); }, false},
-        {"payment method name a number", [] { paymentMethodFromJson(parseJson(R"({"name":1})")); }, false},
-        {"invite data without stat", [] { inviteCodeResponseFromJson(parseJson(R"({"codes":[]})")); }, false},
-        {"invite stat with null", [] { inviteCodeResponseFromJson(parseJson(R"({"codes":[],"stat":[1,null]})")); }, false},
-        {"invite code id as text", [] { inviteCodeFromJson(parseJson(R"({"id":"3"})")); }, false},
-        {"invite code status as text", [] { inviteCodeFromJson(parseJson(R"({"status":"1"})")); }, true},
-        {"commission list missing", [] { commissionRecordsResponseFromJson(parseJson(R"({"total":1})")); }, false},
-        {"ticket message is_me 1", [] { ticketMessageFromJson(parseJson(R"({"is_me":1})")); }, false},
-        {"ticket thread a text", [] { ticketFromJson(parseJson(R"({"message":"hi"})")); }, false},
-        {"ticket id as text", [] { ticketFromJson(parseJson(R"({"id":"4"})")); }, false},
-        {"traffic rate a number", [] { trafficLogFromJson(parseJson(R"({"server_rate":1.5})")); }, false},
-        {"knowledge item a text", [] { knowledgeListFromJson(parseJson(R"({"data":{"A":["x"]}})")); }, false},
-        {"knowledge detail without data", [] { knowledgeDetailFromJson(parseJson(R"({})")); }, false},
-        {"knowledge detail data a list", [] { knowledgeDetailFromJson(parseJson(R"({"data":[]})")); }, false},
+        { "plan list element without name", [] { planListResponseFromJson(parseJson(R"({"data":[{"id":1}]})")); },
+            false },
+        { "plan list without data", [] { planListResponseFromJson(parseJson(R"({})")); }, false },
+        { "plan list element a number", [] { planListResponseFromJson(parseJson(R"({"data":[1]})")); }, false },
+        { "plan name a number", [] { planFromJson(parseJson(R"({"name":1})")); }, false },
+        { "plan content a number", [] { planFromJson(parseJson(R"({"name":"a","content":1})")); }, false },
+        { "order total as text", [] { orderResponseFromJson(parseJson(R"({"data":[{"total_amount":"1000"}]})")); },
+            false },
+        { "order plan a number", [] { orderFromJson(parseJson(R"({"plan":5})")); }, false },
+        { "order plan without name", [] { orderFromJson(parseJson(R"({"plan":{"id":2}})")); }, false },
+        { "order surplus ids a text element", [] { orderFromJson(parseJson(R"({"surplus_order_ids":[1,"2"]})")); },
+            false },
+        { "order surplus ids a number", [] { orderFromJson(parseJson(R"({"surplus_order_ids":3})")); }, false },
+        { "order detail total as text", [] { orderDetailFromJson(parseJson(R"({"total_amount":"1000"})")); }, true },
+        { "order detail trade_no a number", [] { orderDetailFromJson(parseJson(R"({"trade_no":12})")); }, false },
+        { "payment method name a number", [] { paymentMethodFromJson(parseJson(R"({"name":1})")); }, false },
+        { "invite data without stat", [] { inviteCodeResponseFromJson(parseJson(R"({"codes":[]})")); }, false },
+        { "invite stat with null", [] { inviteCodeResponseFromJson(parseJson(R"({"codes":[],"stat":[1,null]})")); },
+            false },
+        { "invite code id as text", [] { inviteCodeFromJson(parseJson(R"({"id":"3"})")); }, false },
+        { "invite code status as text", [] { inviteCodeFromJson(parseJson(R"({"status":"1"})")); }, true },
+        { "commission list missing", [] { commissionRecordsResponseFromJson(parseJson(R"({"total":1})")); }, false },
+        { "ticket message is_me 1", [] { ticketMessageFromJson(parseJson(R"({"is_me":1})")); }, false },
+        { "ticket thread a text", [] { ticketFromJson(parseJson(R"({"message":"hi"})")); }, false },
+        { "ticket id as text", [] { ticketFromJson(parseJson(R"({"id":"4"})")); }, false },
+        { "traffic rate a number", [] { trafficLogFromJson(parseJson(R"({"server_rate":1.5})")); }, false },
+        { "knowledge item a text", [] { knowledgeListFromJson(parseJson(R"({"data":{"A":["x"]}})")); }, false },
+        { "knowledge detail without data", [] { knowledgeDetailFromJson(parseJson(R"({})")); }, false },
+        { "knowledge detail data a list", [] { knowledgeDetailFromJson(parseJson(R"({"data":[]})")); }, false },
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
@@ -76,8 +80,8 @@ TEST(CommerceRecords, PlanReadsLooselyAndWritesFlagsAsBooleans)
     EXPECT_EQ(bare.transferEnable, none);
     EXPECT_EQ(bare.monthPrice, none);
 
-    const Plan p = planFromJson(parseJson(
-        R"({"id":"12","name":"A","show":true,"renew":"1","month_price":990.7,"quarter_price":"abc"})"));
+    const Plan p = planFromJson(
+        parseJson(R"({"id":"12","name":"A","show":true,"renew":"1","month_price":990.7,"quarter_price":"abc"})"));
     EXPECT_EQ(p.id, 12);
     EXPECT_EQ(p.show, 1);
     EXPECT_EQ(p.renew, 0);  // texts are not parsed for the flags
@@ -102,7 +106,7 @@ TEST(CommerceRecords, OrdersHoldTheirPlanByIdentity)
     const Order& first = orders.data[0];
     EXPECT_EQ(first.plan->name, QStringLiteral("Unknown plan"));
     EXPECT_EQ(first.plan->transferEnable, 0);
-    EXPECT_EQ(first.surplusOrderIds, (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(first.surplusOrderIds, (std::vector<std::int64_t> { 1, 2 }));
     EXPECT_TRUE(textForm(orders.data[1]).endsWith(QStringLiteral("updatedAt: 0, plan: Plan(id: 7))")));
     EXPECT_TRUE(textForm(first).startsWith(QStringLiteral("Order(inviteUserId: null, planId: 0,")));
 
@@ -121,7 +125,7 @@ TEST(CommerceRecords, OrderDetailIsLenient)
             "paid_at":"x","payment_url":"https://pay"})"));
     EXPECT_EQ(d.id, 5);
     EXPECT_EQ(d.totalAmount, 1000);
-    EXPECT_EQ(d.surplusOrderIds, (std::vector<std::int64_t>{3, 4}));
+    EXPECT_EQ(d.surplusOrderIds, (std::vector<std::int64_t> { 3, 4 }));
     EXPECT_EQ(d.plan, nullptr);
     EXPECT_EQ(d.paidAt, none);
     EXPECT_EQ(orderDetailFromJson(parseJson(R"({"surplus_order_ids":"1"})")).surplusOrderIds, std::nullopt);
@@ -142,8 +146,9 @@ TEST(CommerceRecords, PaymentFeesStayTexts)
     EXPECT_EQ(m.id, 2);
     EXPECT_EQ(m.handlingFeePercent, QStringLiteral("2.5"));
     EXPECT_EQ(m.handlingFeeFixed, std::nullopt);
-    EXPECT_EQ(textForm(m), QStringLiteral("PaymentMethod(id: 2, name: Card, payment: , icon: null, "
-                                          "handlingFeeFixed: null, handlingFeePercent: 2.5)"));
+    EXPECT_EQ(textForm(m),
+        QStringLiteral("PaymentMethod(id: 2, name: Card, payment: , icon: null, "
+                       "handlingFeeFixed: null, handlingFeePercent: 2.5)"));
 }
 
 TEST(CommerceRecords, PurchasePlanAndCouponCoerce)
@@ -163,9 +168,9 @@ TEST(CommerceRecords, PurchasePlanAndCouponCoerce)
 
 TEST(SupportRecords, InvitationCommissionTicketsAndTraffic)
 {
-    const InviteCodeResponse invite = inviteCodeResponseFromJson(
-        parseJson(R"({"codes":[{"code":"AB","status":"1"}],"stat":[3,1500,200,10.9]})"));
-    EXPECT_EQ(invite.stat, (std::vector<std::int64_t>{3, 1500, 200, 10}));
+    const InviteCodeResponse invite
+        = inviteCodeResponseFromJson(parseJson(R"({"codes":[{"code":"AB","status":"1"}],"stat":[3,1500,200,10.9]})"));
+    EXPECT_EQ(invite.stat, (std::vector<std::int64_t> { 3, 1500, 200, 10 }));
     EXPECT_EQ(invite.codes.at(0).status, 1);
 
     const CommissionRecordsResponse commission = commissionRecordsResponseFromJson(
@@ -175,17 +180,18 @@ TEST(SupportRecords, InvitationCommissionTicketsAndTraffic)
     EXPECT_EQ(commission.total, 2);
 
     EXPECT_EQ(ticketFromJson(parseJson(R"({"id":1})")).messages, std::nullopt);
-    const Ticket t = ticketFromJson(parseJson(R"({"id":1,"message":[{"message":"hi","is_me":true},{"message":"yo"}]})"));
+    const Ticket t
+        = ticketFromJson(parseJson(R"({"id":1,"message":[{"message":"hi","is_me":true},{"message":"yo"}]})"));
     ASSERT_TRUE(t.messages);
     EXPECT_TRUE(t.messages->at(0).isMe);
     EXPECT_FALSE(t.messages->at(1).isMe);
-    EXPECT_EQ(ticketFromJson(parseJson(R"({"message":[]})")).messages, std::vector<TicketMessage>{});
+    EXPECT_EQ(ticketFromJson(parseJson(R"({"message":[]})")).messages, std::vector<TicketMessage> {});
     const Json written = ticketToJson(t);
     EXPECT_EQ((--written.end()).key(), "message");
 
     EXPECT_EQ(trafficLogFromJson(parseJson(R"({"u":1})")).serverRate, QStringLiteral("1.0"));
     EXPECT_EQ(textForm(trafficLogFromJson(parseJson(R"({"u":1,"server_rate":"2"})"))),
-              QStringLiteral("TrafficLog(u: 1, d: 0, recordAt: 0, serverRate: 2)"));
+        QStringLiteral("TrafficLog(u: 1, d: 0, recordAt: 0, serverRate: 2)"));
 }
 
 TEST(SupportRecords, KnowledgeKeepsCategoriesInAnswerOrder)
@@ -200,8 +206,8 @@ TEST(SupportRecords, KnowledgeKeepsCategoriesInAnswerOrder)
     EXPECT_EQ(list.data.at(QStringLiteral("Zeta"))[0].id, 1);
     EXPECT_FALSE(list.data.contains(QStringLiteral("Alpha")));
 
-    const KnowledgeDetailResponse detail =
-        knowledgeDetailFromJson(parseJson(R"({"data":{"id":"42","sort":"ab","body":"<p>x</p>"}})"));
+    const KnowledgeDetailResponse detail
+        = knowledgeDetailFromJson(parseJson(R"({"data":{"id":"42","sort":"ab","body":"<p>x</p>"}})"));
     EXPECT_EQ(detail.data.id, 42);
     EXPECT_EQ(detail.data.title, QString());
     EXPECT_EQ(detail.data.sort, none);

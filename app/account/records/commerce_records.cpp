@@ -17,17 +17,15 @@ void requireObject(const Json& value, const JsonPath& path)
         base::detail::throwKind(path, "object", value);
 }
 
-template <typename T>
-T readFields(const Json& object, const JsonPath& path)
+template <typename T> T readFields(const Json& object, const JsonPath& path)
 {
     requireObject(object, path);
-    T out{};
+    T out {};
     base::forEachField<T>([&](const auto& f) { base::readField(out, object, f, path); });
     return out;
 }
 
-template <typename Read>
-auto readList(const Json& object, const char* key, const JsonPath& path, Read read)
+template <typename Read> auto readList(const Json& object, const char* key, const JsonPath& path, Read read)
 {
     requireObject(object, path);
     const JsonPath here = path.child(key);
@@ -85,15 +83,15 @@ PlanRef unknownOrderPlan()
 
 Plan planFromJson(const Json& object)
 {
-    return readFields<Plan>(object, JsonPath{nullptr, Plan::typeName});
+    return readFields<Plan>(object, JsonPath { nullptr, Plan::typeName });
 }
 
 PlanListResponse planListResponseFromJson(const Json& object)
 {
-    const JsonPath path{nullptr, "PlanListResponse"};
-    return PlanListResponse{readList(object, "data", path, [](const Json& element, const JsonPath& here) {
+    const JsonPath path { nullptr, "PlanListResponse" };
+    return PlanListResponse { readList(object, "data", path, [](const Json& element, const JsonPath& here) {
         return PlanRef(std::make_shared<const Plan>(readFields<Plan>(element, here)));
-    })};
+    }) };
 }
 
 namespace {
@@ -111,17 +109,17 @@ Order readOrder(const Json& object, const JsonPath& path)
 
 Order orderFromJson(const Json& object)
 {
-    return readOrder(object, JsonPath{nullptr, Order::typeName});
+    return readOrder(object, JsonPath { nullptr, Order::typeName });
 }
 
 OrderResponse orderResponseFromJson(const Json& object)
 {
-    return OrderResponse{readList(object, "data", JsonPath{nullptr, "OrderResponse"}, readOrder)};
+    return OrderResponse { readList(object, "data", JsonPath { nullptr, "OrderResponse" }, readOrder) };
 }
 
 OrderDetail orderDetailFromJson(const Json& object)
 {
-    OrderDetail out = readFields<OrderDetail>(object, JsonPath{nullptr, OrderDetail::typeName});
+    OrderDetail out = readFields<OrderDetail>(object, JsonPath { nullptr, OrderDetail::typeName });
     const auto plan = object.find("plan");
     if (plan != object.end() && plan->is_object()) {
         try {
@@ -135,7 +133,7 @@ OrderDetail orderDetailFromJson(const Json& object)
 
 PaymentMethod paymentMethodFromJson(const Json& object)
 {
-    return readFields<PaymentMethod>(object, JsonPath{nullptr, PaymentMethod::typeName});
+    return readFields<PaymentMethod>(object, JsonPath { nullptr, PaymentMethod::typeName });
 }
 
 PurchasePlan purchasePlanPlaceholder()
@@ -148,7 +146,7 @@ PurchasePlan purchasePlanPlaceholder()
 PurchasePlan purchasePlanFromJson(const Json& object)
 {
     try {
-        return readFields<PurchasePlan>(object, JsonPath{nullptr, PurchasePlan::typeName});
+        return readFields<PurchasePlan>(object, JsonPath { nullptr, PurchasePlan::typeName });
     } catch (const std::exception&) {
         return purchasePlanPlaceholder();
     }
@@ -156,7 +154,7 @@ PurchasePlan purchasePlanFromJson(const Json& object)
 
 Coupon couponFromJson(const Json& object)
 {
-    return readFields<Coupon>(object, JsonPath{nullptr, Coupon::typeName});
+    return readFields<Coupon>(object, JsonPath { nullptr, Coupon::typeName });
 }
 
 bool Order::operator==(const Order& other) const
@@ -173,14 +171,17 @@ bool OrderDetail::operator==(const OrderDetail& other) const
     return equal && samePlan(plan, other.plan);
 }
 
-Json planToJson(const Plan& plan) { return base::toJson(plan); }
+Json planToJson(const Plan& plan)
+{
+    return base::toJson(plan);
+}
 
 Json planListResponseToJson(const PlanListResponse& response)
 {
     Json list = Json::array();
     for (const PlanRef& plan : response.data)
         list.push_back(planJson(plan));
-    return Json{{"data", std::move(list)}};
+    return Json { { "data", std::move(list) } };
 }
 
 Json orderToJson(const Order& order)
@@ -195,7 +196,7 @@ Json orderResponseToJson(const OrderResponse& response)
     Json list = Json::array();
     for (const Order& order : response.data)
         list.push_back(orderToJson(order));
-    return Json{{"data", std::move(list)}};
+    return Json { { "data", std::move(list) } };
 }
 
 Json orderDetailToJson(const OrderDetail& detail)
@@ -211,7 +212,10 @@ Json orderDetailToJson(const OrderDetail& detail)
     return out;
 }
 
-Json paymentMethodToJson(const PaymentMethod& method) { return base::toJson(method); }
+Json paymentMethodToJson(const PaymentMethod& method)
+{
+    return base::toJson(method);
+}
 
 QString textForm(const Order& value)
 {
@@ -240,6 +244,9 @@ QString textForm(const OrderDetail& value)
     return text;
 }
 
-QString textForm(const PaymentMethod& value) { return base::textForm(value); }
+QString textForm(const PaymentMethod& value)
+{
+    return base::textForm(value);
+}
 
 }  // namespace corvanta::account

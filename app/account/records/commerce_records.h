@@ -28,15 +28,42 @@ namespace corvanta::account {
 // Field readers for the tables: the coercion functions in the record
 // machinery's shape (called for present, non-null values only).
 namespace readers {
-inline std::optional<std::int64_t> coerceInt(const base::Json& v, const base::JsonPath&) { return coerceJsonInt(v); }
-inline std::optional<std::int64_t> intOrNull(const base::Json& v, const base::JsonPath&) { return readJsonIntOrNull(v); }
-inline std::int64_t intOr(const base::Json& v, const base::JsonPath&) { return readJsonIntOr(v); }
-inline std::int64_t intLoose(const base::Json& v, const base::JsonPath&) { return readJsonIntLoose(v); }
-inline std::int64_t numericInt(const base::Json& v, const base::JsonPath&) { return readJsonNumericInt(v); }
-inline std::int64_t flagInt(const base::Json& v, const base::JsonPath&) { return readJsonFlagInt(v); }
-inline QString string(const base::Json& v, const base::JsonPath&) { return readJsonString(v); }
-inline std::optional<QString> stringOrNull(const base::Json& v, const base::JsonPath&) { return readJsonStringOrNull(v); }
-inline base::Json flagAsBool(const std::int64_t& v) { return base::Json(v != 0); }
+inline std::optional<std::int64_t> coerceInt(const base::Json& v, const base::JsonPath&)
+{
+    return coerceJsonInt(v);
+}
+inline std::optional<std::int64_t> intOrNull(const base::Json& v, const base::JsonPath&)
+{
+    return readJsonIntOrNull(v);
+}
+inline std::int64_t intOr(const base::Json& v, const base::JsonPath&)
+{
+    return readJsonIntOr(v);
+}
+inline std::int64_t intLoose(const base::Json& v, const base::JsonPath&)
+{
+    return readJsonIntLoose(v);
+}
+inline std::int64_t numericInt(const base::Json& v, const base::JsonPath&)
+{
+    return readJsonNumericInt(v);
+}
+inline std::int64_t flagInt(const base::Json& v, const base::JsonPath&)
+{
+    return readJsonFlagInt(v);
+}
+inline QString string(const base::Json& v, const base::JsonPath&)
+{
+    return readJsonString(v);
+}
+inline std::optional<QString> stringOrNull(const base::Json& v, const base::JsonPath&)
+{
+    return readJsonStringOrNull(v);
+}
+inline base::Json flagAsBool(const std::int64_t& v)
+{
+    return base::Json(v != 0);
+}
 }  // namespace readers
 
 // A plan on sale, also the plan of an order. No value equality.
@@ -65,7 +92,7 @@ struct Plan {
     std::int64_t updatedAt = 0;
 
     static constexpr std::string_view typeName = "Plan";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("id", &Plan::id).readWith(readers::intLoose),
         base::field("groupId", &Plan::groupId).key("group_id").readWith(readers::intLoose),
         base::field("transferEnable", &Plan::transferEnable).key("transfer_enable").readWith(readers::coerceInt),
@@ -127,7 +154,7 @@ struct Order {
 
     // The table covers every field but the plan, read and written by hand.
     static constexpr std::string_view typeName = "Order";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("inviteUserId", &Order::inviteUserId).key("invite_user_id"),
         base::field("planId", &Order::planId).key("plan_id"),
         base::field("couponId", &Order::couponId).key("coupon_id"),
@@ -194,7 +221,7 @@ struct OrderDetail {
 
     // Without the plan, which sits between updatedAt and tryOutPlanId.
     static constexpr std::string_view typeName = "OrderDetail";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("id", &OrderDetail::id).readWith(readers::intOr),
         base::field("inviteUserId", &OrderDetail::inviteUserId).key("invite_user_id").readWith(readers::intOrNull),
         base::field("userId", &OrderDetail::userId).key("user_id").readWith(readers::intOr),
@@ -215,7 +242,9 @@ struct OrderDetail {
             .key("surplus_order_ids")
             .readWith(readLenientIdList),
         base::field("status", &OrderDetail::status).readWith(readers::intOr),
-        base::field("commissionStatus", &OrderDetail::commissionStatus).key("commission_status").readWith(readers::intOr),
+        base::field("commissionStatus", &OrderDetail::commissionStatus)
+            .key("commission_status")
+            .readWith(readers::intOr),
         base::field("commissionBalance", &OrderDetail::commissionBalance)
             .key("commission_balance")
             .readWith(readers::intOr),
@@ -237,11 +266,11 @@ struct PaymentMethod {
     QString name;
     QString payment;
     std::optional<QString> icon;
-    std::optional<QString> handlingFeeFixed;    // cents, as text
+    std::optional<QString> handlingFeeFixed;  // cents, as text
     std::optional<QString> handlingFeePercent;  // percent, as text ("2.5")
 
     static constexpr std::string_view typeName = "PaymentMethod";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("id", &PaymentMethod::id).readWith(readers::intOr),
         base::field("name", &PaymentMethod::name),
         base::field("payment", &PaymentMethod::payment),
@@ -273,7 +302,7 @@ struct PurchasePlan {
     std::optional<std::int64_t> resetPrice;
 
     static constexpr std::string_view typeName = "PurchasePlan";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("id", &PurchasePlan::id).readWith(readers::intLoose),
         base::field("transferEnable", &PurchasePlan::transferEnable).key("transfer_enable").readWith(readers::intLoose),
         base::field("deviceLimit", &PurchasePlan::deviceLimit).key("device_limit").readWith(readers::coerceInt),
@@ -296,11 +325,11 @@ struct PurchasePlan {
 struct Coupon {
     QString code;
     QString name;
-    std::int64_t type = 0;   // 1 cents off, 2 percent off
+    std::int64_t type = 0;  // 1 cents off, 2 percent off
     std::int64_t value = 0;  // cents or percent by type
 
     static constexpr std::string_view typeName = "Coupon";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("code", &Coupon::code).readWith(readers::string),
         base::field("name", &Coupon::name).readWith(readers::string),
         base::field("type", &Coupon::type).readWith(readers::intLoose),

@@ -33,7 +33,7 @@ struct InviteCode {
     std::int64_t updatedAt = 0;
 
     static constexpr std::string_view typeName = "InviteCode";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("id", &InviteCode::id),
         base::field("userId", &InviteCode::userId).key("user_id"),
         base::field("code", &InviteCode::code),
@@ -51,7 +51,7 @@ struct InviteCodeResponse {
     std::vector<std::int64_t> stat;
 
     static constexpr std::string_view typeName = "InviteCodeResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("codes", &InviteCodeResponse::codes).required(),
         base::field("stat", &InviteCodeResponse::stat).required(),
     };
@@ -62,11 +62,11 @@ struct CommissionRecord {
     std::int64_t id = 0;
     QString tradeNo;
     std::int64_t orderAmount = 0;  // cents
-    std::int64_t getAmount = 0;    // cents
+    std::int64_t getAmount = 0;  // cents
     std::int64_t createdAt = 0;
 
     static constexpr std::string_view typeName = "CommissionRecord";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("id", &CommissionRecord::id).readWith(readers::flagInt),
         base::field("tradeNo", &CommissionRecord::tradeNo).key("trade_no"),
         base::field("orderAmount", &CommissionRecord::orderAmount).key("order_amount").readWith(readers::flagInt),
@@ -81,7 +81,7 @@ struct CommissionRecordsResponse {
     std::int64_t total = 0;
 
     static constexpr std::string_view typeName = "CommissionRecordsResponse";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("data", &CommissionRecordsResponse::data).required(),
         base::field("total", &CommissionRecordsResponse::total).readWith(readers::flagInt),
     };
@@ -98,7 +98,7 @@ struct TicketMessage {
     bool isMe = false;  // strictly a JSON boolean
 
     static constexpr std::string_view typeName = "TicketMessage";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("id", &TicketMessage::id),
         base::field("userId", &TicketMessage::userId).key("user_id"),
         base::field("ticketId", &TicketMessage::ticketId).key("ticket_id"),
@@ -114,7 +114,7 @@ struct Ticket {
     std::int64_t id = 0;
     std::int64_t userId = 0;
     QString subject;
-    std::int64_t level = 0;   // 0 low, 1 medium, 2 high
+    std::int64_t level = 0;  // 0 low, 1 medium, 2 high
     std::int64_t status = 0;  // 0 pending, 1 closed, 2 processed
     std::int64_t replyStatus = 0;
     std::int64_t createdAt = 0;
@@ -122,7 +122,7 @@ struct Ticket {
     std::optional<std::vector<TicketMessage>> messages;  // absent in the list answer
 
     static constexpr std::string_view typeName = "Ticket";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("id", &Ticket::id),
         base::field("userId", &Ticket::userId).key("user_id"),
         base::field("subject", &Ticket::subject),
@@ -143,7 +143,7 @@ struct TrafficLog {
     QString serverRate = QStringLiteral("1.0");
 
     static constexpr std::string_view typeName = "TrafficLog";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("u", &TrafficLog::u),
         base::field("d", &TrafficLog::d),
         base::field("recordAt", &TrafficLog::recordAt).key("record_at"),
@@ -160,7 +160,7 @@ struct KnowledgeListItem {
     std::optional<std::int64_t> updatedAt;
 
     static constexpr std::string_view typeName = "KnowledgeListItem";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("id", &KnowledgeListItem::id).readWith(readers::intOr),
         base::field("category", &KnowledgeListItem::category).readWith(readers::string),
         base::field("title", &KnowledgeListItem::title).readWith(readers::string),
@@ -185,7 +185,7 @@ struct KnowledgeArticle {
     std::optional<std::int64_t> updatedAt;
 
     static constexpr std::string_view typeName = "KnowledgeArticle";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("id", &KnowledgeArticle::id).readWith(readers::intOr),
         base::field("language", &KnowledgeArticle::language).readWith(readers::string),
         base::field("category", &KnowledgeArticle::category).readWith(readers::string),
