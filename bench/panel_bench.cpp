@@ -15,6 +15,8 @@
 #include <benchmark/benchmark.h>
 
 #include "account/panel_api_service.h"
+#include "account/records/commerce_records.h"
+#include "account/records/support_records.h"
 #include "base/coro.h"
 #include "base/log.h"
 #include "panel_server.h"
@@ -148,6 +150,50 @@ void BM_LimitedSmallRequests(benchmark::State& state)
     state.counters["max_in_flight"] = maxInFlight;
 }
 BENCHMARK(BM_LimitedSmallRequests)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading 5,000 orders, each with its plan (goal: under 30 ms).
+void BM_ReadOrders(benchmark::State& state)
+{
+    Json orders = Json::array();
+    for (int i = 0; i < 5000; ++i) {
+        Json plan = {{"id", i % 7}, {"group_id", 1}, {"transfer_enable", 100}, {"name", "Plan"}, {"show", 1},
+                     {"renew", 1}, {"content", "<p>text</p>"}, {"month_price", 1500}, {"year_price", 15000},
+                     {"created_at", 1700000000}, {"updated_at", 1700000000}};
+        orders.push_back({{"invite_user_id", nullptr}, {"plan_id", i % 7}, {"coupon_id", nullptr}, {"payment_id", 2},
+                          {"type", 1}, {"period", "month_price"}, {"trade_no", std::to_string(202400000000 + i)},
+                          {"callback_no", nullptr}, {"total_amount", 1500}, {"handling_amount", nullptr},
+                          {"discount_amount", 150}, {"surplus_amount", nullptr}, {"refund_amount", nullptr},
+                          {"balance_amount", nullptr}, {"surplus_order_ids", Json::array({1, 2})}, {"status", 3},
+                          {"commission_status", 0}, {"commission_balance", 0}, {"actual_commission_balance", nullptr},
+                          {"paid_at", 1700000100}, {"created_at", 1700000000}, {"updated_at", 1700000100},
+                          {"plan", plan}});
+    }
+    const Json answer = {{"data", orders}};
+    for (auto _ : state) {
+        const account::OrderResponse response = account::orderResponseFromJson(answer);
+        benchmark::DoNotOptimize(response.data.size());
+    }
+    state.counters["orders"] = 5000;
+}
+BENCHMARK(BM_ReadOrders)->Unit(benchmark::kMillisecond);
+
+// Reading a knowledge list of 2,000 articles in 20 categories (goal: under 10 ms).
+void BM_ReadKnowledgeList(benchmark::State& state)
+{
+    Json data = Json::object();
+    for (int i = 0; i < 2000; ++i) {
+        const std::string category = "Category " + std::to_string(i % 20);
+        data[category].push_back({{"id", i}, {"category", category}, {"title", "Article " + std::to_string(i)},
+                                  {"updated_at", 1700000000}});
+    }
+    const Json answer = {{"data", data}};
+    for (auto _ : state) {
+        const account::KnowledgeListResponse list = account::knowledgeListFromJson(answer);
+        benchmark::DoNotOptimize(list.data.size());
+    }
+    state.counters["articles"] = 2000;
+}
+BENCHMARK(BM_ReadKnowledgeList)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -38,6 +38,10 @@ shell::HttpRequest requestFor(const PanelEndpoint& endpoint)
     } else if (endpoint.json) {
         request.body = QByteArray::fromStdString(base::dumpJson(*endpoint.json));
     }
+    for (const auto& header : endpoint.headers) {
+        std::erase_if(request.headers, [&](const auto& h) { return h.first.toLower() == header.first.toLower(); });
+        request.headers.push_back(header);
+    }
     if (endpoint.acceptEveryStatus)
         request.validateStatus = everyStatus;
     return request;
@@ -62,7 +66,8 @@ QCoro::Task<base::Json> endpointBody(PanelApiService& panel, PanelEndpoint endpo
     auto sending = panel.send(requestFor(endpoint));
     const shell::HttpResponse response = co_await sending;
     const base::Json body = response.data.value_or(base::Json());
-    if (const base::Json* message = member(body, "message"); message && !member(body, "data"))
+    if (const base::Json* message = member(body, "message");
+        endpoint.serverMessageRule && message && !member(body, "data"))
         throw shell::TextError(shell::jsonTextForm(*message));
     const bool success = endpoint.success ? endpoint.success(response) : defaultSuccess(response);
     if (!success)

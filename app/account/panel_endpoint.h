@@ -31,6 +31,8 @@ struct PanelEndpoint {
     QByteArray method = "GET";
     QString path{};
     std::vector<std::pair<QString, QString>> query{};
+    // Replace the client's headers of the same name.
+    shell::HttpHeaders headers{};
     // A form body: sent URL-encoded, and every status is accepted.
     std::optional<FormFields> form{};
     // A JSON body, sent as it is.
@@ -45,7 +47,11 @@ struct PanelEndpoint {
     std::optional<QString> fallback{};
     // Local values travelling with the request, never sent ("refresh").
     shell::HttpExtra extra{};
-    // Replaces the default rule (status 200, an object with "data").
+    // The template's message rule: a "message" without "data" is raised.
+    // Off where the success rule reads the answer in its own order.
+    bool serverMessageRule = true;
+    // Replaces the default rule (status 200, an object with "data"); may
+    // throw the text it decides on.
     std::function<bool(const shell::HttpResponse&)> success{};
 };
 
