@@ -12,6 +12,8 @@
 #include "widget_test_support.h"
 #include "widgets/animation_controller.h"
 #include "widgets/chips.h"
+#include "widgets/dialogs.h"
+#include "widgets/text_field.h"
 #include "widgets/page_route.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/setting_tile.h"
@@ -282,6 +284,66 @@ TEST_F(FrameTest, ListTileOpensASideSheetOrAPageWithTheSecondFlag)
         nav = nullptr;
         QCoreApplication::processEvents();
     }
+}
+
+
+template <typename W>
+W* topOf(Navigator* nav)
+{
+    return nav->top() && nav->top()->widget() ? nav->top()->widget()->findChild<W*>() : nullptr;
+}
+
+TEST_F(FrameTest, TileActionsAndTheirInsets)
+{
+    showNav({1000, 700});
+    std::vector<bool> switched;
+    std::vector<std::optional<int>> picked;
+    std::vector<std::optional<QString>> typed;
+    auto* sw = new SettingTile(
+        {.title = "Allow LAN", .action = std::make_unique<SwitchTileAction>(false, [&](bool on) { switched.push_back(on); })});
+    auto* options = new SettingTile(
+        {.title = "Interval",
+         .action = std::make_unique<OptionsTileAction<int>>(
+             "Interval", std::vector<int>{10, 20, 30}, 20, [](const int& v) { return QString::number(v); },
+             [&](std::optional<int> v) { picked.push_back(v); })});
+    TextInputOptions input;
+    input.title = "Port";
+    input.initial = "7890";
+    auto* text = new SettingTile(
+        {.title = "Port",
+         .action = std::make_unique<InputTileAction>(input, [&](std::optional<QString> v) { typed.push_back(v); })});
+    auto* plain = new SettingTile({.title = "Plain", .subtitle = QString("no action")});
+    EXPECT_EQ(sw->insets(), QMargins(16, 0, 8, 0));
+    EXPECT_EQ(options->insets(), QMargins(16, 0, 16, 0));
+    EXPECT_EQ(text->insets(), QMargins(16, 0, 16, 0));
+    EXPECT_EQ(plain->insets(), QMargins(16, 0, 16, 0));
+    EXPECT_EQ(sw->container(), nullptr);
+    start(nav->push<int>(new PageRoute([&] { return settingsColumn({sw, options, text, plain}); }, PageTransition::fade)));
+
+    sw->tap();
+    sw->tap();
+    EXPECT_EQ(switched, (std::vector<bool>{true, false}));
+
+    options->tap();
+    auto* dialog = topOf<OptionsDialog>(nav);
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->rows()[2], Qt::LeftButton);
+    QCoreApplication::processEvents();
+    options->tap();
+    test::clickAt(nav, {4, 4});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(picked, (std::vector<std::optional<int>>{30, std::nullopt}));
+
+    text->tap();
+    auto* field = topOf<TextInputDialog>(nav);
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->field()->text(), "7890");
+    field->field()->setText("7891");
+    field->confirm();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(typed.size(), 1u);
+    EXPECT_EQ(typed[0], QString("7891"));
+    plain->tap();  // nothing to do, nothing breaks
 }
 
 }  // namespace
