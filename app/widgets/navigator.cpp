@@ -195,6 +195,8 @@ void Navigator::removeRoute(Route* route, RouteResult result, bool animate)
         return;
     stack_.erase(it);
     route->active_ = false;
+    if (!result && route->resultWhenLeft_)
+        result = route->resultWhenLeft_();
     leaving_.emplace_back(route);
     updateVisibility();
     if (QWidget* t = top() ? top()->focusTarget() : nullptr)

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QStandardItemModel>
 #include <QTest>
 
 #include "support/run_task.h"
@@ -13,6 +14,7 @@
 #include "widgets/animation_controller.h"
 #include "widgets/chips.h"
 #include "widgets/dialogs.h"
+#include "widgets/list_editor.h"
 #include "widgets/text_field.h"
 #include "widgets/page_route.h"
 #include "widgets/page_scaffold.h"
@@ -344,6 +346,107 @@ TEST_F(FrameTest, TileActionsAndTheirInsets)
     ASSERT_EQ(typed.size(), 1u);
     EXPECT_EQ(typed[0], QString("7891"));
     plain->tap();  // nothing to do, nothing breaks
+}
+
+
+TEST_F(FrameTest, ListEditorEditsAndResolvesToTheShownOrder)
+{
+    showNav({1000, 700});
+    ListEditorPage* page = nullptr;
+    std::optional<std::any> result;
+    bool done = false;
+    [](Navigator* n, ListEditorPage** p, std::optional<std::any>* r, bool* d) -> QCoro::Task<> {
+        auto task = openAdaptivePage(n, [p](SheetType) {
+            *p = new ListEditorPage({.title = "Bypass", .items = {"a", "b", "c"}, .titleBuilder = {}, .tips = {"E", "X"}});
+            return *p;
+        });
+        *r = co_await task;
+        *d = true;
+    }(nav, &page, &result, &done);
+    ASSERT_NE(page, nullptr);
+    QCoreApplication::processEvents();
+    struct Case {
+        const char* name;
+        std::function<std::optional<QString>()> step;
+        std::optional<QString> refusal;
+        QStringList after;
+    };
+    const std::vector<Case> cases{
+        {"add", [&] { return page->add("d"); }, std::nullopt, {"a", "b", "c", "d"}},
+        {"add empty", [&] { return page->add("  "); }, QString("E"), {"a", "b", "c", "d"}},
+        {"add duplicate", [&] { return page->add("b"); }, QString("X"), {"a", "b", "c", "d"}},
+        {"edit to itself", [&] { return page->edit(1, "b"); }, std::nullopt, {"a", "b", "c", "d"}},
+        {"edit to another's", [&] { return page->edit(1, "c"); }, QString("X"), {"a", "b", "c", "d"}},
+        {"edit", [&] { return page->edit(1, "B"); }, std::nullopt, {"a", "B", "c", "d"}},
+        {"delete", [&] { page->remove(0); return std::optional<QString>(); }, std::nullopt, {"B", "c", "d"}},
+        {"move down", [&] { page->move(0, 2); return std::optional<QString>(); }, std::nullopt, {"c", "d", "B"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.step(), c.refusal) << c.name;
+        EXPECT_EQ(page->items(), c.after) << c.name;
+    }
+    // Deleting through the row's button.
+    const QRect row = page->view()->visualRect(page->model()->index(0, 0));
+    const QPoint del = EditorListView::deleteBox(row).center();
+    QTest::mouseClick(page->view()->viewport(), Qt::LeftButton, {}, del);
+    EXPECT_EQ(page->items(), QStringList({"d", "B"}));
+    // Left through the barrier: resolves to the list shown.
+    test::clickAt(nav, {4, 4});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(std::any_cast<QStringList>(*result), QStringList({"d", "B"}));
+}
+
+TEST_F(FrameTest, ListEditorAddsThroughTheDialogAndAnUnchangedListComesBackEqual)
+{
+    showNav({400, 700});
+    ListEditorPage* page = nullptr;
+    std::optional<std::any> result;
+    [](Navigator* n, ListEditorPage** p, std::optional<std::any>* r) -> QCoro::Task<> {
+        auto task = openAdaptivePage(n, [p](SheetType) {
+            *p = new ListEditorPage({.title = "Bypass", .items = {"x", "y"}});
+            return *p;
+        });
+        *r = co_await task;
+    }(nav, &page, &result);
+    ASSERT_NE(page, nullptr);
+    QCoreApplication::processEvents();
+    page->addInteractive();
+    auto* dialog = topOf<TextInputDialog>(nav);
+    ASSERT_NE(dialog, nullptr);
+    dialog->field()->setText("x");
+    dialog->confirm();  // a duplicate: refused, the dialog stays
+    EXPECT_TRUE(dialog->field()->error().has_value());
+    dialog->field()->setText("");
+    dialog->confirm();
+    EXPECT_TRUE(dialog->field()->error().has_value());
+    nav->pop();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->items(), QStringList({"x", "y"}));
+    auto popped = corvanta::test::runTask(nav->maybePop());
+    EXPECT_TRUE(popped);
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(std::any_cast<QStringList>(*result), QStringList({"x", "y"}));
+}
+
+TEST_F(FrameTest, MapEditorKeepsInsertionOrderAndRefusesEmptyAndDuplicateKeys)
+{
+    TextMap start{{"b", "2"}, {"a", "1"}};
+    MapEditorPage page({.title = "Policy", .items = start, .titleBuilder = {}, .subtitleBuilder = {},
+                        .tips = {"E", "X"}});
+    EXPECT_EQ(page.items(), start);
+    EXPECT_EQ(page.model()->item(0)->text(), "b");
+    EXPECT_EQ(page.add("", "v"), QString("E"));
+    EXPECT_EQ(page.add("a", "v"), QString("X"));
+    EXPECT_EQ(page.add("c", "3"), std::nullopt);
+    EXPECT_EQ(page.edit(0, "a", "9"), QString("X"));
+    EXPECT_EQ(page.edit(0, "B", "20"), std::nullopt);
+    page.remove(1);
+    const TextMap out = page.items();
+    ASSERT_EQ(out.size(), 2u);
+    EXPECT_EQ(out.keys(), (std::vector<QString>{"B", "c"}));
+    EXPECT_EQ(out.at("B"), "20");
 }
 
 }  // namespace
