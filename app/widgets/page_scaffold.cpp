@@ -126,6 +126,15 @@ void AppBar::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     updateLeading();
     place();
+    // A page is shown while its route is still being pushed: look again once
+    // the push is done.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            updateLeading();
+            place();
+        },
+        Qt::QueuedConnection);
 }
 
 void AppBar::resizeEvent(QResizeEvent* event)
@@ -415,19 +424,40 @@ void PageScaffold::rebuildBar()
         connect(back, &QAbstractButton::clicked, this, [this] { closeSearch(); });
         ownBar_->setLeading(back);
     }
-    withSearchTheme(*this, ownBar_);
-    if (searching) {
-        const AppBarLook look = *ownBar_->look();
-        setTextStyle(field_, look.toolbarStyle.scaled(Theme::of(this).textScale), colorSchemeOf(this).onSurface);
-        QPalette pal = field_->palette();
-        pal.setColor(QPalette::Text, Theme::of(this).dark() ? QColor(Qt::white) : QColor(0xFF212121));
-        field_->setPalette(pal);
-    }
     bar_ = ownBar_;
+    applyLook();
     barHostLayout_->addWidget(ownBar_);
     barWasSearching_ = searching;
     if (searching && isVisible())
         field_->setFocus();
+}
+
+void PageScaffold::applyLook()
+{
+    if (!ownBar_)
+        return;
+    withSearchTheme(*this, ownBar_);
+    if (field_ && ownBar_->look()) {
+        const Theme& theme = Theme::of(this);
+        const QColor text = theme.dark() ? QColor(Qt::white) : QColor(0xFF212121);
+        setTextStyle(field_, ownBar_->look()->toolbarStyle.scaled(theme.textScale), text);
+        QPalette pal = field_->palette();
+        pal.setColor(QPalette::PlaceholderText, QColor(0xFF9E9E9E));
+        field_->setPalette(pal);
+    }
+}
+
+void PageScaffold::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    applyLook();
+}
+
+void PageScaffold::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        applyLook();
 }
 
 void PageScaffold::rebuildChips()

@@ -180,9 +180,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void rebuildBar();
+    // The search look follows the theme of the window the frame is in.
+    void applyLook();
     void rebuildChips();
     void placeFab();
 

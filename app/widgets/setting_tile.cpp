@@ -242,7 +242,10 @@ QWidget* settingsColumn(const std::vector<QWidget*>& rows)
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setObjectName(QStringLiteral("settingsColumn"));
+    area->setStyleSheet(QStringLiteral("#settingsColumn, #settingsColumnInner { background: transparent; }"));
     auto* inner = new QWidget;
+    inner->setObjectName(QStringLiteral("settingsColumnInner"));
     inner->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 16);

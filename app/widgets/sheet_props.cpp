@@ -106,7 +106,7 @@ void SheetProps::build()
     bar.actions = spaceWidgets(items);
     for (QWidget* a : bar.actions)
         a->show();
-    bar.backgroundColor = colorSchemeOf(this).surface;
+    // The surface colour: left to the bar, so it follows the theme it is shown in.
     bar.automaticLeading = type_ == SheetType::page || (isSide && !actions_.empty());
     bar.centerTitle = isBottom && actions_.empty();
     bar.transparent = isBottom;
@@ -135,7 +135,6 @@ void SheetProps::build()
         PageScaffoldOptions o;
         o.appBar = header_;
         o.body = body_;
-        o.backgroundColor = colorSchemeOf(this).surface;
         o.isLoading = false;
         scaffold_ = new PageScaffold(std::move(o), this);
         frame_ = scaffold_;
