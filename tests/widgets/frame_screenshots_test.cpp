@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
+#include <QStringListModel>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -12,7 +14,9 @@
 #include "widgets/bottom_sheet.h"
 #include "widgets/icons.h"
 #include "widgets/list_editor.h"
+#include "base/coro.h"
 #include "widgets/page_route.h"
+#include "widgets/refresh_indicator.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/setting_tile.h"
 #include "widgets/sheet_props.h"
@@ -97,9 +101,31 @@ QWidget* sheetBody()
     return box;
 }
 
+// Held open while the shot is taken, then let go.
+base::Completion<void>* refreshRun = nullptr;
+
+QWidget* refreshPage()
+{
+    std::vector<QWidget*> rows;
+    for (const char* t : {"#1042 Payment pending", "#1037 Node slow", "#1020 Login issue"})
+        rows.push_back(new SettingTile({.title = t, .subtitle = QString("Updated today")}));
+    auto* view = static_cast<QAbstractScrollArea*>(settingsColumn(rows));
+    auto* refresh = new RefreshIndicator(view, []() -> QCoro::Task<> {
+        auto waiter = refreshRun->wait();
+        co_await waiter;
+    });
+    refresh->refresh();
+    PageScaffoldOptions o;
+    o.title = "Tickets";
+    o.body = refresh;
+    return new PageScaffold(std::move(o));
+}
+
 void openScene(const QString& name, Navigator* nav, int width)
 {
-    if (name == "settings-page") {
+    if (name == "pull-to-refresh") {
+        start(nav->push<int>(new PageRoute(refreshPage, PageTransition::fade)));
+    } else if (name == "settings-page") {
         start(nav->push<int>(new PageRoute(settingsPage, PageTransition::fade)));
     } else if (name == "search-page") {
         start(nav->push<int>(new PageRoute(searchPage, PageTransition::fade)));
@@ -134,7 +160,8 @@ TEST(Screenshots, FramesTilesEditorsAndSheets)
     AnimationController::setJumpToEnd(true);
     const QString dir = QStringLiteral(CORVANTA_SCREENSHOT_DIR);
     ASSERT_TRUE(QDir().mkpath(dir));
-    const QStringList names{"settings-page", "search-page", "list-editor", "map-editor", "sheet-props"};
+    const QStringList names{"settings-page", "search-page", "list-editor", "map-editor", "sheet-props",
+                            "pull-to-refresh"};
     for (const QString& name : names) {
         for (const QSize size : {QSize(400, 700), QSize(680, 580), QSize(1200, 800)}) {
             for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
@@ -148,6 +175,8 @@ TEST(Screenshots, FramesTilesEditorsAndSheets)
                         return home;
                     },
                     PageTransition::fade)));
+                base::Completion<void> run;
+                refreshRun = &run;
                 nav->resize(size);
                 nav->show();
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(nav.get()));
@@ -160,6 +189,7 @@ TEST(Screenshots, FramesTilesEditorsAndSheets)
                                                                             : QStringLiteral("light"))
                                          .arg(size.width());
                 EXPECT_TRUE(nav->grab().save(file)) << file.toStdString();
+                run.set({});
                 nav.reset();
                 QCoreApplication::processEvents();
             }
