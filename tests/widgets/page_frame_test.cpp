@@ -166,6 +166,10 @@ TEST_F(FrameTest, DeletingAChipStoresACopyAndReportsAfterTheFrame)
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports.back(), QStringList({"a", "c"}));
     EXPECT_EQ(page.keywordRow()->findChildren<CommonChip*>().size(), 2);
+    // The chips reach their frame (and its keywords) through the lookup.
+    EXPECT_EQ(findPageScaffoldState(page.keywordRow()->findChildren<CommonChip*>()[0]), &page);
+    QWidget outside;
+    EXPECT_EQ(findPageScaffoldState(&outside), nullptr);
 }
 
 TEST_F(FrameTest, SheetFramesForEachKind)
