@@ -16,6 +16,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/list_editor.h"
 #include "widgets/text_field.h"
+#include "widgets/page_pop_guard.h"
 #include "widgets/page_route.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/setting_tile.h"
@@ -451,6 +452,31 @@ TEST_F(FrameTest, MapEditorKeepsInsertionOrderAndRefusesEmptyAndDuplicateKeys)
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(out.keys(), (std::vector<QString>{"B", "c"}));
     EXPECT_EQ(out.at("B"), "20");
+}
+
+
+TEST_F(FrameTest, APageGuardAroundTheFrameIsAskedOnlyOnceTheSearchIsClosed)
+{
+    showNav({400, 600});
+    QStringList calls;
+    PageScaffold* page = nullptr;
+    int asked = 0;
+    start(nav->push<int>(new PageRoute(
+        [&] {
+            page = searchPage(&calls);
+            return new PagePopGuard(page, [&asked]() -> QCoro::Task<bool> {
+                ++asked;
+                co_return true;
+            });
+        },
+        PageTransition::fade)));
+    page->openSearch();
+    EXPECT_FALSE(corvanta::test::runTask(nav->maybePop()));
+    EXPECT_EQ(asked, 0);
+    EXPECT_FALSE(page->isSearching());
+    EXPECT_TRUE(corvanta::test::runTask(nav->maybePop()));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(nav->depth(), 1);
 }
 
 }  // namespace
