@@ -479,5 +479,49 @@ TEST_F(FrameTest, APageGuardAroundTheFrameIsAskedOnlyOnceTheSearchIsClosed)
     EXPECT_EQ(nav->depth(), 1);
 }
 
+
+TEST_F(FrameTest, MapEditorAddsAndEditsKeyThenValueThroughTheDialogs)
+{
+    showNav({400, 700});
+    MapEditorPage* page = nullptr;
+    start(nav->push<int>(new PageRoute(
+        [&] {
+            page = new MapEditorPage({.title = "Hosts", .items = {{"a.lan", "10.0.0.1"}}});
+            return page;
+        },
+        PageTransition::fade)));
+    page->addInteractive();
+    auto* key = topOf<TextInputDialog>(nav);
+    ASSERT_NE(key, nullptr);
+    key->field()->setText("a.lan");
+    key->confirm();  // taken: the dialog stays with the error
+    EXPECT_TRUE(key->field()->error().has_value());
+    key->field()->setText("b.lan");
+    key->confirm();
+    QCoreApplication::processEvents();
+    auto* value = topOf<TextInputDialog>(nav);
+    ASSERT_NE(value, nullptr);
+    ASSERT_NE(value, key);
+    value->field()->setText("10.0.0.2");
+    value->confirm();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->items().keys(), (std::vector<QString>{"a.lan", "b.lan"}));
+
+    page->editInteractive(0);  // its own key is not a duplicate
+    key = topOf<TextInputDialog>(nav);
+    ASSERT_NE(key, nullptr);
+    EXPECT_EQ(key->field()->text(), "a.lan");
+    key->confirm();
+    QCoreApplication::processEvents();
+    value = topOf<TextInputDialog>(nav);
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->field()->text(), "10.0.0.1");
+    value->field()->setText("10.0.0.9");
+    value->confirm();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->items().at("a.lan"), "10.0.0.9");
+    EXPECT_EQ(page->items().keys().front(), "a.lan");
+}
+
 }  // namespace
 }  // namespace corvanta::widgets
