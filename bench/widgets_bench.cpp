@@ -7,11 +7,13 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QPainter>
+#include <QScrollBar>
 
 #include "widgets/kit_gallery.h"
 #include "widgets/animation_controller.h"
 #include "widgets/app_card.h"
 #include "widgets/backdrop_blur.h"
+#include "widgets/list_editor.h"
 #include "widgets/page_route.h"
 #include "widgets/view_measures.h"
 #include "widgets/icons.h"
@@ -134,6 +136,48 @@ void BM_TextMeasurerCachedRead(benchmark::State& state)
         benchmark::DoNotOptimize(measurer.labelSmallHeight());
 }
 BENCHMARK(BM_TextMeasurerCachedRead);
+
+
+QStringList editorItems()
+{
+    QStringList items;
+    for (int i = 0; i < 2000; ++i)
+        items << QStringLiteral("host-%1.example.org").arg(i);
+    return items;
+}
+
+// Building and showing a list editor of 2,000 entries at 400 x 700 (goal:
+// under 50 ms).
+void BM_ListEditorOpen(benchmark::State& state)
+{
+    const QStringList items = editorItems();
+    QImage image(400, 700, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        ListEditorPage page({.title = QStringLiteral("Bypass"), .items = items});
+        page.resize(400, 700);
+        page.show();
+        page.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_ListEditorOpen)->Unit(benchmark::kMillisecond);
+
+// One scroll frame of that editor: a step of 40 pixels and a repaint (goal:
+// under 16 ms).
+void BM_ListEditorScrollFrame(benchmark::State& state)
+{
+    ListEditorPage page({.title = QStringLiteral("Bypass"), .items = editorItems()});
+    page.resize(400, 700);
+    page.show();
+    QImage image(400, 700, QImage::Format_ARGB32_Premultiplied);
+    QScrollBar* bar = page.view()->verticalScrollBar();
+    for (auto _ : state) {
+        bar->setValue(bar->value() + 40 > bar->maximum() ? 0 : bar->value() + 40);
+        page.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_ListEditorScrollFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -4,12 +4,14 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QHBoxLayout>
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include "base/scheduler.h"
 #include "widgets/animation_controller.h"
+#include "widgets/button.h"
 #include "widgets/text_label.h"
 #include "widgets/theme.h"
 
@@ -141,6 +143,12 @@ void BottomSheetRoute::endDrag()
 
 QWidget* showSnackBar(QWidget* context, const QString& text, std::chrono::milliseconds duration)
 {
+    return showSnackBar(context, text, duration, SnackBarOptions{});
+}
+
+QWidget* showSnackBar(QWidget* context, const QString& text, std::chrono::milliseconds duration,
+                      SnackBarOptions options)
+{
     Navigator* nav = Navigator::of(context);
     if (!nav)
         return nullptr;
@@ -153,12 +161,35 @@ QWidget* showSnackBar(QWidget* context, const QString& text, std::chrono::millis
 
     class SnackBar : public QWidget {
     public:
-        SnackBar(const QString& text, QWidget* parent) : QWidget(parent)
+        SnackBar(const QString& text, const SnackBarOptions& options, QWidget* parent)
+            : QWidget(parent), background_(options.backgroundColor), floating_(options.floating)
         {
             auto* row = new QHBoxLayout(this);
-            row->setContentsMargins(spacing::l, 14, spacing::l, 14);
-            row->addWidget(new TextLabel(text, &TextTheme::bodyMedium, &ColorScheme::onInverseSurface, this));
+            row->setContentsMargins(spacing::l, options.actionLabel.isEmpty() ? 14 : 4,
+                                    options.actionLabel.isEmpty() ? spacing::l : spacing::s,
+                                    options.actionLabel.isEmpty() ? 14 : 4);
+            auto* label = new TextLabel(text, &TextTheme::bodyMedium, &ColorScheme::onInverseSurface, this);
+            label->setWordWrap(true);
+            row->addWidget(label, 1);
+            if (!options.actionLabel.isEmpty()) {
+                ButtonStyle style = ButtonStyle::text();
+                style.foreground = Theme::of(parent).colors.inversePrimary;
+                action_ = new Button(options.actionLabel, style, this);
+                row->addWidget(action_, 0, Qt::AlignVCenter);
+                QPointer<QWidget> self(this);
+                auto onAction = options.onAction;
+                QObject::connect(action_, &QAbstractButton::clicked, this, [self, onAction] {
+                    if (onAction)
+                        onAction();
+                    if (self) {
+                        self->setObjectName({});
+                        self->hide();
+                        self->deleteLater();
+                    }
+                });
+            }
         }
+        Button* action_ = nullptr;
 
     protected:
         void paintEvent(QPaintEvent*) override
@@ -166,17 +197,23 @@ QWidget* showSnackBar(QWidget* context, const QString& text, std::chrono::millis
             QPainter p(this);
             p.setRenderHint(QPainter::Antialiasing);
             QPainterPath path;
-            path.addRoundedRect(QRectF(rect()), radius::extraSmall, radius::extraSmall);
-            p.fillPath(path, Theme::of(this).colors.inverseSurface);
+            const double r = floating_ ? radius::extraSmall : 0;
+            path.addRoundedRect(QRectF(rect()), r, r);
+            p.fillPath(path, background_.value_or(Theme::of(this).colors.inverseSurface));
         }
+
+    private:
+        std::optional<QColor> background_;
+        bool floating_;
     };
 
-    auto* bar = new SnackBar(text, nav);
+    auto* bar = new SnackBar(text, options, nav);
     bar->setObjectName(current);
     const QRect area = nav->rect().marginsRemoved(nav->contentsMargins());
-    const int width = std::min(area.width() - 2 * spacing::l, 600);
+    const int width = options.floating ? std::min(area.width() - 2 * spacing::l, 600) : area.width();
     const int height = bar->heightForWidth(width) > 0 ? bar->heightForWidth(width) : bar->sizeHint().height();
-    bar->setGeometry(area.left() + (area.width() - width) / 2, area.bottom() + 1 - spacing::l - height, width, height);
+    const int gap = options.floating ? spacing::l : 0;
+    bar->setGeometry(area.left() + (area.width() - width) / 2, area.bottom() + 1 - gap - height, width, height);
     bar->show();
     bar->raise();
     QPointer<QWidget> guard(bar);

@@ -76,4 +76,16 @@ QCoro::Task<std::optional<T>> showModalSheet(QWidget* context, BottomSheetRoute:
 // the one shown. Gives the widget shown (null without a navigator).
 QWidget* showSnackBar(QWidget* context, const QString& text, std::chrono::milliseconds duration);
 
+struct SnackBarOptions {
+    std::optional<QColor> backgroundColor;  // the inverse surface when not set
+    // Floating: inset 16 from the edges, rounded; otherwise across the whole
+    // bottom edge with square corners.
+    bool floating = true;
+    // An action button at the end; pressing it runs onAction and dismisses.
+    QString actionLabel;
+    std::function<void()> onAction;
+};
+QWidget* showSnackBar(QWidget* context, const QString& text, std::chrono::milliseconds duration,
+                      SnackBarOptions options);
+
 }  // namespace corvanta::widgets

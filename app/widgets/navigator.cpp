@@ -175,7 +175,23 @@ QCoro::Task<bool> Navigator::maybePop()
     if (!route || !canPop())
         co_return false;
     if (QWidget* w = route->widget()) {
-        if (auto* guard = w->findChild<PagePopGuard*>()) {
+        // Every guard on the page has its say, the innermost first: a page
+        // frame closing its search answers before the page asking to discard.
+        std::vector<QPointer<PagePopGuard>> guards;
+        for (PagePopGuard* g : w->findChildren<PagePopGuard*>())
+            guards.emplace_back(g);
+        auto depth = [w](const QWidget* g) {
+            int d = 0;
+            for (const QWidget* p = g; p && p != w; p = p->parentWidget())
+                ++d;
+            return d;
+        };
+        std::stable_sort(guards.begin(), guards.end(), [&](const auto& a, const auto& b) {
+            return depth(a) > depth(b);
+        });
+        for (const QPointer<PagePopGuard>& guard : guards) {
+            if (!guard)
+                continue;
             auto task = guard->mayPop();
             const bool may = co_await task;
             if (!may || !self || !route || !route->isActive())
@@ -195,6 +211,8 @@ void Navigator::removeRoute(Route* route, RouteResult result, bool animate)
         return;
     stack_.erase(it);
     route->active_ = false;
+    if (!result && route->resultWhenLeft_)
+        result = route->resultWhenLeft_();
     leaving_.emplace_back(route);
     updateVisibility();
     if (QWidget* t = top() ? top()->focusTarget() : nullptr)

@@ -49,6 +49,11 @@ public:
         close(std::any(std::move(value)));
     }
 
+    // The result a removal without one takes (back, barrier, a pop without
+    // value), for a page that hands back its edits however it is left. Not
+    // used when the navigator goes away.
+    void setResultWhenLeft(std::function<RouteResult()> result) { resultWhenLeft_ = std::move(result); }
+
     // The route whose widget holds w (nearest).
     static Route* of(const QWidget* w);
 
@@ -74,6 +79,7 @@ private:
     bool active_ = false;
     bool entering_ = false;
     base::Completion<RouteResult> completion_;
+    std::function<RouteResult()> resultWhenLeft_;
 };
 
 // Casts a route result to T; none when absent or of another type.

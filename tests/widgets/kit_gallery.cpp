@@ -24,6 +24,7 @@
 #include "widgets/segmented_button.h"
 #include "widgets/slide_cross_fade.h"
 #include "widgets/switch.h"
+#include "widgets/tab_bar.h"
 #include "widgets/text_field.h"
 #include "widgets/theme_scope.h"
 
@@ -214,6 +215,21 @@ QWidget* textFields()
     return page;
 }
 
+QWidget* tabsAndDropdown()
+{
+    auto* page = new QWidget;
+    auto* v = new QVBoxLayout(page);
+    v->setSpacing(spacing::l);
+    auto* tabs = new TabBar({QStringLiteral("Open"), QStringLiteral("Closed"), QStringLiteral("All")});
+    tabs->setCurrentIndex(1);
+    v->addWidget(tabs);
+    v->addWidget(new DropdownField(QStringLiteral("Region"),
+                                   {QStringLiteral("Asia"), QStringLiteral("Europe"), QStringLiteral("America")}, 1));
+    v->addWidget(new DropdownField(QStringLiteral("Category"), {QStringLiteral("Billing"), QStringLiteral("Nodes")}));
+    v->addStretch();
+    return page;
+}
+
 AppCard* sampleCard(CommonCardType type, const QString& title, IconCode icon, bool selected = false)
 {
     auto* card = new AppCard(type);
@@ -324,7 +340,8 @@ QStringList controls()
     return {QStringLiteral("buttons"),     QStringLiteral("icon-buttons"), QStringLiteral("switches"),
             QStringLiteral("chips"),       QStringLiteral("progress"),     QStringLiteral("text-field"),
             QStringLiteral("card"),        QStringLiteral("empty-state"),  QStringLiteral("scrollbar"),
-            QStringLiteral("boxes"),       QStringLiteral("color-wheel"),  QStringLiteral("color-scheme-box")};
+            QStringLiteral("boxes"),       QStringLiteral("color-wheel"),  QStringLiteral("color-scheme-box"),
+            QStringLiteral("tabs-and-dropdown")};
 }
 
 GalleryWindow::GalleryWindow(const QString& control, QWidget* parent) : QWidget(parent), scope_(new ThemeScope(this))
@@ -358,6 +375,8 @@ GalleryWindow::GalleryWindow(const QString& control, QWidget* parent) : QWidget(
             page = scrollbar();
         else if (name == QLatin1String("boxes"))
             page = expandArrow();
+        else if (name == QLatin1String("tabs-and-dropdown"))
+            page = tabsAndDropdown();
         else if (name == QLatin1String("color-wheel"))
             page = colorWheel(wheelColor_);
         else

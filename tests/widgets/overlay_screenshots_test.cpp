@@ -72,6 +72,16 @@ void open(const QString& name, Navigator* nav)
         SheetOptions options;
         options.showDragHandle = true;
         start(showModalSheet<int>(nav, sheetContent, options));
+    } else if (name == "snack-bar-action") {
+        SnackBarOptions options;
+        options.actionLabel = "Undo";
+        options.onAction = [] {};
+        showSnackBar(nav, "Rule deleted", 4000ms, options);
+    } else if (name == "snack-bar-fixed") {
+        SnackBarOptions options;
+        options.floating = false;
+        options.backgroundColor = Theme::of(nav).colors.errorContainer;
+        showSnackBar(nav, "Network unavailable", 4000ms, options);
     } else {
         showSnackBar(nav, "Already the latest version", 1500ms);
     }
@@ -83,7 +93,7 @@ TEST(Screenshots, Overlays)
     const QString dir = QStringLiteral(CORVANTA_SCREENSHOT_DIR);
     ASSERT_TRUE(QDir().mkpath(dir));
     const QStringList names{"dialog", "confirm-dialog", "options-dialog", "text-input-error", "bottom-sheet",
-                            "snack-bar"};
+                            "snack-bar", "snack-bar-action", "snack-bar-fixed"};
     for (const QString& name : names) {
         for (const QSize size : {QSize(400, 700), QSize(680, 580), QSize(1200, 800)}) {
             for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {

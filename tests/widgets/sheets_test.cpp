@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QTest>
 
@@ -103,6 +104,33 @@ TEST(SnackBarTest, ShownAtTheBottomForItsDurationAndReplacedByTheNext)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(a);
     EXPECT_TRUE(b);
+}
+
+
+TEST(SnackBarTest, FixedAcrossTheEdgeAndAnActionThatRunsAndDismisses)
+{
+    corvanta::test::VirtualClock clock;
+    Navigator nav;
+    nav.resize(400, 700);
+    SnackBarOptions fixed;
+    fixed.floating = false;
+    fixed.backgroundColor = QColor(Qt::red);
+    QPointer<QWidget> bar = showSnackBar(&nav, "Saved", 1500ms, fixed);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->geometry(), QRect(0, 700 - bar->height(), 400, bar->height()));
+
+    int runs = 0;
+    SnackBarOptions withAction;
+    withAction.actionLabel = "Undo";
+    withAction.onAction = [&] { ++runs; };
+    QPointer<QWidget> undo = showSnackBar(&nav, "Deleted", 4000ms, withAction);
+    auto* button = undo->findChild<QAbstractButton*>();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(undo->width(), 400 - 32);
+    button->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(undo);
 }
 
 }  // namespace

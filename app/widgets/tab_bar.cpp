@@ -1,0 +1,185 @@
+#include "widgets/tab_bar.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include "widgets/icons.h"
+#include "widgets/theme.h"
+
+namespace corvanta::widgets {
+
+// ---- TabBar
+
+TabBar::TabBar(QStringList tabs, QWidget* parent) : QWidget(parent), tabs_(std::move(tabs))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(48);
+}
+
+void TabBar::setCurrentIndex(int index)
+{
+    if (index < 0 || index >= tabs_.size() || index == current_)
+        return;
+    current_ = index;
+    update();
+    emit currentChanged(index);
+}
+
+QRect TabBar::tabRect(int index) const
+{
+    if (tabs_.isEmpty())
+        return {};
+    const int w = width() / static_cast<int>(tabs_.size());
+    return {index * w, 0, w, height()};
+}
+
+QSize TabBar::sizeHint() const
+{
+    const QFontMetrics fm(Theme::of(this).text.titleSmall.font());
+    int w = 0;
+    for (const QString& t : tabs_)
+        w = std::max(w, fm.horizontalAdvance(t) + 32);
+    return {w * static_cast<int>(std::max<qsizetype>(1, tabs_.size())), 48};
+}
+
+void TabBar::paintEvent(QPaintEvent*)
+{
+    const Theme& t = Theme::of(this);
+    const ColorScheme& c = t.colors;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRect(0, height() - 1, width(), 1), c.surfaceVariant);
+    p.setFont(t.text.titleSmall.scaled(t.textScale).font());
+    for (int i = 0; i < tabs_.size(); ++i) {
+        const QRect r = tabRect(i);
+        p.setPen(i == current_ ? c.primary : c.onSurfaceVariant);
+        p.drawText(r, Qt::AlignCenter, tabs_[i]);
+        if (i == current_) {
+            const int tw = std::min(r.width(), p.fontMetrics().horizontalAdvance(tabs_[i]) + 8);
+            QPainterPath bar;
+            bar.addRoundedRect(QRectF(r.center().x() - tw / 2.0, height() - 3, tw, 3), 1.5, 1.5);
+            p.fillPath(bar, c.primary);
+        }
+    }
+}
+
+void TabBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    for (int i = 0; i < tabs_.size(); ++i)
+        if (tabRect(i).contains(event->position().toPoint()))
+            setCurrentIndex(i);
+}
+
+void TabBar::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Right)
+        setCurrentIndex(current_ + 1);
+    else if (event->key() == Qt::Key_Left)
+        setCurrentIndex(current_ - 1);
+    else
+        QWidget::keyPressEvent(event);
+}
+
+// ---- DropdownField
+
+DropdownField::DropdownField(QString label, QStringList options, int current, QWidget* parent)
+    : QWidget(parent),
+      label_(std::move(label)),
+      options_(std::move(options)),
+      current_(current >= 0 && current < options_.size() ? current : -1)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(60);
+}
+
+void DropdownField::setCurrentIndex(int index)
+{
+    if (index < 0 || index >= options_.size() || index == current_)
+        return;
+    current_ = index;
+    update();
+    emit currentChanged(index);
+}
+
+void DropdownField::openMenu()
+{
+    delete menu_;
+    menu_ = new QMenu(this);
+    for (int i = 0; i < options_.size(); ++i) {
+        QAction* a = menu_->addAction(options_[i]);
+        a->setCheckable(true);
+        a->setChecked(i == current_);
+        connect(a, &QAction::triggered, this, [this, i] { setCurrentIndex(i); });
+    }
+    menu_->setMinimumWidth(width());
+    // Not modal: the choice arrives through the action.
+    menu_->popup(mapToGlobal(QPoint(0, height())));
+}
+
+void DropdownField::paintEvent(QPaintEvent*)
+{
+    const Theme& t = Theme::of(this);
+    const ColorScheme& c = t.colors;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const bool focused = hasFocus();
+    const double w = focused ? 2 : 1;
+    const QRectF box = QRectF(0, 0, width(), 56).adjusted(w / 2, w / 2 + 4, -w / 2, -w / 2);
+    const QFont small = t.text.bodySmall.font(), large = t.text.bodyLarge.font();
+    const bool up = current_ >= 0 && !label_.isEmpty();
+    if (up) {
+        const double lw = QFontMetricsF(small).horizontalAdvance(label_);
+        QPainterPath all;
+        all.addRect(rect());
+        QPainterPath gap;
+        gap.addRect(QRectF(12, 0, lw + 8, box.top() + w + 1));
+        p.setClipPath(all.subtracted(gap));
+    }
+    p.setPen(QPen(focused ? c.primary : c.outline, w));
+    QPainterPath path;
+    path.addRoundedRect(box, 4, 4);
+    p.drawPath(path);
+    p.setClipping(false);
+    const QColor labelColor = focused ? c.primary : c.onSurfaceVariant;
+    if (up) {
+        p.setFont(small);
+        p.setPen(labelColor);
+        p.drawText(QRectF(16, box.top() - 8, width(), 16), Qt::AlignLeft | Qt::AlignVCenter, label_);
+        p.setFont(large);
+        p.setPen(c.onSurface);
+        p.drawText(QRectF(16, box.top(), width() - 56, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   options_[current_]);
+    } else {
+        p.setFont(large);
+        p.setPen(labelColor);
+        p.drawText(QRectF(16, box.top(), width() - 56, box.height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
+    }
+    paintIcon(p, 0xE246, QRectF(width() - 40, box.center().y() - 12, 24, 24), c.onSurfaceVariant);
+}
+
+void DropdownField::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        openMenu();
+}
+
+void DropdownField::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        openMenu();
+    else if (event->key() == Qt::Key_Down)
+        setCurrentIndex(current_ + 1);
+    else if (event->key() == Qt::Key_Up)
+        setCurrentIndex(current_ - 1);
+    else
+        QWidget::keyPressEvent(event);
+}
+
+}  // namespace corvanta::widgets

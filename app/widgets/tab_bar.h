@@ -1,0 +1,72 @@
+#pragma once
+// Tabs: a row of text tabs over a 3-high indicator under the current one,
+// and a drop-down in the look of the outlined text field.
+//
+//   auto* tabs = new TabBar({"Open", "Closed"}, this);
+//   connect(tabs, &TabBar::currentChanged, this, [this](int i) { show(i); });
+//   auto* region = new DropdownField("Region", {"Asia", "Europe"}, 0, this);
+
+#include <QStringList>
+#include <QWidget>
+
+class QMenu;
+
+namespace corvanta::widgets {
+
+class TabBar : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(TabBar)
+
+public:
+    explicit TabBar(QStringList tabs, QWidget* parent = nullptr);
+    int currentIndex() const { return current_; }
+    void setCurrentIndex(int index);
+    const QStringList& tabs() const { return tabs_; }
+    // The rectangle of tab index.
+    QRect tabRect(int index) const;
+    QSize sizeHint() const override;
+
+signals:
+    void currentChanged(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QStringList tabs_;
+    int current_ = 0;
+};
+
+class DropdownField : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DropdownField)
+
+public:
+    DropdownField(QString label, QStringList options, int current = -1, QWidget* parent = nullptr);
+    int currentIndex() const { return current_; }
+    QString currentText() const { return current_ >= 0 ? options_.value(current_) : QString(); }
+    void setCurrentIndex(int index);
+    const QStringList& options() const { return options_; }
+    // Opens the menu of options below the field.
+    void openMenu();
+    QMenu* menu() const { return menu_; }
+    QSize sizeHint() const override { return {240, 60}; }
+
+signals:
+    void currentChanged(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString label_;
+    QStringList options_;
+    int current_;
+    QMenu* menu_ = nullptr;
+};
+
+}  // namespace corvanta::widgets
