@@ -7,7 +7,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "l10n/message_lookup.h"
+#include "l10n/message_loader.h"
 #include "widgets/dialogs.h"
 #include "widgets/icons.h"
 #include "widgets/page_scaffold.h"
@@ -116,11 +116,25 @@ PageScaffold* editorFrame(const QString& title, QWidget* body, std::function<voi
 
 }  // namespace
 
-EditorTips defaultEditorTips()
+EditorTips defaultEditorTips(const QString& subject)
 {
-    return {l10n::localizedText(QStringLiteral("Cannot be empty"), QStringLiteral("emptyTip")),
-            l10n::localizedText(QStringLiteral("Already exists"), QStringLiteral("existsTip"))};
+    const l10n::LocalizedMessages& texts = l10n::localizedMessages();
+    return {texts.emptyTip(subject), texts.existsTip(subject)};
 }
+
+namespace {
+EditorTips tipsFor(const EditorTips& given, const QString& title)
+{
+    if (!given.empty.isEmpty() && !given.exists.isEmpty())
+        return given;
+    EditorTips tips = defaultEditorTips(title);
+    if (!given.empty.isEmpty())
+        tips.empty = given.empty;
+    if (!given.exists.isEmpty())
+        tips.exists = given.exists;
+    return tips;
+}
+}  // namespace
 
 // ---- EditorListView
 
@@ -191,10 +205,10 @@ QStringList ListEditorPage::items() const
 std::optional<QString> ListEditorPage::check(const QString& value, int row) const
 {
     if (value.trimmed().isEmpty())
-        return options_.tips.empty;
+        return tipsFor(options_.tips, options_.title).empty;
     for (int i = 0; i < model_->rowCount(); ++i)
         if (i != row && model_->item(i)->data(valueRole).toString() == value)
-            return options_.tips.exists;
+            return tipsFor(options_.tips, options_.title).exists;
     return std::nullopt;
 }
 
@@ -320,10 +334,10 @@ TextMap MapEditorPage::items() const
 std::optional<QString> MapEditorPage::checkKey(const QString& key, int row) const
 {
     if (key.trimmed().isEmpty())
-        return options_.tips.empty;
+        return tipsFor(options_.tips, options_.title).empty;
     for (int i = 0; i < model_->rowCount(); ++i)
         if (i != row && model_->item(i)->data(keyRole).toString() == key)
-            return options_.tips.exists;
+            return tipsFor(options_.tips, options_.title).exists;
     return std::nullopt;
 }
 

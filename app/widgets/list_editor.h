@@ -23,11 +23,13 @@ namespace corvanta::widgets {
 
 class PageScaffold;
 
+// Refusal texts; left empty, the catalogue's emptyTip and existsTip about
+// the editor's title are used.
 struct EditorTips {
-    QString empty;   // emptyTip
-    QString exists;  // existsTip
+    QString empty;
+    QString exists;
 };
-EditorTips defaultEditorTips();
+EditorTips defaultEditorTips(const QString& subject);
 
 // The list view of the editors: a tap on a row's delete button or elsewhere
 // on the row goes to the handlers.
@@ -54,7 +56,7 @@ struct ListEditorOptions {
     QString title;
     QStringList items;
     std::function<QString(const QString&)> titleBuilder;  // the item itself when absent
-    EditorTips tips = defaultEditorTips();
+    EditorTips tips;
 };
 
 class ListEditorPage : public QWidget {
@@ -97,7 +99,7 @@ struct MapEditorOptions {
     TextMap items;
     std::function<QString(const QString& key, const QString& value)> titleBuilder;     // the key when absent
     std::function<QString(const QString& key, const QString& value)> subtitleBuilder;  // the value when absent
-    EditorTips tips = defaultEditorTips();
+    EditorTips tips;
 };
 
 class MapEditorPage : public QWidget {

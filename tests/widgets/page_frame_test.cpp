@@ -8,6 +8,8 @@
 #include <QStandardItemModel>
 #include <QTest>
 
+#include "l10n/locale.h"
+#include "l10n/message_loader.h"
 #include "support/run_task.h"
 #include "support/virtual_clock.h"
 #include "widget_test_support.h"
@@ -36,7 +38,12 @@ void start(QCoro::Task<T> task)
 
 class FrameTest : public ::testing::Test {
 protected:
-    void SetUp() override { AnimationController::setJumpToEnd(true); }
+    void SetUp() override
+    {
+        AnimationController::setJumpToEnd(true);
+        // The app loads its texts before any page exists.
+        l10n::loadLocalizedMessages(*l10n::parseLocale(QStringLiteral("en")));
+    }
     void TearDown() override
     {
         delete nav;
@@ -454,6 +461,18 @@ TEST_F(FrameTest, MapEditorKeepsInsertionOrderAndRefusesEmptyAndDuplicateKeys)
     EXPECT_EQ(out.at("B"), "20");
 }
 
+
+// Without texts of its own an editor refuses in the catalogue's words about
+// its title.
+TEST_F(FrameTest, EditorsRefuseInTheCataloguesWordsByDefault)
+{
+    ListEditorPage list({.title = "Bypass", .items = {"a"}, .titleBuilder = {}, .tips = {}});
+    EXPECT_EQ(list.add(""), QString("Bypass cannot be empty"));
+    EXPECT_EQ(list.add("a"), QString("Current Bypass already exists"));
+    MapEditorPage map({.title = "Hosts", .items = {{"k", "v"}}, .titleBuilder = {}, .subtitleBuilder = {},
+                       .tips = {}});
+    EXPECT_EQ(map.add("k", "w"), QString("Current Hosts already exists"));
+}
 
 TEST_F(FrameTest, APageGuardAroundTheFrameIsAskedOnlyOnceTheSearchIsClosed)
 {
