@@ -13,6 +13,7 @@
 
 #include "base/json.h"
 #include "base/log.h"
+#include "event_loop.h"
 #include "base/record_json.h"
 #include "core/core_event_dispatcher.h"
 #include "core/core_json.h"
@@ -23,28 +24,8 @@ namespace {
 using corvanta::base::Json;
 using namespace corvanta::core;
 
-// A real event loop, as the application runs one: polling processEvents in
-// a loop would put its own pauses into the stall figures.
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    QEventLoop loop;
-    [](QCoro::Task<T> t, std::optional<T>& out, QEventLoop& l) -> QCoro::Task<> {
-        out.emplace(co_await std::move(t));
-        l.quit();
-    }(std::move(task), result, loop);
-    if (!result)
-        loop.exec();
-    return std::move(*result);
-}
-
-void runLoopFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using corvanta::bench::await;
+using corvanta::bench::runLoopFor;
 
 // About 5 MB of proxies in the shape the core reports them.
 Json bigProxiesData()
@@ -149,48 +130,31 @@ void BM_GetProxies5MB(benchmark::State& state)
     Json scenario = Json::object();
     scenario["methods"]["getProxies"]["data"] = bigProxiesData();
     Bridge bridge(scenario);
-    double maxStall = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        maxStall = std::max(maxStall, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-        sinceTick.restart();
-    });
+    corvanta::bench::StallMeter stalls;
     std::size_t proxies = 0;
     for (auto _ : state) {
-        sinceTick.start();
-        ticker.start();
+        stalls.start();
         ProxiesData data = await(bridge.service->getProxies());
         // The bridge's own clean-up after the reply (freeing the map) runs on
         // the loop too: keep measuring for a while, and up to the stop.
         runLoopFor(30);
-        maxStall = std::max(maxStall, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-        ticker.stop();
+        stalls.stop();
         proxies = data.all.size();
     }
     state.counters["proxies"] = static_cast<double>(proxies);
-    state.counters["max_stall_ms"] = maxStall;
+    state.counters["max_stall_ms"] = stalls.maxStallMs();
 }
 // The same ticker on an idle loop for as long: the floor that the machine's
 // own scheduling puts under max_stall_ms.
 void BM_IdleLoopStall(benchmark::State& state)
 {
-    double maxStall = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        maxStall = std::max(maxStall, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-        sinceTick.restart();
-    });
+    corvanta::bench::StallMeter stalls;
     for (auto _ : state) {
-        sinceTick.start();
-        ticker.start();
+        stalls.start();
         runLoopFor(400);
-        ticker.stop();
+        stalls.stop();
     }
-    state.counters["max_stall_ms"] = maxStall;
+    state.counters["max_stall_ms"] = stalls.maxStallMs();
 }
 BENCHMARK(BM_IdleLoopStall)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -19,6 +18,7 @@
 #include "account/records/support_records.h"
 #include "base/coro.h"
 #include "base/log.h"
+#include "event_loop.h"
 #include "panel_server.h"
 #include "shell/profile_download.h"
 
@@ -29,27 +29,8 @@ using corvanta::standins::PanelServer;
 namespace account = corvanta::account;
 namespace shell = corvanta::shell;
 
-// A real event loop, as the application runs one.
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    QEventLoop loop;
-    [](QCoro::Task<T> t, std::optional<T>& out, QEventLoop& l) -> QCoro::Task<> {
-        out.emplace(co_await std::move(t));
-        l.quit();
-    }(std::move(task), result, loop);
-    if (!result)
-        loop.exec();
-    return std::move(*result);
-}
-
-void runLoopFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using corvanta::bench::await;
+using corvanta::bench::runLoopFor;
 
 // The stand-in on a thread of its own, so its writing is not in the figures.
 class PanelThread {
@@ -102,28 +83,19 @@ void BM_DecodeLargeAnswer(benchmark::State& state)
     panel.serve("/api/v1/big", {200, body, {{"Content-Type", "application/json"}}});
     shell::setCurrentApiBaseUrl(panel.url(QStringLiteral("/api/v1")));
     account::PanelApiService service;
-    double maxStall = 0;
-    QElapsedTimer sinceTick;
-    QTimer ticker;
-    ticker.setInterval(1);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        maxStall = std::max(maxStall, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-        sinceTick.restart();
-    });
+    corvanta::bench::StallMeter stalls;
     std::size_t records = 0;
     for (auto _ : state) {
-        sinceTick.start();
-        ticker.start();
+        stalls.start();
         auto response = std::make_shared<shell::HttpResponse>(await(service.send({.url = QStringLiteral("/big")})));
         records = response->data->at("data").size();
         QThreadPool::globalInstance()->start([response = std::move(response)]() mutable { response.reset(); });
         runLoopFor(30);
-        maxStall = std::max(maxStall, static_cast<double>(sinceTick.nsecsElapsed()) / 1e6);
-        ticker.stop();
+        stalls.stop();
     }
     state.counters["bytes"] = static_cast<double>(body.size());
     state.counters["records"] = static_cast<double>(records);
-    state.counters["max_stall_ms"] = maxStall;
+    state.counters["max_stall_ms"] = stalls.maxStallMs();
 }
 BENCHMARK(BM_DecodeLargeAnswer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -23,24 +23,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Watches a task's result without blocking: done once the task finished.
-template <typename T>
-struct Outcome {
-    bool done = false;
-    std::optional<T> value;
-};
-
-template <typename T>
-std::shared_ptr<Outcome<T>> watch(QCoro::Task<std::optional<T>> task)
-{
-    auto out = std::make_shared<Outcome<T>>();
-    [](QCoro::Task<std::optional<T>> t, std::shared_ptr<Outcome<T>> o) -> QCoro::Task<> {
-        auto v = co_await std::move(t);
-        o->value = v;
-        o->done = true;
-    }(std::move(task), out);
-    return out;
-}
+using test::Outcome;
+using test::watch;
 
 Route* labelRoute(const QString& text, PageTransition transition = PageTransition::fade, QString name = {})
 {

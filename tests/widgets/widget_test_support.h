@@ -2,11 +2,34 @@
 // Small helpers of the widget tests: a tap counter and a click that goes
 // through the window's hit testing (not straight to one widget).
 
+#include <memory>
+#include <optional>
+
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+#include <qcoro/qcorotask.h>
 
 namespace corvanta::widgets::test {
+
+// Watches a task's result without blocking: done once the task finished.
+template <typename T>
+struct Outcome {
+    bool done = false;
+    std::optional<T> value;
+};
+
+template <typename T>
+std::shared_ptr<Outcome<T>> watch(QCoro::Task<std::optional<T>> task)
+{
+    auto out = std::make_shared<Outcome<T>>();
+    [](QCoro::Task<std::optional<T>> t, std::shared_ptr<Outcome<T>> o) -> QCoro::Task<> {
+        auto v = co_await std::move(t);
+        o->value = v;
+        o->done = true;
+    }(std::move(task), out);
+    return out;
+}
 
 // A plain box of a fixed size hint that counts the presses it receives.
 class TapBox : public QWidget {
