@@ -1,0 +1,132 @@
+#include "account/account_texts.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include <QStringList>
+
+#include "base/exact_number.h"
+#include "l10n/localized_messages.h"
+
+namespace corvanta::account {
+
+namespace {
+
+using base::Wide;
+
+constexpr std::int64_t bytesPerGb = std::int64_t(1) << 30;
+
+// The first and last whole character of text (a surrogate pair as one).
+QString firstCharacter(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    const int n = text.size() > 1 && text[0].isHighSurrogate() && text[1].isLowSurrogate() ? 2 : 1;
+    return text.left(n);
+}
+
+QString lastCharacter(const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    const qsizetype size = text.size();
+    const int n = size > 1 && text[size - 1].isLowSurrogate() && text[size - 2].isHighSurrogate() ? 2 : 1;
+    return text.right(n);
+}
+
+std::int64_t nowMs(base::TimePoint now)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+}
+
+}  // namespace
+
+QString formatTrafficGb(std::int64_t bytes)
+{
+    return base::hundredthsText(base::roundHalfAway(Wide(bytes) * 100, bytesPerGb)) + QStringLiteral(" GB");
+}
+
+QString maskEmail(const QString& email)
+{
+    if (email.isEmpty())
+        return {};
+    const QStringList parts = email.split(QLatin1Char('@'));
+    if (parts.size() != 2)
+        return email;
+    const QString first = firstCharacter(parts[0]);
+    const QStringList labels = parts[1].split(QLatin1Char('.'));
+    QString last;
+    QString rest;
+    if (labels.size() > 1) {
+        last = lastCharacter(labels[0]);
+        rest = QLatin1Char('.') + labels.mid(1).join(QLatin1Char('.'));
+    }
+    return first + QStringLiteral("****") + last + rest;
+}
+
+QDateTime localExpiryTime(std::int64_t expiredAt)
+{
+    const std::int64_t lo = QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::LocalTime).toSecsSinceEpoch();
+    const std::int64_t hi = QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::LocalTime).toSecsSinceEpoch();
+    return QDateTime::fromSecsSinceEpoch(std::clamp(expiredAt, lo, hi), Qt::LocalTime);
+}
+
+QString expiryDateText(std::int64_t expiredAt)
+{
+    const QDate date = localExpiryTime(expiredAt).date();
+    return QStringLiteral("%1-%2-%3")
+        .arg(date.year())
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+bool isExpiredAt(std::int64_t expiredAt, base::TimePoint now)
+{
+    return Wide(nowMs(now)) > Wide(expiredAt) * 1000;
+}
+
+QString formatExpiryDate(std::optional<std::int64_t> expiredAt, base::TimePoint now)
+{
+    if (!expiredAt)
+        return l10n::LocalizedMessages().noExpired();
+    if (isExpiredAt(*expiredAt, now))
+        return l10n::LocalizedMessages().expired();
+    return expiryDateText(*expiredAt);
+}
+
+QString formatChatExpiryDate(std::optional<std::int64_t> expiredAt, base::TimePoint now)
+{
+    if (!expiredAt)
+        return l10n::LocalizedMessages().noExpired();
+    if (isExpiredAt(*expiredAt, now))
+        return l10n::LocalizedMessages().expired() + QLatin1Char('!');
+    return expiryDateText(*expiredAt);
+}
+
+QString formatSessionExpiryDate(std::optional<std::int64_t> expiredAt)
+{
+    if (!expiredAt)
+        return l10n::LocalizedMessages().noExpired();
+    return expiryDateText(*expiredAt);
+}
+
+bool isTrafficMostlyUsed(const SubscribeInfo& subscription)
+{
+    // used / total >= 0.8, by cross-multiplication.
+    const Wide used = Wide(subscription.u) + Wide(subscription.d);
+    return subscription.transferEnable > 0 && used * 5 >= Wide(subscription.transferEnable) * 4;
+}
+
+bool canOfferTrafficReset(const PurchasePlan& plan, const SubscribeInfo* subscription, base::TimePoint now)
+{
+    return subscription && plan.resetPrice && subscription->plan.id == plan.id && subscription->expiredAt
+        && plan.renew == 1 && !isExpiredAt(*subscription->expiredAt, now) && isTrafficMostlyUsed(*subscription);
+}
+
+bool isResetPackageOffered(const SubscribeInfo* subscription, base::TimePoint now)
+{
+    return subscription && subscription->plan.id != 0 && subscription->expiredAt
+        && !isExpiredAt(*subscription->expiredAt, now) && isTrafficMostlyUsed(*subscription);
+}
+
+}  // namespace corvanta::account

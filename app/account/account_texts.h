@@ -1,0 +1,64 @@
+#pragma once
+// Texts and checks about the signed-in account that several pages share:
+// traffic in gigabytes, the masked e-mail, the expiry texts and the
+// traffic-reset offer. All arithmetic is integer; "now" is the scheduler's.
+//
+//   formatTrafficGb(1610612736);              // "1.50 GB"
+//   maskEmail(u"alice@abc.def"_s);            // "a****c.def"
+//   formatExpiryDate(info.expiredAt);         // "2025-03-07", noExpired or expired
+//   isExpiredAt(*info.expiredAt);             // only when now is strictly after it
+
+#include <cstdint>
+#include <optional>
+
+#include <QDateTime>
+#include <QString>
+
+#include "account/records/account_records.h"
+#include "account/records/commerce_records.h"
+#include "base/scheduler.h"
+
+namespace corvanta::account {
+
+// bytes / 2^30 with exactly two decimals (halves away from zero) and " GB".
+QString formatTrafficGb(std::int64_t bytes);
+
+// The first character of the local part, "****", the last character of the
+// domain's first label and the domain's other labels: "a****c.def". A text
+// without exactly one "@" comes back unchanged. Characters are whole code
+// points: a character outside the BMP is never split.
+QString maskEmail(const QString& email);
+
+// expiredAt (Unix seconds) as a local date and time; a value past the years
+// 1 to 9999 clamps to their first or last second.
+QDateTime localExpiryTime(std::int64_t expiredAt);
+// The local date of expiredAt: the year as a plain number, "-", month and day
+// in two digits ("2025-03-07").
+QString expiryDateText(std::int64_t expiredAt);
+
+// True only when now is strictly after expiredAt: an expiry equal to now has
+// not passed yet.
+bool isExpiredAt(std::int64_t expiredAt, base::TimePoint now = base::scheduler().now());
+
+// noExpired without an expiry, expired once it passed, else the date text.
+QString formatExpiryDate(std::optional<std::int64_t> expiredAt, base::TimePoint now = base::scheduler().now());
+// As formatExpiryDate, with "!" behind the expired text.
+QString formatChatExpiryDate(std::optional<std::int64_t> expiredAt, base::TimePoint now = base::scheduler().now());
+// noExpired without an expiry, else the date text, expired or not.
+QString formatSessionExpiryDate(std::optional<std::int64_t> expiredAt);
+
+// Whether (u + d) is at least 80 % of a quota above 0.
+bool isTrafficMostlyUsed(const SubscribeInfo& subscription);
+
+// Whether the purchase page may offer plan's traffic reset to subscription
+// (none: no subscription known): plan has a reset price, is the subscribed
+// plan, is renewable, the subscription has an expiry not passed yet and has
+// used at least 80 % of a quota above 0.
+bool canOfferTrafficReset(
+    const PurchasePlan& plan, const SubscribeInfo* subscription, base::TimePoint now = base::scheduler().now());
+
+// Whether the account centre offers the reset package: a known plan (id not
+// 0), an expiry not passed yet and at least 80 % of a quota above 0 used.
+bool isResetPackageOffered(const SubscribeInfo* subscription, base::TimePoint now = base::scheduler().now());
+
+}  // namespace corvanta::account
