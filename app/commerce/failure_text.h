@@ -1,0 +1,26 @@
+#pragma once
+// A failure as the commerce pages show it: its text without "Exception: ",
+// behind a localised prefix joined the same way in every language.
+//
+//   joinFailure(m.failedGetOrderInfo(), withoutExceptionPrefix(failureText(error)));
+//   // "Failed to get order info: timed out", "获取订单数据失败: timed out"
+
+#include <exception>
+
+#include <QString>
+
+namespace corvanta::commerce {
+
+// text with every "Exception: " removed.
+QString withoutExceptionPrefix(const QString& text);
+
+// A TextError's text, else an exception's what(); a thrown text as it is;
+// "" for no failure.
+QString failureText(std::exception_ptr error);
+
+// prefix without its trailing blanks and one trailing ":" or "：", then ": "
+// and detail. The tables end such prefixes in ": ", ":" or nothing, so a
+// plain join would double or drop the colon.
+QString joinFailure(const QString& prefix, const QString& detail);
+
+}  // namespace corvanta::commerce
