@@ -6,7 +6,9 @@
 //   c.notifier(subscribeInfoProvider).setState(fetched);      // a whole record, shared
 //   c.notifier(accountRefreshSignalProvider).toggleRefreshSignal();
 //   co_await c.notifier(subscribeInfoProvider).refreshSubscribeInfo(getSubscribeInfo);
+//   c.notifier(accountBadgeState).updateFromTickets(tickets);  // the tiles' badges
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -68,9 +70,63 @@ public:
 class AccountRefreshSignalNotifier : public RefreshSignalNotifier {};
 class LoginSuccessSignalNotifier : public RefreshSignalNotifier {};
 
+// The badges of the account centre's tiles; -1 is not known yet.
+struct AccountBadge {
+    std::int64_t orderCount = -1;  // orders waiting for payment
+    std::int64_t ticketCount = -1;  // pending tickets
+    bool hasTicketReply = false;  // a pending ticket has a reply
+
+    bool operator==(const AccountBadge&) const = default;
+};
+
+// Each write replaces the whole badge; an equal one tells nobody.
+class AccountBadgeNotifier : public rx::Notifier<AccountBadge> {
+public:
+    AccountBadge build(rx::Ref&) override { return {}; }
+
+    void setOrderCount(std::int64_t count)
+    {
+        AccountBadge next = state();
+        next.orderCount = count;
+        setState(next);
+    }
+    void setTicketCount(std::int64_t count)
+    {
+        AccountBadge next = state();
+        next.ticketCount = count;
+        setState(next);
+    }
+    void setHasTicketReply(bool reply)
+    {
+        AccountBadge next = state();
+        next.hasTicketReply = reply;
+        setState(next);
+    }
+    void resetBadges() { setState(AccountBadge{}); }
+
+    // From the ticket list: the count of pending tickets (status 0) and
+    // whether one of them has a reply (replyStatus 1). Any range of records
+    // with those two fields.
+    template <typename Tickets>
+    void updateFromTickets(const Tickets& tickets)
+    {
+        AccountBadge next = state();
+        next.ticketCount = 0;
+        next.hasTicketReply = false;
+        for (const auto& ticket : tickets) {
+            if (ticket.status != 0)
+                continue;
+            ++next.ticketCount;
+            next.hasTicketReply = next.hasTicketReply || ticket.replyStatus == 1;
+        }
+        setState(next);
+    }
+};
+
 inline const rx::NotifierNode<UserInfoNotifier> userInfoProvider{"userInfoProvider"};
 inline const rx::NotifierNode<SubscribeInfoNotifier> subscribeInfoProvider{"subscribeInfoProvider"};
 inline const rx::NotifierNode<AccountRefreshSignalNotifier> accountRefreshSignalProvider{"accountRefreshSignalProvider"};
 inline const rx::NotifierNode<LoginSuccessSignalNotifier> loginSuccessSignalProvider{"loginSuccessSignalProvider"};
+inline const rx::NotifierNode<AccountBadgeNotifier> accountBadgeState{"accountBadgeState"};
 
 }  // namespace corvanta::storage
