@@ -4,15 +4,24 @@
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "l10n/localized_messages.h"
+#include "shell/ui/controller_dialogs.h"
 #include "shell/ui/message_host.h"
+#include "shell/ui/safe_run.h"
 #include "storage/global_state.h"
 #include "support/log_capture.h"
+#include "support/run_task.h"
 #include "support/virtual_clock.h"
 #include "widgets/animation_controller.h"
 #include "widgets/button.h"
+#include "widgets/dialog_frame.h"
+#include "widgets/text_field.h"
+#include "widgets/text_label.h"
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
 #include "widgets/widget_test_support.h"
@@ -41,6 +50,11 @@ protected:
         storage::globalState().navigatorKey = nullptr;
         QCoreApplication::processEvents();
         widgets::AnimationController::setJumpToEnd(false);
+    }
+    template <typename W>
+    W* topDialog() const
+    {
+        return nav->top()->widget()->findChild<W*>();
     }
     QString shownText() const { return host->displayed().empty() ? QString() : host->displayed().back().text; }
 
@@ -149,6 +163,104 @@ TEST_F(MessagesTest, TheCardKeepsToThreeLinesBelowTheTopOffset)
     EXPECT_LE(card->geometry().right(), host->width());
     EXPECT_GT(card->geometry().left(), 0);
     EXPECT_GE(card->geometry().top(), 56);
+}
+
+TEST_F(MessagesTest, SafeRunReportsAFailureOnceAndGoesOn)
+{
+    const l10n::LocalizedMessages msgs;
+    for (const bool quiet : {true, false}) {
+        test::LogCapture warnings;
+        int starts = 0, ends = 0;
+        auto failing = []() -> QCoro::Task<int> {
+            throw std::runtime_error("core refused");
+            co_return 1;
+        };
+        const std::optional<int> value = test::runTask(safeRun(
+            failing, {.quiet = quiet, .title = std::nullopt, .onStart = [&] { ++starts; }, .onEnd = [&] { ++ends; }}));
+        EXPECT_EQ(value, std::nullopt) << quiet;
+        EXPECT_EQ(starts, 1) << quiet;
+        EXPECT_EQ(ends, 1) << quiet;
+        ASSERT_EQ(warnings.lines.size(), 1u) << quiet;
+        EXPECT_TRUE(warnings.lines[0].contains("null ===> core refused, ")) << warnings.lines[0].toStdString();
+        if (quiet) {
+            EXPECT_EQ(shownText(), "core refused");
+            EXPECT_EQ(nav->depth(), 1);
+        } else {
+            ASSERT_EQ(nav->depth(), 2);
+            auto* frame = topDialog<widgets::DialogFrame>();
+            ASSERT_NE(frame, nullptr);
+            EXPECT_EQ(frame->titleLabel()->text(), msgs.tip());
+            nav->pop();
+        }
+    }
+    // Success: the value, or true for an action without one; brackets once.
+    int ends = 0;
+    auto answer = []() -> QCoro::Task<int> { co_return 42; };
+    auto nothing = []() -> QCoro::Task<> { co_return; };
+    EXPECT_EQ(test::runTask(safeRun(answer, {.onEnd = [&] { ++ends; }})), 42);
+    EXPECT_TRUE(test::runTask(safeRun(nothing, {.title = QString("checkUpdate"), .onEnd = [&] { ++ends; }})));
+    EXPECT_EQ(ends, 2);
+}
+
+TEST_F(MessagesTest, ThePortDialogTakesOnlyAUserPort)
+{
+    auto out = widgets::test::watch(showPortDialog(nav, 7890));
+    auto* dialog = topDialog<PortDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->field()->text(), "7891");
+    QStringList texts;
+    for (auto* label : nav->top()->widget()->findChildren<widgets::TextLabel*>())
+        texts << label->text();
+    EXPECT_TRUE(texts.contains("端口 7890 已被其他程序占用，请输入新的端口号：")) << texts.join('|').toStdString();
+    widgets::test::clickAt(host, {4, 4});  // not dismissed from outside
+    for (const char* refused : {"1023", "49152", "abc", ""}) {
+        dialog->field()->setText(refused);
+        QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+        EXPECT_FALSE(out->done) << refused;
+    }
+    dialog->field()->setText("49151");
+    QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
+    ASSERT_TRUE(out->done);
+    EXPECT_EQ(out->value, 49151);
+
+    struct Case {
+        QString typed;
+        bool cancel;
+        std::optional<int> result;
+    };
+    for (const Case& c : {Case{"1024", false, 1024}, Case{"7890", false, 7890}, Case{"2000", true, std::nullopt}}) {
+        auto next = widgets::test::watch(showPortDialog(nav, 7890));
+        auto* d = topDialog<PortDialog>();
+        ASSERT_NE(d, nullptr);
+        d->field()->setText(c.typed);
+        QTest::mouseClick(c.cancel ? d->cancelButton() : d->confirmButton(), Qt::LeftButton);
+        ASSERT_TRUE(next->done) << c.typed.toStdString();
+        EXPECT_EQ(next->value, c.result) << c.typed.toStdString();
+    }
+}
+
+TEST_F(MessagesTest, TheUpdateOfferGivesFalseTrueOrNone)
+{
+    const QString notes = QString("- fixed a thing\n").repeated(60);
+    for (const char* how : {"cancel", "download", "outside"}) {
+        auto out = widgets::test::watch(showUpdateOfferDialog(nav, notes, "macOS", "v1.2.0"));
+        auto* dialog = topDialog<UpdateOfferDialog>();
+        ASSERT_NE(dialog, nullptr) << how;
+        EXPECT_LE(dialog->width(), 500) << how;
+        EXPECT_GE(dialog->height(), 200) << how;
+        EXPECT_LE(dialog->height(), 400) << how;
+        EXPECT_LE(dialog->notesArea()->height(), 200) << how;
+        EXPECT_GT(dialog->notesArea()->verticalScrollBar()->maximum(), 0) << how;
+        if (QString(how) == "outside")
+            widgets::test::clickAt(host, {4, 4});
+        else
+            QTest::mouseClick(QString(how) == "cancel" ? dialog->cancelButton() : dialog->downloadButton(),
+                              Qt::LeftButton);
+        ASSERT_TRUE(out->done) << how;
+        const std::optional<bool> expected =
+            QString(how) == "cancel" ? std::optional(false) : QString(how) == "download" ? std::optional(true) : std::nullopt;
+        EXPECT_EQ(out->value, expected) << how;
+    }
 }
 
 TEST(MessageId, IsAVersion4UuidInLowerCaseHex)
