@@ -14,6 +14,7 @@
 #include "shell/ui/message_host.h"
 #include "shell/ui/safe_run.h"
 #include "storage/global_state.h"
+#include "storage/state_notifiers.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "support/virtual_clock.h"
@@ -163,6 +164,14 @@ TEST_F(MessagesTest, TheCardKeepsToThreeLinesBelowTheTopOffset)
     EXPECT_LE(card->geometry().right(), host->width());
     EXPECT_GT(card->geometry().left(), 0);
     EXPECT_GE(card->geometry().top(), 56);
+
+    // The mobile view's taller bar moves it down by the difference.
+    const int top = card->geometry().top();
+    base::rx::Container container;
+    container.set(storage::versionProvider, 14);
+    container.set(storage::viewSizeProvider, QSizeF(400, 700));
+    host->followTopOffset(container);
+    EXPECT_EQ(card->geometry().top(), top + 84 - 56);
 }
 
 TEST_F(MessagesTest, SafeRunReportsAFailureOnceAndGoesOn)

@@ -162,7 +162,8 @@ void MessageCard::paintEvent(QPaintEvent*)
     widgets::paintShadow(p, box, s.radius, s.depth, theme.colors.shadow);
     QPainterPath path;
     path.addRoundedRect(box, s.radius, s.radius);
-    p.fillPath(path, theme.colors.surfaceContainerLow);
+    // A dark surface shows elevation by lightness more than by shadow.
+    p.fillPath(path, theme.dark() ? theme.colors.surfaceContainerHigh : theme.colors.surfaceContainerLow);
 
     const widgets::TextStyle& ts = theme.text.bodyMedium;
     p.setFont(ts.font());
