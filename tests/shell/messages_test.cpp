@@ -172,6 +172,9 @@ TEST_F(MessagesTest, TheCardKeepsToThreeLinesBelowTheTopOffset)
     container.set(storage::viewSizeProvider, QSizeF(400, 700));
     host->followTopOffset(container);
     EXPECT_EQ(card->geometry().top(), top + 84 - 56);
+    host->resize(300, 500);
+    EXPECT_LE(card->geometry().right(), host->width());
+    EXPECT_GT(card->geometry().left(), 0);
 }
 
 TEST_F(MessagesTest, SafeRunReportsAFailureOnceAndGoesOn)

@@ -31,7 +31,7 @@ namespace {
 
 // The card's look; the numbers live here once.
 struct MessageCardStyle {
-    int maxWidth = 400;
+    int maxWidth = 400, minWidth = 120;
     int windowMargin = 16;  // from the window's end edge
     int topGap = 8;         // below the overlay offset
     int shadowMargin = 6;
@@ -123,6 +123,15 @@ QStringList MessageCard::layoutLines(int width) const
     }
     layout.endLayout();
     return lines;
+}
+
+void MessageCard::setMaxWidth(int maxWidth)
+{
+    if (maxWidth == maxWidth_)
+        return;
+    maxWidth_ = maxWidth;
+    updateGeometry();
+    update();
 }
 
 QStringList MessageCard::lines() const
@@ -344,8 +353,7 @@ void MessageHost::syncView()
     if (d->previous)
         d->previous->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (last) {
-        const int maxWidth = std::min(cardStyle.maxWidth, width() - 2 * (cardStyle.windowMargin - cardStyle.shadowMargin));
-        auto* card = new MessageCard(*last, std::max(maxWidth, 120), this);
+        auto* card = new MessageCard(*last, cardMaxWidth(), this);
         card->setGraphicsEffect(new widgets::TransitionEffect(card));
         const QString id = last->id;
         const base::Callback<void()> action = last->actionState ? last->actionState->action : base::Callback<void()>{};
@@ -364,10 +372,17 @@ void MessageHost::syncView()
     d->transition->forward();
 }
 
+int MessageHost::cardMaxWidth() const
+{
+    const int room = width() - 2 * (cardStyle.windowMargin - cardStyle.shadowMargin);
+    return std::max(std::min(cardStyle.maxWidth, room), cardStyle.minWidth);
+}
+
 void MessageHost::placeView()
 {
     if (!d->current)
         return;
+    d->current->setMaxWidth(cardMaxWidth());
     const QSize size = d->current->sizeHint();
     const int margin = cardStyle.windowMargin - cardStyle.shadowMargin;
     const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - margin - size.width();

@@ -39,6 +39,8 @@ public:
     widgets::Button* actionButton() const { return button_; }
     // The lines the text is laid out in (at most three; the last elided).
     QStringList lines() const;
+    // The widest the card may grow (the window narrows it).
+    void setMaxWidth(int maxWidth);
     QSize sizeHint() const override;
 
 signals:
@@ -100,6 +102,7 @@ private:
     void setDisplayed(std::vector<core::CommonMessage> displayed);
     void syncView();
     void placeView();
+    int cardMaxWidth() const;
 
     struct Impl;
     std::unique_ptr<Impl> d;
