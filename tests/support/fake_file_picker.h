@@ -3,6 +3,7 @@
 // choice (none: cancelled); installs itself for its lifetime.
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "platform/file_picker.h"
@@ -19,15 +20,20 @@ public:
     std::deque<std::optional<QString>> answers;
     std::vector<platform::SaveFileRequest> saves;
     std::vector<platform::OpenFileRequest> opens;
+    std::function<void()> whileOpen;  // runs while a dialog is "open"
 
     QCoro::Task<std::optional<QString>> saveFile(platform::SaveFileRequest request) override
     {
         saves.push_back(request);
+        if (whileOpen)
+            whileOpen();
         co_return next();
     }
     QCoro::Task<std::optional<QString>> openFile(platform::OpenFileRequest request) override
     {
         opens.push_back(request);
+        if (whileOpen)
+            whileOpen();
         co_return next();
     }
 
