@@ -220,7 +220,8 @@ protected:
         c = std::make_unique<base::rx::Container>(std::vector<base::rx::Override>{
             base::rx::seed(storage::appDatabaseProvider, db.get()),
             base::rx::seed(storage::profilesProvider, storage::Profiles{owned})});
-        c->notifier(storage::scriptsProvider).putScript(core::Script{3, QStringLiteral("S"), QDateTime()});
+        // Stored before the removal reads the scripts.
+        test::runTask(db->scriptsDao().putScript(core::Script{3, QStringLiteral("S"), QDateTime()}));
     }
     void TearDown() override
     {
