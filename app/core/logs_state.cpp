@@ -1,6 +1,7 @@
 #include "core/logs_state.h"
 
 #include "base/enum_traits.h"
+#include "base/log.h"
 #include "base/record_text.h"
 #include "base/worker.h"
 
@@ -34,7 +35,11 @@ QString buildLogsExportText(const std::vector<Log>& logs)
 
 QCoro::Task<QString> logsExportText(std::vector<Log> logs)
 {
-    return base::runOnWorker([logs = std::move(logs)] { return buildLogsExportText(logs); });
+    return base::runOnWorker([logs = std::move(logs)]() mutable {
+        for (Log& log : logs)
+            log.payload = base::maskLogText(log.payload);
+        return buildLogsExportText(logs);
+    });
 }
 
 }  // namespace corvanta::core

@@ -38,7 +38,9 @@ std::vector<Log> filterLogs(const LogsState& state);
 
 // The text forms of the entries joined by "\n", none after the last.
 QString buildLogsExportText(const std::vector<Log>& logs);
-// The same, built on a worker.
+// The same on a worker, for the export: web addresses in the payloads are
+// masked first, since a core line can quote a subscription address with its
+// token (the app's own lines are masked when logged).
 QCoro::Task<QString> logsExportText(std::vector<Log> logs);
 
 }  // namespace corvanta::core

@@ -2,14 +2,18 @@
 
 #include <stdexcept>
 
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace corvanta::platform {
 
 namespace {
 QString homeOverride;
+QString tempOverride;
 
 QString lookup(QStandardPaths::StandardLocation location)
 {
@@ -47,10 +51,26 @@ QString AppPaths::homeDirectory()
     return home_;
 }
 
+void AppPaths::setTempOverride(const QString& path)
+{
+    tempOverride = path;
+    instance().temp_.clear();
+}
+
 QString AppPaths::tempDirectory()
 {
-    if (temp_.isEmpty())
-        temp_ = lookup(QStandardPaths::TempLocation);
+    if (temp_.isEmpty()) {
+        // The system's folder is shared between users: ours is one inside it.
+        const QString path = tempOverride.isEmpty()
+                                 ? lookup(QStandardPaths::TempLocation) + QStringLiteral("/corvanta-")
+                                       + QString::number(::getuid())
+                                 : QDir::cleanPath(QDir(tempOverride).absolutePath());
+        const QFileInfo info(path);
+        if (info.isSymLink() || (info.exists() && info.ownerId() != ::getuid()))
+            throw std::runtime_error("temporary directory not ours: " + path.toStdString());
+        ensurePrivateDirectory(path);
+        temp_ = path;
+    }
     return temp_;
 }
 

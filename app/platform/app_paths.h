@@ -16,6 +16,8 @@ public:
     static AppPaths& instance();
 
     QString homeDirectory();       // application support, created 0700
+    // The app's own folder in the system's temporary directory, created 0700
+    // and refused when it is a link or belongs to another user.
     QString tempDirectory();
     QString downloadsDirectory();
     QString cacheDirectory();
@@ -25,6 +27,8 @@ public:
     static void setHomeOverride(const QString& path);
     // The override, else CORVANTA_HOME; empty when the platform's is used.
     static QString overriddenHome();
+    // Replaces the temporary directory (empty: back to the app's own).
+    static void setTempOverride(const QString& path);
 
 private:
     AppPaths() = default;

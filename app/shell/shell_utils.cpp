@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <random>
 
-#include <QClipboard>
-#include <QGuiApplication>
+#include "platform/clipboard.h"
 
 namespace corvanta::shell {
 
@@ -13,10 +12,10 @@ QString proxyEnvironmentText(int port)
     return QStringLiteral("export all_proxy=http://127.0.0.1:") + QString::number(port);
 }
 
-void copyProxyEnvironment(int port)
+QCoro::Task<> copyProxyEnvironment(int port)
 {
-    if (auto* clipboard = QGuiApplication::clipboard())
-        clipboard->setText(proxyEnvironmentText(port));
+    auto task = platform::clipboard().setClipboardText(proxyEnvironmentText(port));
+    co_await task;
 }
 
 QString randomString()

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QMarginsF>
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 namespace corvanta::shell {
 
@@ -13,7 +14,7 @@ namespace corvanta::shell {
 QString proxyEnvironmentText(int port);
 
 // Puts proxyEnvironmentText(port) on the clipboard as plain text.
-void copyProxyEnvironment(int port);
+QCoro::Task<> copyProxyEnvironment(int port);
 
 // 10 to 190 characters, each an ASCII letter or digit or an ideograph from
 // U+4E00 to U+9FA5. Not for secrets: the generator is not cryptographic.

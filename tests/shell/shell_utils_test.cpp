@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "shell/shell_utils.h"
+#include "support/run_task.h"
 
 using namespace corvanta;
 
 TEST(ProxyEnvironment, TextPointsAtTheMixedPort)
 {
     EXPECT_EQ(shell::proxyEnvironmentText(7890), QStringLiteral("export all_proxy=http://127.0.0.1:7890"));
-    shell::copyProxyEnvironment(7890);
+    test::runTask(shell::copyProxyEnvironment(7890));
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("export all_proxy=http://127.0.0.1:7890"));
 }
 
