@@ -185,6 +185,16 @@ std::optional<qint64> CoreService::coreProcessId() const
     return process_->pid;
 }
 
+std::vector<qint64> CoreService::liveProcessIds() const
+{
+    std::vector<qint64> ids;
+    for (const auto& [process, record] : processes_) {
+        if (record->pid > 0)
+            ids.push_back(record->pid);
+    }
+    return ids;
+}
+
 // ---- server and connection ----
 
 QCoro::Task<> CoreService::startCoreServer()
@@ -362,6 +372,8 @@ QCoro::Task<> CoreService::startCoreProcess()
     process_ = record;
     process->start();
     record->pid = process->processId();
+    if (record->pid > 0 && coreStarted_)
+        coreStarted_(record->pid);
 
     const std::weak_ptr<bool> alive = alive_;
     auto connected = record->connected.wait();
