@@ -362,11 +362,12 @@ QCoro::Task<> CoreService::startCoreProcess()
     connect(process, &QProcess::finished, this, [this, record](int code, QProcess::ExitStatus status) {
         const QString how = status == QProcess::CrashExit ? QStringLiteral("was killed")
                                                           : QStringLiteral("exited with code %1").arg(code);
-        record->connected.set(QStringLiteral("the core ") + how + QStringLiteral(" before connecting"));
-        record->exited.set(true);
+        // Out of the table before anyone hears of it: its pid is free for reuse now.
         record->killTimer.cancel();
         processes_.erase(record->process);
         std::exchange(record->process, nullptr)->deleteLater();
+        record->connected.set(QStringLiteral("the core ") + how + QStringLiteral(" before connecting"));
+        record->exited.set(true);
     });
     processes_[process] = record;
     process_ = record;
