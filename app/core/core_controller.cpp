@@ -1,5 +1,7 @@
 #include "core/core_controller.h"
 
+#include <utility>
+
 #include "base/record_json.h"
 #include "base/worker.h"
 #include "core/compute_groups.h"
@@ -101,18 +103,38 @@ QCoro::Task<std::vector<Group>> CoreController::getProxyGroups(QString testUrl, 
 
 namespace {
 CoreService* sharedService = nullptr;
+CoreController* sharedController = nullptr;
+std::vector<std::function<void(CoreService&, CoreController&)>> bridgeSetups;
 }  // namespace
 
 CoreService& coreService()
 {
-    static auto* service = sharedService = new CoreService;
-    return *service;
+    return coreController().coreService();
 }
 
 CoreController& coreController()
 {
-    static auto* controller = new CoreController(coreService());
+    static auto* controller = [] {
+        sharedService = new CoreService;
+        sharedController = new CoreController(*sharedService);
+        for (const auto& setup : std::exchange(bridgeSetups, {}))
+            setup(*sharedService, *sharedController);
+        return sharedController;
+    }();
     return *controller;
+}
+
+void whenCoreBridgeMade(std::function<void(CoreService&, CoreController&)> setup)
+{
+    if (sharedController)
+        setup(*sharedService, *sharedController);
+    else
+        bridgeSetups.push_back(std::move(setup));
+}
+
+CoreService* existingCoreService()
+{
+    return sharedService;
 }
 
 QCoro::Task<> shutdownCoreBridge()

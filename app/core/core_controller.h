@@ -82,6 +82,13 @@ QCoro::Task<base::Json> decodeJsonText(QString text);
 CoreService& coreService();
 CoreController& coreController();
 
+// Runs setup on the process-wide bridge objects as soon as they exist (at
+// once when they already do), without making them.
+void whenCoreBridgeMade(std::function<void(CoreService&, CoreController&)> setup);
+
+// The process-wide service when something has made it, else null.
+CoreService* existingCoreService();
+
 // At exit: shuts the process-wide service down, if one was made, and
 // returns once its core processes have ended.
 QCoro::Task<> shutdownCoreBridge();

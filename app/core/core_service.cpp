@@ -185,6 +185,16 @@ std::optional<qint64> CoreService::coreProcessId() const
     return process_->pid;
 }
 
+std::vector<qint64> CoreService::liveProcessIds() const
+{
+    std::vector<qint64> ids;
+    for (const auto& [process, record] : processes_) {
+        if (record->pid > 0)
+            ids.push_back(record->pid);
+    }
+    return ids;
+}
+
 // ---- server and connection ----
 
 QCoro::Task<> CoreService::startCoreServer()
@@ -352,16 +362,19 @@ QCoro::Task<> CoreService::startCoreProcess()
     connect(process, &QProcess::finished, this, [this, record](int code, QProcess::ExitStatus status) {
         const QString how = status == QProcess::CrashExit ? QStringLiteral("was killed")
                                                           : QStringLiteral("exited with code %1").arg(code);
-        record->connected.set(QStringLiteral("the core ") + how + QStringLiteral(" before connecting"));
-        record->exited.set(true);
+        // Out of the table before anyone hears of it: its pid is free for reuse now.
         record->killTimer.cancel();
         processes_.erase(record->process);
         std::exchange(record->process, nullptr)->deleteLater();
+        record->connected.set(QStringLiteral("the core ") + how + QStringLiteral(" before connecting"));
+        record->exited.set(true);
     });
     processes_[process] = record;
     process_ = record;
     process->start();
     record->pid = process->processId();
+    if (record->pid > 0 && coreStarted_)
+        coreStarted_(record->pid);
 
     const std::weak_ptr<bool> alive = alive_;
     auto connected = record->connected.wait();

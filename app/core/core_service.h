@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -142,6 +143,11 @@ public:
     std::size_t workerEncodeCount() const { return workerEncodes_; }
     std::size_t liveProcessCount() const { return processes_.size(); }
     std::optional<qint64> coreProcessId() const;
+    // Every core process of this service not yet ended, current or stopping.
+    std::vector<qint64> liveProcessIds() const;
+
+    // Told the process id of each core as it starts.
+    void setCoreStartedHandler(std::function<void(qint64 pid)> handler) { coreStarted_ = std::move(handler); }
 
 private:
     struct Connection;
@@ -193,6 +199,7 @@ private:
     std::shared_ptr<CoreProcess> process_;
     std::map<QProcess*, std::shared_ptr<CoreProcess>> processes_;  // alive, current or stopping
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    std::function<void(qint64 pid)> coreStarted_;
     std::size_t workerDecodes_ = 0;
     std::size_t workerEncodes_ = 0;
 };

@@ -1,15 +1,17 @@
 #include "shell/start_app.h"
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QMainWindow>
 
 #include "base/coro.h"
 #include "base/log.h"
 #include "base/stack_trace.h"
+#include "core/core_controller.h"
 #include "platform/device_info.h"
 #include "platform/window_manager.h"
 #include "shell/app_log_sink.h"
+#include "shell/exit_sequence.h"
+#include "shell/geo_data.h"
 #include "shell/host_method_channel.h"
 #include "shell/pre_release_banner.h"
 #include "shell/proxy_override.h"
@@ -21,26 +23,39 @@
 #include "shell/window_service.h"
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
+#include "window_ext/window_ext.h"
 
 namespace corvanta::shell {
 
 namespace {
 double configuredAt = -1;
 
-// Until the exit sequence exists, a quit request the host forwards ends the
-// application. It must not call quit(): the host turns that into another request.
-void endOnShouldTerminate()
+// Every way out goes through the exit sequence: the host's quit requests
+// (never quit(), which the host turns into another request) and the close button.
+void installExitPaths()
 {
-    base::HostBridge* bridge = hostBridge();
-    if (!bridge)
-        return;
-    static auto* windowExt = new HostMethodChannel(*bridge, QStringLiteral("window_ext"));
-    windowExt->setMethodCallHandler([](const base::MethodCall& call) {
-        if (call.method == QLatin1String("shouldTerminate"))
-            QCoreApplication::exit(0);
-        return base::MethodReply::success();
+    plugins::windowExt().attach(hostBridge());
+    setWindowCloseHandler([] { return exitSequence().handleWindowClose(); });
+}
+
+// The geo data before the first initialisation, and each core's process id
+// for the host, which kills it when it has to end the app by force.
+void installCoreBridgeSetup()
+{
+    core::whenCoreBridgeMade([](core::CoreService& service, core::CoreController& controller) {
+        controller.setGeoDataPreparation([] { return installGeoDataFiles(); });
+        service.setCoreStartedHandler([](qint64 pid) {
+            if (base::HostBridge* bridge = hostBridge())
+                bridge->setForcedExitChild(pid);
+        });
     });
 }
+
+// Where start-up failed there is no window listener; a quit request still exits.
+class ExitOnQuitRequest final : public plugins::WindowExtListener {
+public:
+    void onShouldTerminate() override { base::detach(exitSequence().handleShouldTerminate(), "should terminate"); }
+};
 
 // Stands in for the root view until the pages exist.
 QWidget* placeholderApplication(const std::shared_ptr<base::rx::Container>&)
@@ -65,6 +80,8 @@ void mountApplication(QMainWindow* window, platform::WindowManager& manager,
 void showStartupError(QMainWindow* window, platform::WindowManager& manager, const base::CaughtError& error)
 {
     base::appLog(QStringLiteral("start-up failed: %1").arg(error.message), base::LogLevel::error);
+    static ExitOnQuitRequest exitOnQuit;
+    plugins::windowExt().addListener(&exitOnQuit);
     const QString trace = error.type + QLatin1Char('\n') + error.stackTrace;
     window->setCentralWidget(new StartupErrorView(error.message, trace));
     if (isTooSmall(manager.getSize()))
@@ -137,7 +154,8 @@ void startApplication(QMainWindow* window, StartupHooks hooks)
     storage::setDefaultStartupWindow(service);
     renderPauser().setAnimations(hooks.animations);
     renderPauser().setWindow(window);
-    endOnShouldTerminate();
+    installExitPaths();
+    installCoreBridgeSetup();
     base::detach(runStartup(window, *manager, std::move(hooks)), "start-up");
 }
 

@@ -6,6 +6,7 @@
 #include "base/coro.h"
 #include "base/log.h"
 #include "shell/auto_launch.h"
+#include "shell/exit_sequence.h"
 #include "shell/function_tags.h"
 #include "shell/host_method_channel.h"
 #include "shell/render_pauser.h"
@@ -46,6 +47,7 @@ WindowManagerState::Services WindowManagerState::defaultServices(base::rx::Conta
         if (AutoLaunch* launch = autoLaunch())
             onAutoLaunchChanged(*launch, wanted);
     };
+    s.shouldTerminate = [] { base::detach(exitSequence().handleShouldTerminate(), "should terminate"); };
     return s;
 }
 
@@ -60,12 +62,14 @@ WindowManagerState::WindowManagerState(base::rx::Container& container, platform:
                                         if (prev && prev->autoLaunch != next.autoLaunch && services_.autoLaunchChanged)
                                             services_.autoLaunchChanged(next.autoLaunch);
                                     });
-    // The window-extension channel's listener joins here with the exit sequence.
     manager_.addListener(this);
+    // Last: a quit request that came during start-up is handled right here.
+    plugins::windowExt().addListener(this);
 }
 
 WindowManagerState::~WindowManagerState()
 {
+    plugins::windowExt().removeListener(this);
     manager_.removeListener(this);
     autoLaunch_.close();
 }
@@ -86,6 +90,12 @@ void WindowManagerState::onWindowEvent(const QString& eventName)
         if (!isTooSmall(manager_.getSize()))
             saveWindowSize(container_, manager_);
     }
+}
+
+void WindowManagerState::onShouldTerminate()
+{
+    if (services_.shouldTerminate)
+        services_.shouldTerminate();
 }
 
 void saveWindowSize(base::rx::Container& container, platform::WindowManager& manager)

@@ -1,7 +1,8 @@
 #pragma once
 // The root tree's listener of the window for the life of the UI: it saves
 // the size the user gives the window, pauses and resumes rendering as the
-// window goes and comes, and hands the close button to the close handler.
+// window goes and comes, hands the close button to the close handler and
+// the host's quit request (on "window_ext") to the exit.
 //
 //   auto* wrapper = new WindowManagerWidget(container, wm, content, window);
 
@@ -12,6 +13,7 @@
 
 #include "base/rx.h"
 #include "platform/window_manager.h"
+#include "window_ext/window_ext.h"
 
 namespace corvanta::shell {
 
@@ -25,23 +27,28 @@ WindowCloseHandler windowCloseHandler();
 // left kept).
 void saveWindowSize(base::rx::Container& container, platform::WindowManager& manager);
 
-class WindowManagerState final : public platform::WindowListener {
+class WindowManagerState final : public platform::WindowListener, public plugins::WindowExtListener {
 public:
     struct Services {
         // Saves the current configuration (debounced by the caller).
         std::function<void()> saveConfig;
         // The login item follows the setting (already debounced inside).
         std::function<void(bool wanted)> autoLaunchChanged;
+        // The host's quit request; started, not awaited (empty: nothing).
+        std::function<void()> shouldTerminate;
     };
 
-    // Starts at once: the auto-launch listener, then the window listener.
+    // Starts at once: the auto-launch listener, the window listener, then
+    // the window-extension listener.
     WindowManagerState(base::rx::Container& container, platform::WindowManager& manager, Services services);
-    // Removes itself as the window's listener.
+    // Removes itself as the window's and the window extension's listener.
     ~WindowManagerState() override;
     WindowManagerState(const WindowManagerState&) = delete;
     WindowManagerState& operator=(const WindowManagerState&) = delete;
 
     void onWindowEvent(const QString& eventName) override;
+    // handleShouldTerminate.
+    void onShouldTerminate() override;
 
     static Services defaultServices(base::rx::Container& container);
 

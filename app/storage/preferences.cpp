@@ -370,6 +370,12 @@ QCoro::Task<> Preferences::flush()
 {
     if (!store_)
         co_return;
+    {
+        // Behind the operations already under way: a save that is still
+        // writing its secret has not reached the store yet.
+        auto taking = takeTurn();
+        auto turn = co_await taking;
+    }
     auto storing = store_->flush();
     co_await storing;
 }

@@ -69,7 +69,8 @@ public:
     QCoro::Task<> moveSecretsOutOfFile();
 
     // Every operation above returns once its change is in the file; this
-    // awaits changes made to the store directly too (the exit path). Throws
+    // awaits the operations under way and changes made to the store
+    // directly too (the exit path). Throws
     // std::runtime_error when the file cannot be written.
     QCoro::Task<> flush();
 

@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <chrono>
 #include <map>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "tools.h"
 
@@ -55,7 +58,7 @@ int runTool(const std::string& name, const Args& args)
         std::fprintf(stderr, "macos-tools: CORVANTA_TOOLS_STATE is not set\n");
         return internalError;
     }
-    LockedStateFile file(statePath);
+    auto file = std::make_unique<LockedStateFile>(statePath);
     appendLog(name, args);
     const auto tool = tools.find(name);
     if (tool == tools.end()) {
@@ -63,11 +66,19 @@ int runTool(const std::string& name, const Args& args)
         return usageError;
     }
     bool isNew = false;
-    ToolState state = file.load(isNew);
+    ToolState state = file->load(isNew);
+    if (const auto delay = state.delays.find(args.empty() ? std::string() : args.front());
+        delay != state.delays.end() && delay->second > 0) {
+        // Unlocked while it waits: the other tools go on meanwhile.
+        file.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay->second));
+        file = std::make_unique<LockedStateFile>(statePath);
+        state = file->load(isNew);
+    }
     ToolRun run;
     const int code = tool->second(state, args, run);
     if (run.changed || isNew)
-        file.save(state);
+        file->save(state);
     std::fwrite(run.out.data(), 1, run.out.size(), stdout);
     std::fwrite(run.err.data(), 1, run.err.size(), stderr);
     return code;

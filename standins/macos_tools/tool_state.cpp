@@ -176,6 +176,11 @@ ToolState stateFromJson(const Json& json)
     state.refuseAuthorization = field(json, "refuseAuthorization", false);
     for (const auto& [path, mark] : objectAt(json, "files").items())
         state.files[path] = markFromJson(mark);
+    for (const auto& [command, delay] : objectAt(json, "delays").items()) {
+        if (!delay.is_number_integer() || delay.get<int>() < 0)
+            throw std::runtime_error("state: delay of \"" + command + "\" is not a count of milliseconds");
+        state.delays[command] = delay.get<int>();
+    }
     return state;
 }
 
@@ -194,6 +199,8 @@ Json stateToJson(const ToolState& state)
     json["files"] = Json::object();
     for (const auto& [path, mark] : state.files)
         json["files"][path] = markToJson(mark);
+    if (!state.delays.empty())
+        json["delays"] = state.delays;
     return json;
 }
 

@@ -50,6 +50,9 @@ struct ToolState {
     std::vector<NetworkService> services;
     bool refuseAuthorization = false;
     std::map<std::string, FileMark> files;  // by canonical path
+    // Milliseconds a call waits before it runs, by its first argument
+    // ("-setwebproxystate"), so a test can make a tool hang.
+    std::map<std::string, int> delays;
 
     // One "Wi-Fi" service on en0, the default route through en0.
     static ToolState defaults();
