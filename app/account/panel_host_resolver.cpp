@@ -279,24 +279,32 @@ void publishClientConfig()
 
 // ---- sources and forms ----
 
+std::vector<QString> readConfigSources()
+{
+    return overridden("CORVANTA_CONFIG_SOURCES", builtInSources, true);
+}
+
+DohResolvers readDohResolvers()
+{
+    const std::vector<QString> entries
+        = overridden("CORVANTA_DOH_RESOLVERS", {builtInResolvers.aliDns, builtInResolvers.cloudflare}, false);
+    const auto trimmed = [](QString base) {
+        if (base.endsWith(QLatin1Char('/')))
+            base.chop(1);
+        return base;
+    };
+    return DohResolvers{trimmed(entries.front()), trimmed(entries.size() > 1 ? entries[1] : entries.front())};
+}
+
 const std::vector<QString>& configSources()
 {
-    static const std::vector<QString> sources = overridden("CORVANTA_CONFIG_SOURCES", builtInSources, true);
+    static const std::vector<QString> sources = readConfigSources();
     return sources;
 }
 
 const DohResolvers& dohResolvers()
 {
-    static const DohResolvers resolvers = [] {
-        const std::vector<QString> entries = overridden(
-            "CORVANTA_DOH_RESOLVERS", {builtInResolvers.aliDns, builtInResolvers.cloudflare}, false);
-        const auto trimmed = [](QString base) {
-            if (base.endsWith(QLatin1Char('/')))
-                base.chop(1);
-            return base;
-        };
-        return DohResolvers{trimmed(entries.front()), trimmed(entries.size() > 1 ? entries[1] : entries.front())};
-    }();
+    static const DohResolvers resolvers = readDohResolvers();
     return resolvers;
 }
 

@@ -57,6 +57,10 @@ const std::vector<QString>& configSources();
 // cloudflare base"; one entry serves both). Read once, logged once.
 const DohResolvers& dohResolvers();
 
+// The same, read from the environment now (each logs its warning again).
+std::vector<QString> readConfigSources();
+DohResolvers readDohResolvers();
+
 // What an override variable holds: the entries kept (https, http to a
 // loopback address, or a bare domain where allowed) and those refused.
 struct SourceOverride {

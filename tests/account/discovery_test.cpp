@@ -585,8 +585,40 @@ TEST(DiscoverySources, OverridesAcceptOnlySafeAddresses)
     EXPECT_EQ(parseSourceOverride(QStringLiteral("config.demo.test, https://dns.example"), false).accepted,
               (std::vector<QString>{"https://dns.example"}))
         << "resolvers are addresses only";
-    for (const QString& builtIn : configSources())
-        EXPECT_TRUE(builtIn.startsWith(QLatin1String("https://")));
+}
+
+// What scripts/run --panel does: the demo panel's source and resolvers in the variables.
+TEST(DiscoverySources, TheVariablesPointARunAtTheDemoPanel)
+{
+    test::VirtualClock clock;
+    CleanGlobals globals;
+    DemoPanel demo;
+    qputenv("CORVANTA_CONFIG_SOURCES", (demo.configSourceUrl() + ",http://a.example/x").toUtf8());
+    qputenv("CORVANTA_DOH_RESOLVERS", demo.base().toUtf8());
+    test::LogCapture warnings;
+    const std::vector<QString> list = readConfigSources();
+    const DohResolvers doh = readDohResolvers();
+    qunsetenv("CORVANTA_CONFIG_SOURCES");
+    qunsetenv("CORVANTA_DOH_RESOLVERS");
+    EXPECT_EQ(list, std::vector<QString>{demo.configSourceUrl()}) << "plain http elsewhere is refused";
+    EXPECT_EQ(doh.aliDns, demo.base());
+    EXPECT_EQ(doh.cloudflare, demo.base());
+    ASSERT_EQ(warnings.lines.size(), 2u);
+    EXPECT_TRUE(warnings.lines[0].contains(QStringLiteral("CORVANTA_CONFIG_SOURCES")));
+    EXPECT_TRUE(warnings.lines[0].contains(QStringLiteral("1 refused")));
+
+    PanelHostResolver r(list, doh);
+    const bool ok = test::runTask(r.ensureApiConfigured());
+    EXPECT_TRUE(ok);
+    EXPECT_TRUE(shell::currentApiBaseUrl() == demo.apiBase() || shell::currentApiBaseUrl() == demo.secondApiBase());
+    ASSERT_TRUE(currentClientConfig());
+    EXPECT_EQ(currentClientConfig()->more, demo.url(QStringLiteral("/links.json")));
+
+    const std::vector<QString> builtIn = readConfigSources();
+    EXPECT_EQ(builtIn.size(), 3u);
+    for (const QString& s : builtIn)
+        EXPECT_TRUE(s.startsWith(QLatin1String("https://")));
+    EXPECT_TRUE(readDohResolvers().aliDns.startsWith(QLatin1String("https://")));
 }
 
 }  // namespace
