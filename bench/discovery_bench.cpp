@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+
 #include <benchmark/benchmark.h>
 
 #include "account/panel_host_resolver.h"
@@ -31,15 +32,15 @@ void BM_DiscoverFifthOfTenHosts(benchmark::State& state)
     for (int i = 1; i <= 10; ++i) {
         const QString path = QStringLiteral("/h%1").arg(i);
         list.push_back(hosts.url(path).toStdString());
-        hosts.serve((path + QStringLiteral("/guest/comm/config")).toUtf8(), {i == 5 ? 200 : 404, R"({"data": {}})"});
+        hosts.serve((path + QStringLiteral("/guest/comm/config")).toUtf8(), { i == 5 ? 200 : 404, R"({"data": {}})" });
     }
-    const QByteArray body = QByteArray::fromStdString(Json{{"hosts", list}, {"Carousel", Json::array()}}.dump());
-    sources.serve("/a", {200, body});
-    sources.serve("/b", {200, body});
+    const QByteArray body = QByteArray::fromStdString(Json { { "hosts", list }, { "Carousel", Json::array() } }.dump());
+    sources.serve("/a", { 200, body });
+    sources.serve("/b", { 200, body });
     sources.script("/silent", PanelScript::neverAnswer());
-    const std::vector<QString> list3 = {sources.url("/a"), sources.url("/silent"), sources.url("/b")};
+    const std::vector<QString> list3 = { sources.url("/a"), sources.url("/silent"), sources.url("/b") };
     for (auto _ : state) {
-        account::PanelHostResolver resolver(list3, {hosts.url(QString()), hosts.url(QString())});
+        account::PanelHostResolver resolver(list3, { hosts.url(QString()), hosts.url(QString()) });
         QElapsedTimer elapsed;
         elapsed.start();
         const account::ClientConfig config = corvanta::bench::await(resolver.discoverApiHost());

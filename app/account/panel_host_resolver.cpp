@@ -6,8 +6,8 @@
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QMetaObject>
-#include <QScopeGuard>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -38,7 +38,8 @@ const std::vector<QString> builtInSources = {
     QStringLiteral("https://config-backup.corvanta.example/client.json"),
     QStringLiteral("https://static.corvanta.example/config/client.json"),
 };
-const DohResolvers builtInResolvers{QStringLiteral("https://dns.alidns.com"), QStringLiteral("https://cloudflare-dns.com")};
+const DohResolvers builtInResolvers { QStringLiteral("https://dns.alidns.com"),
+    QStringLiteral("https://cloudflare-dns.com") };
 
 const QString configFailedText = QStringLiteral("所有配置源都失败");
 const QString noHostText = QStringLiteral("所有配置源的hosts API都不可用");
@@ -76,8 +77,7 @@ QString dohEndpoint(const DohResolvers& resolvers, DnsProvider provider)
 }
 
 // The first query to find something wins; none when all found nothing.
-template <typename T>
-QCoro::Task<std::optional<T>> firstFound(std::vector<QCoro::Task<std::optional<T>>> queries)
+template <typename T> QCoro::Task<std::optional<T>> firstFound(std::vector<QCoro::Task<std::optional<T>>> queries)
 {
     base::Completion<std::optional<T>> found;
     auto left = std::make_shared<std::size_t>(queries.size());
@@ -85,7 +85,7 @@ QCoro::Task<std::optional<T>> firstFound(std::vector<QCoro::Task<std::optional<T
         found.set(std::nullopt);
     for (auto& query : queries) {
         [](QCoro::Task<std::optional<T>> q, base::Completion<std::optional<T>> out,
-           std::shared_ptr<std::size_t> pending) -> QCoro::Task<> {
+            std::shared_ptr<std::size_t> pending) -> QCoro::Task<> {
             std::optional<T> value;
             try {
                 value = co_await std::move(q);
@@ -105,14 +105,14 @@ QCoro::Task<std::optional<T>> firstFound(std::vector<QCoro::Task<std::optional<T
 }
 
 // One resolver's TXT text for domain; none on any failure.
-QCoro::Task<std::optional<QString>> queryTxtText(Send send, QString domain, DnsProvider provider,
-                                                 DohResolvers resolvers, bool dnsJsonAlways)
+QCoro::Task<std::optional<QString>> queryTxtText(
+    Send send, QString domain, DnsProvider provider, DohResolvers resolvers, bool dnsJsonAlways)
 {
     HttpRequest request;
     request.url = dohEndpoint(resolvers, provider);
-    request.query = {{QStringLiteral("name"), domain}, {QStringLiteral("type"), QStringLiteral("TXT")}};
+    request.query = { { QStringLiteral("name"), domain }, { QStringLiteral("type"), QStringLiteral("TXT") } };
     if (provider == DnsProvider::cloudflare || dnsJsonAlways)
-        request.headers = {{"accept", "application/dns-json"}};
+        request.headers = { { "accept", "application/dns-json" } };
     request.validateStatus = acceptEveryStatus;
     std::optional<QString> text;
     try {
@@ -135,13 +135,12 @@ QCoro::Task<std::optional<QString>> queryTxtText(Send send, QString domain, DnsP
     co_return text;
 }
 
-template <typename T>
-using Decode = std::optional<T> (*)(const QString& joined);
+template <typename T> using Decode = std::optional<T> (*)(const QString& joined);
 
 // queryTxtText read by decode; a decoding failure is nothing.
 template <typename T>
-QCoro::Task<std::optional<T>> queryTxtAs(Send send, QString domain, DnsProvider provider, DohResolvers resolvers,
-                                         bool dnsJsonAlways, Decode<T> decode)
+QCoro::Task<std::optional<T>> queryTxtAs(
+    Send send, QString domain, DnsProvider provider, DohResolvers resolvers, bool dnsJsonAlways, Decode<T> decode)
 {
     auto querying = queryTxtText(std::move(send), std::move(domain), provider, std::move(resolvers), dnsJsonAlways);
     const std::optional<QString> joined = co_await querying;
@@ -158,8 +157,8 @@ QCoro::Task<std::optional<T>> queryTxtAs(Send send, QString domain, DnsProvider 
 
 // Both resolvers at once; the first that yields a value answers.
 template <typename T>
-QCoro::Task<std::optional<T>> lookupTxt(Send aliSend, Send cloudSend, QString domain, DohResolvers resolvers,
-                                        bool dnsJsonAlways, Decode<T> decode)
+QCoro::Task<std::optional<T>> lookupTxt(
+    Send aliSend, Send cloudSend, QString domain, DohResolvers resolvers, bool dnsJsonAlways, Decode<T> decode)
 {
     const QString name = withoutScheme(std::move(domain));
     std::vector<QCoro::Task<std::optional<T>>> queries;
@@ -211,7 +210,8 @@ QCoro::Task<HttpResponse> sendShortLived(HttpRequest request)
     options.maxResponseBytes = maxConfigBytes;
     auto client = std::make_shared<HttpClient>(options);
     const auto close = qScopeGuard([client]() mutable {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [held = std::move(client)] {}, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [held = std::move(client)] {}, Qt::QueuedConnection);
     });
     std::exception_ptr failure;
     try {
@@ -245,9 +245,10 @@ std::vector<QString> overridden(const char* variable, const std::vector<QString>
     const QString name = QString::fromLatin1(variable);
     const SourceOverride parsed = parseSourceOverride(qEnvironmentVariable(variable), domainsAllowed);
     if (parsed.accepted.empty()) {
-        base::appLog(name + QStringLiteral(" holds no usable entry (https, or http to a loopback address); the "
-                                           "built-in ones stay"),
-                     base::LogLevel::warning);
+        base::appLog(name
+                + QStringLiteral(" holds no usable entry (https, or http to a loopback address); the "
+                                 "built-in ones stay"),
+            base::LogLevel::warning);
         return builtIn;
     }
     QString line = name + QStringLiteral(" replaces the built-in entries: %1 in use").arg(parsed.accepted.size());
@@ -287,13 +288,13 @@ std::vector<QString> readConfigSources()
 DohResolvers readDohResolvers()
 {
     const std::vector<QString> entries
-        = overridden("CORVANTA_DOH_RESOLVERS", {builtInResolvers.aliDns, builtInResolvers.cloudflare}, false);
+        = overridden("CORVANTA_DOH_RESOLVERS", { builtInResolvers.aliDns, builtInResolvers.cloudflare }, false);
     const auto trimmed = [](QString base) {
         if (base.endsWith(QLatin1Char('/')))
             base.chop(1);
         return base;
     };
-    return DohResolvers{trimmed(entries.front()), trimmed(entries.size() > 1 ? entries[1] : entries.front())};
+    return DohResolvers { trimmed(entries.front()), trimmed(entries.size() > 1 ? entries[1] : entries.front()) };
 }
 
 const std::vector<QString>& configSources()
@@ -316,7 +317,8 @@ SourceOverride parseSourceOverride(const QString& text, bool domainsAllowed)
         if (entry.isEmpty())
             continue;
         const bool address = entry.contains(QStringLiteral("://"));
-        const bool ok = address ? isUrlSource(entry) && isAllowedAddress(entry) : domainsAllowed && looksLikeDomain(entry);
+        const bool ok
+            = address ? isUrlSource(entry) && isAllowedAddress(entry) : domainsAllowed && looksLikeDomain(entry);
         (ok ? out.accepted : out.refused).push_back(entry);
     }
     return out;
@@ -392,8 +394,7 @@ std::optional<Json> decodeConfigText(const Json& body)
         Json value = decoded ? *decoded : base::parseJson(text);
         if (value.is_object())
             return value;
-    } catch (...) {
-    }
+    } catch (...) { }
     return std::nullopt;
 }
 
@@ -451,8 +452,7 @@ std::exception_ptr rejectOversizedConfig(std::exception_ptr failure)
     } catch (const HttpError& error) {
         if (error.isTooLarge())
             return std::make_exception_ptr(tooLargeFailure());
-    } catch (...) {
-    }
+    } catch (...) { }
     return failure;
 }
 
@@ -493,27 +493,28 @@ struct PanelHostResolver::Discovery {
 };
 
 PanelHostResolver::PanelHostResolver(std::vector<QString> sources, DohResolvers resolvers)
-    : sources_(std::move(sources)), resolvers_(std::move(resolvers)),
-      cancelToken_(std::make_shared<shell::HttpCancelToken>()), alive_(std::make_shared<bool>(true)),
-      client_([this] {
-          shell::HttpClientOptions options;
-          options.headers = {
-              {"content-type", "application/json"},
-              {"accept", "application/json"},
-              {"User-Agent", shell::productUserAgent().toUtf8()},
-          };
-          options.connectTimeout = 15s;
-          options.sendTimeout = 15s;
-          options.receiveTimeout = 20s;
-          options.maxResponseBytes = maxConfigBytes;
-          options.prepare = [token = cancelToken_](HttpRequest& request) {
-              if (!request.cancelToken)
-                  request.cancelToken = token;
-          };
-          return options;
-      }())
-{
-}
+    : sources_(std::move(sources))
+    , resolvers_(std::move(resolvers))
+    , cancelToken_(std::make_shared<shell::HttpCancelToken>())
+    , alive_(std::make_shared<bool>(true))
+    , client_([this] {
+        shell::HttpClientOptions options;
+        options.headers = {
+            { "content-type", "application/json" },
+            { "accept", "application/json" },
+            { "User-Agent", shell::productUserAgent().toUtf8() },
+        };
+        options.connectTimeout = 15s;
+        options.sendTimeout = 15s;
+        options.receiveTimeout = 20s;
+        options.maxResponseBytes = maxConfigBytes;
+        options.prepare = [token = cancelToken_](HttpRequest& request) {
+            if (!request.cancelToken)
+                request.cancelToken = token;
+        };
+        return options;
+    }())
+{ }
 
 PanelHostResolver::~PanelHostResolver()
 {
@@ -544,7 +545,7 @@ QCoro::Task<ClientConfig> PanelHostResolver::resolveClientConfig()
 
 std::vector<QString> PanelHostResolver::hostQueue() const
 {
-    return discovery_ ? discovery_->hostQueue : std::vector<QString>{};
+    return discovery_ ? discovery_->hostQueue : std::vector<QString> {};
 }
 
 void PanelHostResolver::resetDiscoveryState()
@@ -583,7 +584,7 @@ QCoro::Task<ClientConfig> PanelHostResolver::discoverApiHost()
 void PanelHostResolver::runSource(std::shared_ptr<Discovery> run, QString source, bool isUrl)
 {
     [](PanelHostResolver* self, std::shared_ptr<bool> alive, std::shared_ptr<Discovery> d, QString s,
-       bool url) -> QCoro::Task<> {
+        bool url) -> QCoro::Task<> {
         std::optional<ClientConfig> config;
         bool failed = false;
         try {
@@ -601,7 +602,8 @@ void PanelHostResolver::runSource(std::shared_ptr<Discovery> run, QString source
     }(this, alive_, std::move(run), std::move(source), isUrl);
 }
 
-void PanelHostResolver::handleSourceResult(const std::shared_ptr<Discovery>& run, const std::optional<ClientConfig>& config)
+void PanelHostResolver::handleSourceResult(
+    const std::shared_ptr<Discovery>& run, const std::optional<ClientConfig>& config)
 {
     if (run->done)
         return;
@@ -662,15 +664,15 @@ QCoro::Task<> PanelHostResolver::probeCandidateHosts(std::shared_ptr<Discovery> 
     // address it (a listed host is raw, the chosen base normalised).
     if (run->nextIndex == 0 && chosenBaseUrl_) {
         auto& queue = run->hostQueue;
-        const auto previous = std::find_if(queue.begin(), queue.end(),
-                                           [&](const QString& host) { return probeBaseOf(host) == chosenBaseUrl_; });
+        const auto previous = std::find_if(
+            queue.begin(), queue.end(), [&](const QString& host) { return probeBaseOf(host) == chosenBaseUrl_; });
         if (previous != queue.end())
             std::rotate(queue.begin(), previous, previous + 1);
     }
     while (run->nextIndex < run->hostQueue.size() && !run->probeResult.isSet()) {
         const std::size_t end = std::min(run->nextIndex + probeBatchSize, run->hostQueue.size());
-        const std::vector<QString> batch(run->hostQueue.begin() + std::ptrdiff_t(run->nextIndex),
-                                         run->hostQueue.begin() + std::ptrdiff_t(end));
+        const std::vector<QString> batch(
+            run->hostQueue.begin() + std::ptrdiff_t(run->nextIndex), run->hostQueue.begin() + std::ptrdiff_t(end));
         run->nextIndex = end;
         for (const QString& host : batch)
             startProbe(run, host);
@@ -779,7 +781,8 @@ QCoro::Task<std::optional<ClientConfig>> PanelHostResolver::fetchConfigSource(QS
 QCoro::Task<std::optional<ClientConfig>> PanelHostResolver::lookupTxtConfig(QString domain)
 {
     const Send viaResolver = [this](HttpRequest r) { return send(std::move(r)); };
-    auto looking = lookupTxt<ClientConfig>(viaResolver, viaResolver, std::move(domain), resolvers_, false, configOfText);
+    auto looking
+        = lookupTxt<ClientConfig>(viaResolver, viaResolver, std::move(domain), resolvers_, false, configOfText);
     std::optional<ClientConfig> config = co_await looking;
     co_return config;
 }
@@ -938,8 +941,8 @@ QCoro::Task<std::optional<MoreLinks>> fetchMoreLinks(QString source, DohResolver
         auto sending = sendShortLived(std::move(request));
         const HttpResponse response = co_await sending;
         if (response.statusCode != 200)
-            throw shell::TextError(messages.serverReturnedError() + QStringLiteral(": ")
-                                   + QString::number(response.statusCode));
+            throw shell::TextError(
+                messages.serverReturnedError() + QStringLiteral(": ") + QString::number(response.statusCode));
         const auto object = decodeLinksText(response.data.value_or(Json(std::string())));
         if (!object)
             throw shell::TextError(messages.configParseFailed());

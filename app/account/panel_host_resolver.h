@@ -35,11 +35,11 @@ namespace corvanta::account {
 // Answers of more bytes are refused while they arrive.
 inline constexpr qint64 maxConfigBytes = 5'242'880;
 // Wait between two probe batches.
-inline constexpr base::Millis probeBatchWait{200};
+inline constexpr base::Millis probeBatchWait { 200 };
 // Hosts probed per batch.
 inline constexpr int probeBatchSize = 2;
 // Each URL source in offline mode.
-inline constexpr base::Millis offlineSourceLimit{5000};
+inline constexpr base::Millis offlineSourceLimit { 5000 };
 
 enum class DnsProvider { aliDns, cloudflare };
 
@@ -193,8 +193,8 @@ QCoro::Task<std::optional<MoreLinks>> lookupTxtLinks(QString domain, DohResolver
 
 // The release manifest in domain's TXT records, read with the update
 // check's own client; none on any failure.
-QCoro::Task<std::optional<base::Json>> lookupTxtRelease(shell::HttpClient& client, QString domain,
-                                                        DohResolvers resolvers = dohResolvers());
+QCoro::Task<std::optional<base::Json>> lookupTxtRelease(
+    shell::HttpClient& client, QString domain, DohResolvers resolvers = dohResolvers());
 // The update check's platform entry.
 QString releasePlatformKey();
 // "UpdateUrl" of the configuration (getClientConfig); none when it names

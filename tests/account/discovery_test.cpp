@@ -42,11 +42,10 @@ QByteArray configBody(const std::vector<QString>& hosts)
     Json list = Json::array();
     for (const QString& h : hosts)
         list.push_back(h.toStdString());
-    return QByteArray::fromStdString(Json{{"hosts", list}, {"Carousel", Json::array()}}.dump());
+    return QByteArray::fromStdString(Json { { "hosts", list }, { "Carousel", Json::array() } }.dump());
 }
 
-template <typename T>
-struct Pending {
+template <typename T> struct Pending {
     std::optional<T> value;
     std::exception_ptr error;
     bool done = false;
@@ -63,8 +62,7 @@ struct Pending {
     }
 };
 
-template <typename T>
-std::shared_ptr<Pending<T>> start(QCoro::Task<T> task)
+template <typename T> std::shared_ptr<Pending<T>> start(QCoro::Task<T> task)
 {
     auto out = std::make_shared<Pending<T>>();
     [](QCoro::Task<T> t, std::shared_ptr<Pending<T>> o) -> QCoro::Task<> {
@@ -104,7 +102,7 @@ struct CleanGlobals {
 struct Discovery : ::testing::Test {
     test::VirtualClock clock;
     CleanGlobals globals;
-    DemoPanel panel;    // resolvers, the demo's configuration and hosts
+    DemoPanel panel;  // resolvers, the demo's configuration and hosts
     PanelServer hosts;  // plain hosts "/<name>", 404 unless served
     PanelServer sources;
     std::unique_ptr<PanelHostResolver> resolver;
@@ -112,11 +110,11 @@ struct Discovery : ::testing::Test {
     void SetUp() override
     {
         // Virtual time of every probe arrival, per host name.
-        for (const char* name : {"a", "b", "c", "d", "e", "x1", "x2"}) {
+        for (const char* name : { "a", "b", "c", "d", "e", "x1", "x2" }) {
             const QByteArray path = QByteArray("/") + name + "/guest/comm/config";
             hosts.route(path, [this, name = QString::fromLatin1(name)](const PanelServer::Request&) {
                 probedAt.emplace_back(name, clock.now());
-                return PanelServer::Reply{served.contains(name) ? 200 : 404, R"({"data": {}})"};
+                return PanelServer::Reply { served.contains(name) ? 200 : 404, R"({"data": {}})" };
             });
         }
     }
@@ -124,12 +122,12 @@ struct Discovery : ::testing::Test {
     QString host(const char* name) const { return hosts.url(QStringLiteral("/") + QLatin1String(name)); }
     QString source(const char* name, const std::vector<QString>& listed)
     {
-        sources.serve(QByteArray("/") + name, {200, configBody(listed), {{"Content-Type", "application/json"}}});
+        sources.serve(QByteArray("/") + name, { 200, configBody(listed), { { "Content-Type", "application/json" } } });
         return sources.url(QStringLiteral("/") + QLatin1String(name));
     }
     PanelHostResolver& make(std::vector<QString> list)
     {
-        resolver = std::make_unique<PanelHostResolver>(std::move(list), DohResolvers{panel.base(), panel.base()});
+        resolver = std::make_unique<PanelHostResolver>(std::move(list), DohResolvers { panel.base(), panel.base() });
         return *resolver;
     }
     std::vector<QString> probedNames() const
@@ -163,13 +161,13 @@ struct Discovery : ::testing::Test {
 
 TEST_F(Discovery, ProbesInBatchesOfTwoAndLateHostsJoinTheQueue)
 {
-    for (const bool lateSecond : {false, true}) {
+    for (const bool lateSecond : { false, true }) {
         SCOPED_TRACE(lateSecond ? "second source after C" : "second source within 200 ms");
         probedAt.clear();
-        const QString first = source("s1", {host("a"), host("b"), host("c")});
-        const QString second = source("s2", {host("b"), host("d")});
+        const QString first = source("s1", { host("a"), host("b"), host("c") });
+        const QString second = source("s2", { host("b"), host("d") });
         sources.script("/s2", PanelScript::delay(lateSecond ? 300ms : 100ms));
-        auto& r = make({first, second});
+        auto& r = make({ first, second });
         const std::size_t asked = sources.requestsFor("/s2").size();
         const auto begin = clock.now();
         auto outcome = start(r.resolveClientConfig());
@@ -189,12 +187,12 @@ TEST_F(Discovery, ProbesInBatchesOfTwoAndLateHostsJoinTheQueue)
 
         std::vector<QString> names = probedNames();
         std::sort(names.begin(), names.begin() + 2);
-        EXPECT_EQ(names, (std::vector<QString>{"a", "b", "c", "d"}));
+        EXPECT_EQ(names, (std::vector<QString> { "a", "b", "c", "d" }));
         EXPECT_EQ(probedSince(0, begin), 0ms);
         EXPECT_EQ(probedSince(1, begin), 0ms);
         EXPECT_EQ(probedSince(2, begin), 200ms);
         EXPECT_EQ(probedSince(3, begin), lateSecond ? 300ms : 200ms) << "a late host starts at once";
-        EXPECT_EQ(r.hostQueue(), (std::vector<QString>{host("a"), host("b"), host("c"), host("d")}));
+        EXPECT_EQ(r.hostQueue(), (std::vector<QString> { host("a"), host("b"), host("c"), host("d") }));
         EXPECT_EQ(outcome->failure(), QStringLiteral("所有配置源的hosts API都不可用")) << "every probe 404";
         EXPECT_EQ(r.errorCode(), QStringLiteral("API_HOST_ERROR"));
         sources.unscript("/s2");
@@ -203,25 +201,25 @@ TEST_F(Discovery, ProbesInBatchesOfTwoAndLateHostsJoinTheQueue)
 
 TEST_F(Discovery, HostFormsAsProbed)
 {
-    hosts.serve("/custom/path/guest/comm/config", {200, "{}"});
-    hosts.serve("/api/v1/guest/comm/config", {200, "{}"});
+    hosts.serve("/custom/path/guest/comm/config", { 200, "{}" });
+    hosts.serve("/api/v1/guest/comm/config", { 200, "{}" });
     const QString origin = hosts.url(QString());
     const QString bare = origin.mid(QStringLiteral("http://").size());
     struct Case {
         QString listed;
-        std::optional<QString> base;         // of probeBaseOf
-        std::optional<QString> answered;     // of probeApiHost
-        QByteArray requested;                // path that reached the host, empty for none
+        std::optional<QString> base;  // of probeBaseOf
+        std::optional<QString> answered;  // of probeApiHost
+        QByteArray requested;  // path that reached the host, empty for none
     };
     const Case cases[] = {
-        {origin + "/custom/path", origin + "/custom/path", origin + "/custom/path", "/custom/path/guest/comm/config"},
-        {origin + "/", origin + "/api/v1", origin + "/api/v1", "/api/v1/guest/comm/config"},
-        {" " + origin + " ", origin + "/api/v1", origin + "/api/v1", "/api/v1/guest/comm/config"},
-        {bare, bare + "/api/v1", std::nullopt, {}},  // no scheme is added: the request cannot go
-        {QStringLiteral("http://10.1.2.3/panel"), std::nullopt, std::nullopt, {}},
-        {QStringLiteral("http://localhost:1/x"), QStringLiteral("http://localhost:1/x"), std::nullopt, {}},
-        {QStringLiteral("https://panel.example"), QStringLiteral("https://panel.example/api/v1"), {}, {}},
-        {QString(), std::nullopt, std::nullopt, {}},
+        { origin + "/custom/path", origin + "/custom/path", origin + "/custom/path", "/custom/path/guest/comm/config" },
+        { origin + "/", origin + "/api/v1", origin + "/api/v1", "/api/v1/guest/comm/config" },
+        { " " + origin + " ", origin + "/api/v1", origin + "/api/v1", "/api/v1/guest/comm/config" },
+        { bare, bare + "/api/v1", std::nullopt, {} },  // no scheme is added: the request cannot go
+        { QStringLiteral("http://10.1.2.3/panel"), std::nullopt, std::nullopt, {} },
+        { QStringLiteral("http://localhost:1/x"), QStringLiteral("http://localhost:1/x"), std::nullopt, {} },
+        { QStringLiteral("https://panel.example"), QStringLiteral("https://panel.example/api/v1"), {}, {} },
+        { QString(), std::nullopt, std::nullopt, {} },
     };
     auto& r = make({});
     for (const Case& c : cases) {
@@ -239,8 +237,8 @@ TEST_F(Discovery, HostFormsAsProbed)
 TEST_F(Discovery, FailuresNameTheirCause)
 {
     const l10n::LocalizedMessages m;
-    sources.serve("/broken", {200, "not json"});
-    sources.serve("/nolist", {200, R"({"hosts": "a"})"});
+    sources.serve("/broken", { 200, "not json" });
+    sources.serve("/nolist", { 200, R"({"hosts": "a"})" });
     struct Case {
         const char* name;
         std::vector<QString> list;
@@ -248,12 +246,13 @@ TEST_F(Discovery, FailuresNameTheirCause)
         std::optional<QString> code;
     };
     const Case cases[] = {
-        {"no source", {}, m.cannotGetConfig(), std::nullopt},
-        {"none answers", {sources.url("/broken"), sources.url("/nolist"), sources.url("/missing"),
-                          QStringLiteral("nothing.demo.test")},
-         QStringLiteral("所有配置源都失败"), QStringLiteral("CONFIG_ERROR")},
-        {"no host listed", {source("empty", {})}, QStringLiteral("所有配置源的hosts API都不可用"),
-         QStringLiteral("API_HOST_ERROR")},
+        { "no source", {}, m.cannotGetConfig(), std::nullopt },
+        { "none answers",
+            { sources.url("/broken"), sources.url("/nolist"), sources.url("/missing"),
+                QStringLiteral("nothing.demo.test") },
+            QStringLiteral("所有配置源都失败"), QStringLiteral("CONFIG_ERROR") },
+        { "no host listed", { source("empty", {}) }, QStringLiteral("所有配置源的hosts API都不可用"),
+            QStringLiteral("API_HOST_ERROR") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,7 +268,7 @@ TEST_F(Discovery, FailuresNameTheirCause)
 TEST_F(Discovery, TxtRecordsJoinAndDecode)
 {
     // The demo's record: a CNAME, two TXT records of quoted base64 chunks with blanks, an A record.
-    auto& r = make({QStringLiteral("config.demo.test")});
+    auto& r = make({ QStringLiteral("config.demo.test") });
     auto outcome = start(r.discoverApiHost());
     drive(outcome->done);
     ASSERT_TRUE(outcome->value) << outcome->failure().toStdString();
@@ -280,19 +279,19 @@ TEST_F(Discovery, TxtRecordsJoinAndDecode)
     const auto aliQueries = panel.server().requestsFor("/resolve");
     EXPECT_EQ(aliQueries.front().query, "name=config.demo.test&type=TXT");
 
-    const auto txt = [](std::vector<Json> records) { return Json{{"Status", 0}, {"Answer", records}}; };
-    const Json half1 = {{"type", 16}, {"data", "\"eyJhIjog\" \"MX0=\""}};
-    EXPECT_EQ(joinTxtAnswer(txt({half1, {{"type", 5}, {"data", "x."}}})), QStringLiteral("eyJhIjogMX0="));
-    EXPECT_EQ(decodeConfigText(Json("eyJhIjogMX0=")), (Json{{"a", 1}}));
-    EXPECT_EQ(joinTxtAnswer(txt({half1, {{"type", 16}, {"data", 5}}})), std::nullopt) << "non-text data";
-    EXPECT_EQ(joinTxtAnswer(txt({half1, {{"type", 16}}})), QStringLiteral("eyJhIjogMX0=")) << "no data: skipped";
-    EXPECT_EQ(joinTxtAnswer(txt({{{"type", 1}, {"data", "127.0.0.1"}}})), std::nullopt);
-    EXPECT_EQ(joinTxtAnswer(Json{{"Status", 0}}), std::nullopt);
+    const auto txt = [](std::vector<Json> records) { return Json { { "Status", 0 }, { "Answer", records } }; };
+    const Json half1 = { { "type", 16 }, { "data", "\"eyJhIjog\" \"MX0=\"" } };
+    EXPECT_EQ(joinTxtAnswer(txt({ half1, { { "type", 5 }, { "data", "x." } } })), QStringLiteral("eyJhIjogMX0="));
+    EXPECT_EQ(decodeConfigText(Json("eyJhIjogMX0=")), (Json { { "a", 1 } }));
+    EXPECT_EQ(joinTxtAnswer(txt({ half1, { { "type", 16 }, { "data", 5 } } })), std::nullopt) << "non-text data";
+    EXPECT_EQ(joinTxtAnswer(txt({ half1, { { "type", 16 } } })), QStringLiteral("eyJhIjogMX0=")) << "no data: skipped";
+    EXPECT_EQ(joinTxtAnswer(txt({ { { "type", 1 }, { "data", "127.0.0.1" } } })), std::nullopt);
+    EXPECT_EQ(joinTxtAnswer(Json { { "Status", 0 } }), std::nullopt);
 
     // A resolver that has no record, or answers badly, is nothing; the other one still counts.
-    panel.setDnsAnswer(QStringLiteral("bad.demo.test"), Json{{"Status", 2}});
+    panel.setDnsAnswer(QStringLiteral("bad.demo.test"), Json { { "Status", 2 } });
     EXPECT_FALSE(test::runTask(r.lookupTxtConfig(QStringLiteral("https://bad.demo.test"))));
-    panel.server().script("/resolve", PanelScript::answer({500, "down"}));
+    panel.server().script("/resolve", PanelScript::answer({ 500, "down" }));
     EXPECT_TRUE(test::runTask(r.lookupTxtConfig(QStringLiteral("https://config.demo.test"))));
     EXPECT_FALSE(test::runTask(r.queryDohTxt(QStringLiteral("config.demo.test"), DnsProvider::aliDns)));
 }
@@ -308,9 +307,9 @@ TEST_F(Discovery, BodiesPlainOrBase64AndWithinTheLimit)
     EXPECT_EQ(plain->more, panel.url(QStringLiteral("/links.json")));
 
     // The same configuration padded to just under and just over 5 MiB.
-    const QByteArray body = configBody({host("a")});
-    sources.serve("/fits", {200, body + QByteArray(maxConfigBytes - body.size(), ' ')});
-    sources.serve("/over", {200, body + QByteArray(maxConfigBytes - body.size() + 1, ' ')});
+    const QByteArray body = configBody({ host("a") });
+    sources.serve("/fits", { 200, body + QByteArray(maxConfigBytes - body.size(), ' ') });
+    sources.serve("/over", { 200, body + QByteArray(maxConfigBytes - body.size() + 1, ' ') });
     EXPECT_TRUE(test::runTask(r.fetchConfigSource(sources.url("/fits"))));
     EXPECT_FALSE(test::runTask(r.fetchConfigSource(sources.url("/over"))));
     sources.script("/stream", PanelScript::body(maxConfigBytes + 1, PanelScript::BodyEnd::withoutLength));
@@ -335,11 +334,11 @@ TEST_F(Discovery, HttpsSourcesAreVerified)
 {
     const auto tls = test::makeSelfSignedCertificate();
     ASSERT_TRUE(tls);
-    PanelServer secure(PanelServer::Options{.tls = PanelServer::Tls{tls->certificate, tls->key}});
-    secure.serve("/client", {200, configBody({host("a")})});
+    PanelServer secure(PanelServer::Options { .tls = PanelServer::Tls { tls->certificate, tls->key } });
+    secure.serve("/client", { 200, configBody({ host("a") }) });
     EXPECT_FALSE(test::runTask(make({}).fetchConfigSource(secure.url("/client")))) << "untrusted certificate";
     auto& trusting = make({});
-    trusting.client().setExtraTrustedCertificates({tls->certificate});
+    trusting.client().setExtraTrustedCertificates({ tls->certificate });
     EXPECT_TRUE(test::runTask(trusting.fetchConfigSource(secure.url("/client"))));
 }
 
@@ -347,9 +346,9 @@ TEST_F(Discovery, OneDiscoveryForConcurrentCallersAndThePreviousHostFirst)
 {
     auto container = std::make_shared<base::rx::Container>();
     publishClientConfigTo(container);
-    served = {"b"};
-    const QString src = source("s", {host("a"), host("b")});
-    auto& r = make({src});
+    served = { "b" };
+    const QString src = source("s", { host("a"), host("b") });
+    auto& r = make({ src });
     auto one = start(r.getClientConfig());
     auto two = start(r.getClientConfig());
     drive(two->done);
@@ -368,12 +367,12 @@ TEST_F(Discovery, OneDiscoveryForConcurrentCallersAndThePreviousHostFirst)
         QString listed;
         bool first;
     };
-    for (const Case& c : {Case{host("b"), true}, Case{host("b") + "/", true}, Case{" " + host("b"), true},
-                          Case{hosts.url("/b/guest"), false}}) {
+    for (const Case& c : { Case { host("b"), true }, Case { host("b") + "/", true }, Case { " " + host("b"), true },
+             Case { hosts.url("/b/guest"), false } }) {
         SCOPED_TRACE(c.listed.toStdString());
         probedAt.clear();
-        served = {"b"};
-        source("s", {host("x1"), host("x2"), c.listed});
+        served = { "b" };
+        source("s", { host("x1"), host("x2"), c.listed });
         auto again = start(r.resolveClientConfig());
         if (c.first) {
             ASSERT_TRUE(settle([&] { return again->done; })) << "no batch wait";
@@ -389,14 +388,14 @@ TEST_F(Discovery, OneDiscoveryForConcurrentCallersAndThePreviousHostFirst)
 
 TEST_F(Discovery, OfflineModeTakesAHostWithoutProbing)
 {
-    const QString good = source("good", {hosts.url(QStringLiteral("/")), host("b")});
+    const QString good = source("good", { hosts.url(QStringLiteral("/")), host("b") });
     sources.script("/silent", PanelScript::neverAnswer());
-    sources.serve("/gone", {404, "no"});
+    sources.serve("/gone", { 404, "no" });
 
     // A cached configuration: its first host, addressed as a probe would.
-    auto& r = make({good});
+    auto& r = make({ good });
     auto cached = std::make_shared<ClientConfig>();
-    cached->hosts = {QStringLiteral("http://10.0.0.9"), hosts.url(QString())};
+    cached->hosts = { QStringLiteral("http://10.0.0.9"), hosts.url(QString()) };
     setCurrentClientConfig(cached);
     test::runTask(r.enterOfflineMode());
     EXPECT_EQ(shell::currentApiBaseUrl(), hosts.url(QStringLiteral("/api/v1"))) << "not the bare host";
@@ -407,7 +406,7 @@ TEST_F(Discovery, OfflineModeTakesAHostWithoutProbing)
 
     // Without one: URL sources in turn, each given 5 s.
     setCurrentClientConfig(nullptr);
-    auto& s = make({QStringLiteral("config.demo.test"), sources.url("/silent"), sources.url("/gone"), good});
+    auto& s = make({ QStringLiteral("config.demo.test"), sources.url("/silent"), sources.url("/gone"), good });
     auto offline = startVoid(s.enterOfflineMode());
     const base::Millis took = drive(offline->done, 250ms);
     EXPECT_GE(took, 5000ms);
@@ -419,7 +418,7 @@ TEST_F(Discovery, OfflineModeTakesAHostWithoutProbing)
 
     // Nothing found: the base stays.
     setCurrentClientConfig(nullptr);
-    auto& none = make({sources.url("/gone")});
+    auto& none = make({ sources.url("/gone") });
     test::runTask(none.enterOfflineMode());
     EXPECT_EQ(shell::currentApiBaseUrl(), hosts.url(QStringLiteral("/api/v1")));
     EXPECT_EQ(none.errorCode(), QStringLiteral("OFFLINE_MODE"));
@@ -427,11 +426,11 @@ TEST_F(Discovery, OfflineModeTakesAHostWithoutProbing)
 
 TEST_F(Discovery, TheOfflineFlagEndsWithADiscoveryOrASignInOnly)
 {
-    served = {"a"};
-    const QString src = source("s", {host("a")});
-    auto& r = make({src});
+    served = { "a" };
+    const QString src = source("s", { host("a") });
+    auto& r = make({ src });
     auto cached = std::make_shared<ClientConfig>();
-    cached->hosts = {host("a")};
+    cached->hosts = { host("a") };
     setCurrentClientConfig(cached);
     test::runTask(r.enterOfflineMode());
     EXPECT_TRUE(test::runTask(r.ensureApiConfigured())) << "cached: no discovery";
@@ -453,9 +452,9 @@ TEST_F(Discovery, ReconnectKeepsTheBaseAndFollowsTheOutcome)
 {
     auto container = std::make_shared<base::rx::Container>();
     publishClientConfigTo(container);
-    served = {"a"};
-    const QString src = source("s", {host("a")});
-    auto& r = make({src});
+    served = { "a" };
+    const QString src = source("s", { host("a") });
+    auto& r = make({ src });
     auto first = start(r.ensureApiConfigured());
     drive(first->done);
     ASSERT_EQ(first->value, true);
@@ -464,8 +463,8 @@ TEST_F(Discovery, ReconnectKeepsTheBaseAndFollowsTheOutcome)
     // The panel is gone: the base stays for requests in flight, the configuration goes.
     served.clear();
     std::vector<bool> held;
-    auto listening = container->listen(storage::clientConfigProvider,
-                                       [&](const std::shared_ptr<const ClientConfig>& c) { held.push_back(bool(c)); });
+    auto listening = container->listen(
+        storage::clientConfigProvider, [&](const std::shared_ptr<const ClientConfig>& c) { held.push_back(bool(c)); });
     auto failed = start(r.reconnectPanel());
     EXPECT_EQ(shell::currentApiBaseUrl(), host("a"));
     EXPECT_FALSE(container->read(storage::clientConfigProvider));
@@ -475,20 +474,21 @@ TEST_F(Discovery, ReconnectKeepsTheBaseAndFollowsTheOutcome)
     EXPECT_EQ(r.errorCode(), QStringLiteral("API_HOST_ERROR"));
     EXPECT_EQ(shell::currentApiBaseUrl(), host("a"));
 
-    served = {"a"};
+    served = { "a" };
     auto back = start(r.reconnectPanel());
     drive(back->done);
     EXPECT_EQ(back->value, true);
     EXPECT_FALSE(r.isOfflineMode());
     EXPECT_FALSE(r.errorCode());
-    EXPECT_EQ(held, (std::vector<bool>{false, true}));
+    EXPECT_EQ(held, (std::vector<bool> { false, true }));
 }
 
 TEST_F(Discovery, LinksDocumentOverUrlAndTxt)
 {
-    const QString linksText = QStringLiteral(R"({"groups": [{"name": "G", "list": [{"text": "T", "icon": "i", "link": "{base}/t"}]}]})");
+    const QString linksText
+        = QStringLiteral(R"({"groups": [{"name": "G", "list": [{"text": "T", "icon": "i", "link": "{base}/t"}]}]})");
     panel.setTxtConfig(QStringLiteral("links.demo.test"), linksText);
-    const DohResolvers resolvers{panel.base(), panel.base()};
+    const DohResolvers resolvers { panel.base(), panel.base() };
 
     const auto overUrl = test::runTask(fetchMoreLinks(panel.url(QStringLiteral("/links.json")), resolvers));
     ASSERT_TRUE(overUrl);
@@ -505,28 +505,37 @@ TEST_F(Discovery, LinksDocumentOverUrlAndTxt)
     EXPECT_FALSE(test::runTask(fetchMoreLinks(QString(), resolvers)));
 
     const l10n::LocalizedMessages m;
-    sources.serve("/links500", {500, "down"});
-    sources.serve("/linksbad", {200, "<html>"});
-    sources.serve("/linkstyped", {200, R"({"groups": [{"name": "G", "list": [{"text": "T", "icon": "i", "link": "l", "needConnected": 1}]}]})"});
+    sources.serve("/links500", { 500, "down" });
+    sources.serve("/linksbad", { 200, "<html>" });
+    sources.serve("/linkstyped",
+        { 200,
+            R"({"groups": [{"name": "G", "list": [{"text": "T", "icon": "i", "link": "l", "needConnected": 1}]}]})" });
     struct Case {
         const char* path;
         QString logged;  // after the prefix
     };
-    for (const Case& c : {Case{"/links500", m.serverReturnedError() + ": 500"}, Case{"/linksbad", m.configParseFailed()},
-                          Case{"/linkstyped", {}}}) {
+    for (const Case& c : { Case { "/links500", m.serverReturnedError() + ": 500" },
+             Case { "/linksbad", m.configParseFailed() }, Case { "/linkstyped", {} } }) {
         SCOPED_TRACE(c.path);
         test::LogCapture log;
         EXPECT_FALSE(test::runTask(fetchMoreLinks(sources.url(QString::fromLatin1(c.path)), resolvers)));
         ASSERT_EQ(log.lines.size(), 1u);
-        EXPECT_TRUE(log.lines[0].contains(QStringLiteral("获取更多链接配置失败: ") + c.logged)) << log.lines[0].toStdString();
+        EXPECT_TRUE(log.lines[0].contains(QStringLiteral("获取更多链接配置失败: ") + c.logged))
+            << log.lines[0].toStdString();
     }
 }
 
 // The update check's source as the shell builds it, with its three answers from here.
 class Release final : public shell::ReleaseSource {
 public:
-    Release(PanelHostResolver& r, DohResolvers d) : resolver(r), doh(std::move(d)) {}
-    QCoro::Task<std::optional<QString>> configuredUpdateUrl() override { return account::configuredUpdateUrl(resolver); }
+    Release(PanelHostResolver& r, DohResolvers d)
+        : resolver(r)
+        , doh(std::move(d))
+    { }
+    QCoro::Task<std::optional<QString>> configuredUpdateUrl() override
+    {
+        return account::configuredUpdateUrl(resolver);
+    }
     QCoro::Task<std::optional<QString>> fetchText(const QString& url) override
     {
         auto sending = client.get(url, shell::ResponseType::plain);
@@ -546,22 +555,23 @@ public:
 
 TEST_F(Discovery, ReleaseManifestFromTheConfiguredSource)
 {
-    const Json manifest = {{"version", "1.0.0"},
-                           {"platforms", {{releasePlatformKey().toStdString(), {{"version", "9.1.0"},
-                                                                                {"download_url", "https://dl.example/a.dmg"}}}}}};
+    const Json manifest = { { "version", "1.0.0" },
+        { "platforms",
+            { { releasePlatformKey().toStdString(),
+                { { "version", "9.1.0" }, { "download_url", "https://dl.example/a.dmg" } } } } } };
     panel.setTxtConfig(QStringLiteral("release.demo.test"), QString::fromStdString(manifest.dump()));
-    sources.serve("/manifest", {200, QByteArray::fromStdString(manifest.dump()).toBase64()});
-    served = {"a"};
+    sources.serve("/manifest", { 200, QByteArray::fromStdString(manifest.dump()).toBase64() });
+    served = { "a" };
     test::FakeCommandRunner runner;
-    for (const QString& updateUrl : {QStringLiteral("release.demo.test"), sources.url("/manifest")}) {
+    for (const QString& updateUrl : { QStringLiteral("release.demo.test"), sources.url("/manifest") }) {
         SCOPED_TRACE(updateUrl.toStdString());
         setCurrentClientConfig(nullptr);
-        Json config = base::parseJson(configBody({host("a")}).toStdString());
+        Json config = base::parseJson(configBody({ host("a") }).toStdString());
         config["UpdateUrl"] = updateUrl.toStdString();
-        sources.serve("/s", {200, QByteArray::fromStdString(config.dump())});
-        auto& r = make({sources.url("/s")});
-        Release release(r, {panel.base(), panel.base()});
-        shell::UpdateCheck check(release, runner, platform::ToolPaths{}, false, QStringLiteral("1.0.0"));
+        sources.serve("/s", { 200, QByteArray::fromStdString(config.dump()) });
+        auto& r = make({ sources.url("/s") });
+        Release release(r, { panel.base(), panel.base() });
+        shell::UpdateCheck check(release, runner, platform::ToolPaths {}, false, QStringLiteral("1.0.0"));
         auto info = start(check.fetchReleaseInfo());
         drive(info->done);
         ASSERT_TRUE(info->value && *info->value) << info->failure().toStdString();
@@ -579,11 +589,12 @@ TEST(DiscoverySources, OverridesAcceptOnlySafeAddresses)
                        "http://localhost:1/y, http://a.example/plain, config.demo.test, ftp://127.0.0.1/z,, "
                        "bad name"),
         true);
-    EXPECT_EQ(parsed.accepted, (std::vector<QString>{"https://a.example/c.json", "http://127.0.0.1:8080/config/client",
-                                                     "http://[::1]:9/x", "http://localhost:1/y", "config.demo.test"}));
-    EXPECT_EQ(parsed.refused, (std::vector<QString>{"http://a.example/plain", "ftp://127.0.0.1/z", "bad name"}));
+    EXPECT_EQ(parsed.accepted,
+        (std::vector<QString> { "https://a.example/c.json", "http://127.0.0.1:8080/config/client", "http://[::1]:9/x",
+            "http://localhost:1/y", "config.demo.test" }));
+    EXPECT_EQ(parsed.refused, (std::vector<QString> { "http://a.example/plain", "ftp://127.0.0.1/z", "bad name" }));
     EXPECT_EQ(parseSourceOverride(QStringLiteral("config.demo.test, https://dns.example"), false).accepted,
-              (std::vector<QString>{"https://dns.example"}))
+        (std::vector<QString> { "https://dns.example" }))
         << "resolvers are addresses only";
 }
 
@@ -600,7 +611,7 @@ TEST(DiscoverySources, TheVariablesPointARunAtTheDemoPanel)
     const DohResolvers doh = readDohResolvers();
     qunsetenv("CORVANTA_CONFIG_SOURCES");
     qunsetenv("CORVANTA_DOH_RESOLVERS");
-    EXPECT_EQ(list, std::vector<QString>{demo.configSourceUrl()}) << "plain http elsewhere is refused";
+    EXPECT_EQ(list, std::vector<QString> { demo.configSourceUrl() }) << "plain http elsewhere is refused";
     EXPECT_EQ(doh.aliDns, demo.base());
     EXPECT_EQ(doh.cloudflare, demo.base());
     ASSERT_EQ(warnings.lines.size(), 2u);

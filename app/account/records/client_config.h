@@ -30,11 +30,11 @@ inline std::int64_t configFlag(const base::Json& v, const base::JsonPath&)
 }  // namespace detail
 
 struct CarouselItem {
-    std::optional<QString> carouselImages;   // image address
+    std::optional<QString> carouselImages;  // image address
     std::optional<QString> carouselAddress;  // opened on a tap
 
     static constexpr std::string_view typeName = "CarouselItem";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("carouselImages", &CarouselItem::carouselImages).key("Carouselimages"),
         base::field("carouselAddress", &CarouselItem::carouselAddress).key("Carouseladdress"),
     };
@@ -43,24 +43,24 @@ struct CarouselItem {
 
 struct ClientConfig {
     std::optional<QString> authentication;  // carried, never used
-    std::optional<QString> hostSource;      // the provider's website
-    std::optional<QString> customer;        // the provider's user group
-    std::optional<QString> crisp;           // customer-service setting
-    std::optional<QString> inviteLink;      // base of the invitation link
-    std::optional<QString> updateUrl;       // release manifest source (URL or domain)
+    std::optional<QString> hostSource;  // the provider's website
+    std::optional<QString> customer;  // the provider's user group
+    std::optional<QString> crisp;  // customer-service setting
+    std::optional<QString> inviteLink;  // base of the invitation link
+    std::optional<QString> updateUrl;  // release manifest source (URL or domain)
     std::int64_t notice = 0;
     std::int64_t exchange = 0;
     std::int64_t trafficDetails = 0;
     std::int64_t onlineTicket = 0;
     std::int64_t knowledgeCenter = 1;  // on unless the configuration says otherwise
-    std::vector<QString> hosts;        // candidate panel hosts, in order
+    std::vector<QString> hosts;  // candidate panel hosts, in order
     std::vector<CarouselItem> carousel;
     std::vector<QString> campusHosts;
     QString more;  // links document source (URL or domain)
     std::int64_t renewalTrafficNotice = 0;
 
     static constexpr std::string_view typeName = "ClientConfig";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("authentication", &ClientConfig::authentication).key("Authentication").secret(),
         base::field("hostSource", &ClientConfig::hostSource).key("host_source"),
         base::field("customer", &ClientConfig::customer).key("Customer"),
@@ -71,7 +71,9 @@ struct ClientConfig {
         base::field("exchange", &ClientConfig::exchange).readWith(detail::configFlag),
         base::field("trafficDetails", &ClientConfig::trafficDetails).key("TrafficDetails").readWith(detail::configFlag),
         base::field("onlineTicket", &ClientConfig::onlineTicket).key("OnlineTicket").readWith(detail::configFlag),
-        base::field("knowledgeCenter", &ClientConfig::knowledgeCenter).key("KnowledgeCenter").readWith(detail::configFlag),
+        base::field("knowledgeCenter", &ClientConfig::knowledgeCenter)
+            .key("KnowledgeCenter")
+            .readWith(detail::configFlag),
         base::field("hosts", &ClientConfig::hosts).required(),
         base::field("carousel", &ClientConfig::carousel).key("Carousel").required(),
         base::field("campusHosts", &ClientConfig::campusHosts),
@@ -96,7 +98,7 @@ struct MoreLinkItem {
     bool needConnected = false;  // strictly true or false
 
     static constexpr std::string_view typeName = "MoreLinkItem";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("text", &MoreLinkItem::text).required(),
         base::field("icon", &MoreLinkItem::icon).required(),
         base::field("link", &MoreLinkItem::link).required(),
@@ -109,7 +111,7 @@ struct MoreLinkGroup {
     std::vector<MoreLinkItem> list;
 
     static constexpr std::string_view typeName = "MoreLinkGroup";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("name", &MoreLinkGroup::name).required(),
         base::field("list", &MoreLinkGroup::list).required(),
     };
@@ -119,7 +121,7 @@ struct MoreLinks {
     std::vector<MoreLinkGroup> groups;
 
     static constexpr std::string_view typeName = "MoreLinks";
-    static constexpr auto fields = std::tuple{
+    static constexpr auto fields = std::tuple {
         base::field("groups", &MoreLinks::groups).required(),
     };
 };
