@@ -1,12 +1,14 @@
 #pragma once
 // The signed-in account between pages: the user's record and subscription
-// as last fetched from the panel, and two signals whose every inversion
-// makes their listeners reload. Never seeded, never stored.
+// as last fetched from the panel, the client configuration host discovery
+// holds, and two signals whose every inversion makes their listeners
+// reload. Never seeded, never stored.
 //
 //   c.notifier(subscribeInfoProvider).setState(fetched);      // a whole record, shared
 //   c.notifier(accountRefreshSignalProvider).toggleRefreshSignal();
 //   co_await c.notifier(subscribeInfoProvider).refreshSubscribeInfo(getSubscribeInfo);
 //   c.notifier(accountBadgeState).updateFromTickets(tickets);  // the tiles' badges
+//   c.read(clientConfigProvider);   // the resolver's currentClientConfig, or none
 
 #include <cstdint>
 #include <exception>
@@ -20,6 +22,7 @@
 namespace corvanta::account {
 struct UserInfo;
 struct SubscribeInfo;
+struct ClientConfig;
 }  // namespace corvanta::account
 
 namespace corvanta::storage {
@@ -60,6 +63,9 @@ public:
     // fetch: the panel's getSubscribeInfo, its answer's data.
     QCoro::Task<> refreshSubscribeInfo(Fetch fetch) { return refreshWith(std::move(fetch)); }
 };
+
+// Written by the host resolver only (each change of its currentClientConfig).
+class ClientConfigNotifier : public HeldValueNotifier<account::ClientConfig> {};
 
 class RefreshSignalNotifier : public rx::Notifier<bool> {
 public:
@@ -125,6 +131,7 @@ public:
 
 inline const rx::NotifierNode<UserInfoNotifier> userInfoProvider{"userInfoProvider"};
 inline const rx::NotifierNode<SubscribeInfoNotifier> subscribeInfoProvider{"subscribeInfoProvider"};
+inline const rx::NotifierNode<ClientConfigNotifier> clientConfigProvider{"clientConfigProvider"};
 inline const rx::NotifierNode<AccountRefreshSignalNotifier> accountRefreshSignalProvider{"accountRefreshSignalProvider"};
 inline const rx::NotifierNode<LoginSuccessSignalNotifier> loginSuccessSignalProvider{"loginSuccessSignalProvider"};
 inline const rx::NotifierNode<AccountBadgeNotifier> accountBadgeState{"accountBadgeState"};

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "account/records/client_config.h"
+#include "storage/account_state.h"
 #include "storage/config_providers.h"
 #include "storage/database_notifiers.h"
 #include "storage/proxy_state.h"
@@ -55,18 +57,20 @@ const rx::Derived<core::NavigationItemsState> navigationItemsStateProvider{
     "navigationItemsStateProvider",
     [](rx::Ref& ref) {
         const bool openLogs = ref.select(appSettingProvider, [](const core::AppSettingProps& a) { return a.openLogs; });
-        // Not used below: their changes make the client configuration be read again.
+        // Not used below: kept as recompute triggers for the shell's entries.
         ref.select(profilesProvider, [](const Profiles& p) { return !p.empty(); });
         ref.select(currentGroupsStateProvider, [](const core::GroupsState& g) { return !g.value.empty(); });
         ref.watch(initProvider);
+        // A configuration arriving (or going on a reconnect) adds or drops the "More" entry.
+        const auto& client = ref.watch(clientConfigProvider);
         const auto& source = ref.watch(navigationSourceProvider);
         if (!source)
             return core::NavigationItemsState{};
-        bool hasMore = false;
-        if (const auto client = source->currentClientConfig()) {
-            hasMore = client->moreCount > 0 || std::any_of(client->carouselImages.begin(), client->carouselImages.end(),
-                                                           [](const QString& image) { return !image.isEmpty(); });
-        }
+        const bool hasMore = client
+            && (!client->more.isEmpty()
+                || std::any_of(client->carousel.begin(), client->carousel.end(), [](const account::CarouselItem& item) {
+                       return item.carouselImages && !item.carouselImages->isEmpty();
+                   }));
         return core::NavigationItemsState{source->buildNavigationItems(openLogs, hasMore)};
     },
     rx::autoDispose | rx::byValue};

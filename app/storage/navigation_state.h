@@ -25,17 +25,11 @@ namespace rx = base::rx;
 core::ViewMode viewModeOf(double width);
 
 // What the navigation needs of the shell: the entries for the two
-// switches, and the cached client configuration's "More" switch.
+// switches. The "More" switch comes from clientConfigProvider.
 class NavigationSource {
 public:
     virtual ~NavigationSource() = default;
     virtual std::vector<core::NavigationItem> buildNavigationItems(bool openLogs, bool hasMore) const = 0;
-    // The "More" and "Carousel" parts of the cached client configuration; none when nothing is cached.
-    struct ClientConfigEntries {
-        int moreCount = 0;
-        std::vector<QString> carouselImages;
-    };
-    virtual std::optional<ClientConfigEntries> currentClientConfig() const = 0;
 };
 
 // The shell seeds this with its source; without one there are no entries.

@@ -2,6 +2,7 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include "account/records/client_config.h"
 #include "storage/account_state.h"
 #include "storage/color_scheme.h"
 #include "storage/config_providers.h"
@@ -199,8 +200,6 @@ public:
             item(core::PageLabel::profile, {M::desktop, M::mobile}),
         };
     }
-    std::optional<ClientConfigEntries> currentClientConfig() const override { return client; }
-    std::optional<ClientConfigEntries> client;
 };
 
 std::vector<core::PageLabel> labels(const std::vector<core::NavigationItem>& items)
@@ -255,9 +254,20 @@ TEST(NavigationState, EntriesPerModeAndTheMorePage)
     EXPECT_EQ(labels(c.read(currentNavigationItemsStateProvider).value), main);
     EXPECT_EQ(labels(c.read(moreToolsSelectorStateProvider).navigationItems), (std::vector<P>{P::resources, P::logs}));
 
-    source->client = NavigationSource::ClientConfigEntries{0, {QString(), QStringLiteral("banner.png")}};
-    c.set(initProvider, true);  // the client configuration is read again on such changes
-    EXPECT_EQ(labels(c.read(currentNavigationItemsStateProvider).value), (std::vector<P>{P::dashboard, P::plans, P::more, P::profile}));
+    // A configuration arriving shows "More": a banner image or a links source is enough.
+    const std::vector<P> withMore = {P::dashboard, P::plans, P::more, P::profile};
+    auto config = std::make_shared<account::ClientConfig>();
+    config->carousel = {account::CarouselItem{}, account::CarouselItem{QStringLiteral("banner.png"), std::nullopt}};
+    c.notifier(clientConfigProvider).setState(config);
+    EXPECT_EQ(labels(c.read(currentNavigationItemsStateProvider).value), withMore);
+    auto linksOnly = std::make_shared<account::ClientConfig>();
+    linksOnly->more = QStringLiteral("links.example");
+    c.notifier(clientConfigProvider).setState(linksOnly);
+    EXPECT_EQ(labels(c.read(currentNavigationItemsStateProvider).value), withMore);
+    c.notifier(clientConfigProvider).setState(std::make_shared<account::ClientConfig>());
+    EXPECT_EQ(labels(c.read(currentNavigationItemsStateProvider).value), main) << "no banner image, no links";
+    c.notifier(clientConfigProvider).clearHeldValue();
+    EXPECT_EQ(labels(c.read(currentNavigationItemsStateProvider).value), main);
 }
 
 // ---- core, system and setup state ----
