@@ -7,6 +7,7 @@
 #include "shell/host_method_channel.h"
 #include "shell/start_app.h"
 #include "shell/window_frame.h"
+#include "views/view_pages.h"
 #include "widgets/animation_controller.h"
 #include "widgets/theme.h"
 
@@ -14,6 +15,7 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
                                                                        corvanta::base::HostBridge* bridge)
 {
     corvanta::shell::installHostBridge(bridge);
+    corvanta::views::registerViewPages();
     corvanta::shell::StartupHooks hooks;
     hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,
                         &corvanta::widgets::AnimationController::resumeAll};
