@@ -158,6 +158,9 @@ void LogsView::showState()
     std::vector<core::Log> shown = core::filterLogs(s);
     stack_->setCurrentIndex(shown.empty() ? 1 : 0);
     list_->logModel()->setLogs(std::move(shown));
+    // The view lays its rows out on a timer of its own; the scroll range
+    // must include the new rows before following the end reads it.
+    list_->doItemsLayout();
     showFollowButton(s.autoScrollToEnd);
     // Turned on again: back to the newest record at once.
     if (resumed)

@@ -47,8 +47,9 @@ QString textScalePercent(double scale)
 QString schemeVariantText(core::DynamicSchemeVariant variant)
 {
     const std::string_view name = base::enumEntry(variant).name;
-    return l10n::localizedText(QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()))
-                               + QStringLiteral("Scheme"));
+    const QString value = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    // The English text is the value's name with a capital: "TonalSpot".
+    return l10n::localizedText(value.left(1).toUpper() + value.mid(1), value + QStringLiteral("Scheme"));
 }
 
 ThemeAsks ThemeAsks::dialogs(QWidget* context, rx::Container& container)
