@@ -431,7 +431,7 @@ QCoro::Task<bool> CoreService::killCoreProcess(bool waitForClose)
     co_return true;
 }
 
-QCoro::Task<> CoreService::waitForCoreExit()
+QCoro::Task<> CoreService::awaitCoreExit()
 {
     std::vector<base::Completion<bool>> exits;
     for (const auto& [process, record] : processes_)

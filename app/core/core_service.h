@@ -101,7 +101,7 @@ public:
 
     // Returns once no core process of this service is left (SIGKILL
     // follows killGrace after a stop).
-    QCoro::Task<> waitForCoreExit();
+    QCoro::Task<> awaitCoreExit();
 
     // True while the started core's one connection is open.
     bool isConnected() const;

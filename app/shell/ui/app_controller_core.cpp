@@ -328,7 +328,7 @@ QCoro::Task<> AppController::restartCore(bool start)
     auto stopping = core().stopCoreProcess(true);
     co_await stopping;
     // The old core must be gone, or its listener would count as taken.
-    auto ending = core().waitForCoreExit();
+    auto ending = core().awaitCoreExit();
     co_await ending;
     auto connecting = connectCore();
     co_await connecting;
