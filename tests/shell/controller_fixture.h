@@ -82,6 +82,24 @@ rules:
   - MATCH,Main
 )";
 
+// Preferences in memory whose writing can be made to fail.
+class TestPreferencesStore final : public platform::PreferencesStore {
+public:
+    std::optional<base::Json> value(const QString& key) const override { return memory.value(key); }
+    void setValue(const QString& key, const base::Json& v) override { memory.setValue(key, v); }
+    void remove(const QString& key) override { memory.remove(key); }
+    void clear() override { memory.clear(); }
+    std::vector<QString> keys() const override { return memory.keys(); }
+    QCoro::Task<> flush() override
+    {
+        if (failFlush)
+            throw std::runtime_error("the preferences file cannot be written");
+        co_return;
+    }
+    platform::MemoryPreferencesStore memory;
+    bool failFlush = false;
+};
+
 class ControllerFixture : public CoreFixture {
 protected:
     void SetUp() override
@@ -102,7 +120,8 @@ protected:
         autoSave = std::make_unique<storage::ConfigAutoSave>(
             *state, [](std::function<void()>) {}, [](core::Config) -> QCoro::Task<bool> { co_return true; });
         tunWatch = state->listen(storage::realTunEnableProvider, [](const bool&) {});
-        prefs = std::make_unique<storage::Preferences>(std::make_shared<platform::MemoryPreferencesStore>(),
+        store = std::make_shared<TestPreferencesStore>();
+        prefs = std::make_unique<storage::Preferences>(store,
                                                        std::make_shared<platform::MemorySecretStore>());
 
         storage::GlobalState& g = storage::globalState();
@@ -236,6 +255,10 @@ protected:
     QCoro::Task<> updateProfile(core::Profile p)
     {
         updated.push_back(p.id);
+        if (slowUpdates) {
+            auto pausing = base::sleepFor(100ms);
+            co_await pausing;
+        }
         if (p.id == failingUpdate)
             throw std::runtime_error("download failed");
         co_return;
@@ -245,6 +268,7 @@ protected:
     std::shared_ptr<base::rx::Container> state;
     std::unique_ptr<storage::ConfigAutoSave> autoSave;
     base::rx::Subscription tunWatch;
+    std::shared_ptr<TestPreferencesStore> store;
     std::unique_ptr<storage::Preferences> prefs;
     widgets::Navigator* nav = nullptr;
     shell::MessageHost* host = nullptr;
@@ -254,6 +278,7 @@ protected:
     bool resumed = true;
     std::vector<std::int64_t> updated;
     std::int64_t failingUpdate = -1;
+    bool slowUpdates = false;
     QStringList gone;
 };
 
