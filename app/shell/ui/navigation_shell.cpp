@@ -334,12 +334,12 @@ SideNavigation::SideNavigation(base::rx::Container& container, QWidget* child, Q
     scroll->setAttribute(Qt::WA_TranslucentBackground);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     auto* railHost = new QWidget;
-    railHost->setAutoFillBackground(false);
     auto* railColumn = new QVBoxLayout(railHost);
     railColumn->setContentsMargins(0, 0, 0, 0);
     railColumn->addWidget(rail_, 0, Qt::AlignHCenter);
     railColumn->addStretch(1);
     scroll->setWidget(railHost);
+    railHost->setAutoFillBackground(false);  // setWidget turned it on
     scroll->setFixedWidth(NavigationRail::width);
     column->addWidget(scroll, 1, Qt::AlignHCenter);
     column->addSpacing(16);
