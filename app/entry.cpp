@@ -11,6 +11,7 @@
 #include "shell/ui/application.h"
 #include "shell/ui/page_registry.h"
 #include "shell/window_frame.h"
+#include "views/view_pages.h"
 #include "widgets/animation_controller.h"
 #include "widgets/theme.h"
 
@@ -32,6 +33,7 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
                                                                        corvanta::base::HostBridge* bridge)
 {
     corvanta::shell::installHostBridge(bridge);
+    corvanta::views::registerViewPages();
     corvanta::shell::StartupHooks hooks;
     hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,
                         &corvanta::widgets::AnimationController::resumeAll};

@@ -1,0 +1,266 @@
+#include "views/logs/log_list.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextLayout>
+
+#include "base/enum_traits.h"
+#include "shell/log_masking.h"
+#include "widgets/theme.h"
+
+namespace corvanta::views {
+
+using namespace widgets;
+
+QString logLevelName(core::LogLevel level)
+{
+    const std::string_view name = base::enumEntry(level).name;
+    return QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// ---- LogListModel ----
+
+LogListModel::LogListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+namespace {
+
+// How many rows of old the new list drops at the front when it continues
+// it (old[dropped..] is a prefix of next); none when it does not.
+std::optional<std::size_t> continuation(const std::vector<core::Log>& old, const std::vector<core::Log>& next)
+{
+    if (old.empty() || next.empty())
+        return std::nullopt;
+    auto start = std::find(old.begin(), old.end(), next.front());
+    for (; start != old.end(); start = std::find(start + 1, old.end(), next.front())) {
+        const auto kept = static_cast<std::size_t>(old.end() - start);
+        if (kept <= next.size() && std::equal(start, old.end(), next.begin()))
+            return static_cast<std::size_t>(start - old.begin());
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+void LogListModel::setLogs(std::vector<core::Log> logs)
+{
+    if (logs == logs_)
+        return;
+    const std::optional<std::size_t> dropped = continuation(logs_, logs);
+    if (!dropped) {
+        beginResetModel();
+        logs_ = std::move(logs);
+        masked_.assign(logs_.size(), std::nullopt);
+        endResetModel();
+        return;
+    }
+    // Front rows out, new rows in: the view keeps its place.
+    if (*dropped > 0) {
+        beginRemoveRows({}, 0, static_cast<int>(*dropped) - 1);
+        logs_.erase(logs_.begin(), logs_.begin() + static_cast<std::ptrdiff_t>(*dropped));
+        masked_.erase(masked_.begin(), masked_.begin() + static_cast<std::ptrdiff_t>(*dropped));
+        endRemoveRows();
+    }
+    if (logs.size() > logs_.size()) {
+        const int first = static_cast<int>(logs_.size());
+        beginInsertRows({}, first, static_cast<int>(logs.size()) - 1);
+        logs_.insert(logs_.end(), std::make_move_iterator(logs.begin() + first), std::make_move_iterator(logs.end()));
+        masked_.resize(logs_.size());
+        endInsertRows();
+    }
+}
+
+const QString& LogListModel::maskedPayloadAt(int row) const
+{
+    auto& slot = masked_[static_cast<std::size_t>(row)];
+    if (!slot) {
+        slot = shell::maskCoreLogLine(logs_[static_cast<std::size_t>(row)].payload);
+        ++maskedCount_;
+    }
+    return *slot;
+}
+
+int LogListModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(logs_.size());
+}
+
+QVariant LogListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return maskedPayloadAt(index.row());
+    return {};
+}
+
+// ---- LogItemDelegate ----
+
+namespace {
+
+QColor levelColor(core::LogLevel level, const ColorScheme& colors)
+{
+    switch (level) {
+    case core::LogLevel::debug:
+        return colors.onSurfaceVariant;
+    case core::LogLevel::info:
+        return colors.primary;
+    case core::LogLevel::warning:
+        return colors.tertiary;
+    case core::LogLevel::error:
+        return colors.error;
+    case core::LogLevel::silent:
+        return colors.outline;
+    }
+    return colors.onSurface;
+}
+
+// The first lines of text at width, the last one elided.
+QStringList clampLines(const QString& text, const QFont& font, int width, int lines)
+{
+    QStringList out;
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    const QFontMetrics metrics(font);
+    while (out.size() < lines) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (out.size() == lines - 1) {
+            const QString rest = text.mid(line.textStart()).simplified();
+            out << metrics.elidedText(rest, Qt::ElideRight, width);
+        } else {
+            out << text.mid(line.textStart(), line.textLength()).trimmed();
+        }
+    }
+    layout.endLayout();
+    return out;
+}
+
+}  // namespace
+
+LogItemDelegate::LogItemDelegate(QObject* parent, LogItemStyle style) : QStyledItemDelegate(parent), style_(style) {}
+
+int LogItemDelegate::rowHeight(const QWidget* widget) const
+{
+    const TextTheme& text = Theme::of(widget).text;
+    return static_cast<int>(std::ceil(2 * style_.verticalPadding + style_.markHeight + style_.lineGap
+                                      + style_.payloadLines * text.bodyMedium.lineHeight));
+}
+
+QSize LogItemDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const
+{
+    return {option.rect.width(), rowHeight(option.widget)};
+}
+
+QRect LogItemDelegate::levelMarkRect(const QRect& rowRect, const QString& levelName, const QWidget* widget) const
+{
+    const QFontMetrics metrics(Theme::of(widget).text.labelMedium.font());
+    const int w = metrics.horizontalAdvance(levelName) + 2 * style_.markPadding;
+    return {rowRect.left() + style_.horizontalPadding, rowRect.top() + style_.verticalPadding, w, style_.markHeight};
+}
+
+void LogItemDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto* model = qobject_cast<const LogListModel*>(index.model());
+    if (!model)
+        return;
+    const Theme& theme = Theme::of(option.widget);
+    const core::Log& log = model->logAt(index.row());
+    const QString level = logLevelName(log.logLevel);
+    const QColor color = levelColor(log.logLevel, theme.colors);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (option.state & QStyle::State_MouseOver)
+        painter->fillRect(option.rect, withAlpha(theme.colors.onSurface, stateLayer::hover));
+
+    const QRect mark = levelMarkRect(option.rect, level, option.widget);
+    QPainterPath pill;
+    pill.addRoundedRect(mark, radius::small, radius::small);
+    painter->fillPath(pill, withAlpha(color, 0.14));
+    painter->setFont(theme.text.labelMedium.font());
+    painter->setPen(color);
+    painter->drawText(mark, Qt::AlignCenter, level);
+
+    painter->setFont(theme.text.bodySmall.font());
+    painter->setPen(theme.colors.onSurfaceVariant);
+    const QRect time(mark.right() + spacing::s, mark.top(), option.rect.right() - mark.right() - spacing::s
+                                                                 - style_.horizontalPadding,
+                     mark.height());
+    painter->drawText(time, Qt::AlignLeft | Qt::AlignVCenter, log.dateTime);
+
+    const QFont body = theme.text.bodyMedium.font();
+    const int width = option.rect.width() - 2 * style_.horizontalPadding;
+    const QStringList lines = clampLines(model->maskedPayloadAt(index.row()), body, width, style_.payloadLines);
+    painter->setFont(body);
+    painter->setPen(theme.colors.onSurface);
+    const double lineHeight = theme.text.bodyMedium.lineHeight;
+    double y = mark.bottom() + 1 + style_.lineGap;
+    for (const QString& line : lines) {
+        painter->drawText(QRectF(option.rect.left() + style_.horizontalPadding, y, width, lineHeight),
+                          Qt::AlignLeft | Qt::AlignVCenter, line);
+        y += lineHeight;
+    }
+    painter->setPen(withAlpha(theme.colors.outlineVariant, 0.6));
+    painter->drawLine(option.rect.left() + style_.horizontalPadding, option.rect.bottom(),
+                      option.rect.right() - style_.horizontalPadding, option.rect.bottom());
+    painter->restore();
+}
+
+// ---- LogListView ----
+
+LogListView::LogListView(QWidget* parent)
+    : QListView(parent), model_(new LogListModel(this)), delegate_(new LogItemDelegate(this))
+{
+    setModel(model_);
+    setItemDelegate(delegate_);
+    setUniformItemSizes(true);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::NoFocus);
+    viewport()->setAutoFillBackground(false);
+    setAttribute(Qt::WA_Hover);
+}
+
+void LogListView::changeEvent(QEvent* event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        scheduleDelayedItemsLayout();
+}
+
+void LogListView::mousePressEvent(QMouseEvent* event)
+{
+    pressAt_ = event->position().toPoint();
+    QListView::mousePressEvent(event);
+}
+
+void LogListView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    const std::optional<QPoint> pressed = std::exchange(pressAt_, std::nullopt);
+    const QPoint at = event->position().toPoint();
+    if (event->button() != Qt::LeftButton || !pressed || (at - *pressed).manhattanLength() > 8)
+        return;
+    const QModelIndex index = indexAt(at);
+    if (!index.isValid())
+        return;
+    const QString level = logLevelName(model_->logAt(index.row()).logLevel);
+    if (delegate_->levelMarkRect(visualRect(index), level, this).contains(at))
+        emit levelClicked(level);
+    else
+        emit rowClicked(index.row());
+}
+
+}  // namespace corvanta::views

@@ -1,0 +1,21 @@
+#include "views/view_pages.h"
+
+#include "shell/ui/page_registry.h"
+#include "storage/global_state.h"
+#include "views/logs/logs_view.h"
+#include "views/resources/resources_view.h"
+
+namespace corvanta::views {
+
+void registerViewPages()
+{
+    // The pages are built after start-up filled the global container.
+    shell::registerNavigationPage(core::PageLabel::resources, [](QWidget* parent) -> QWidget* {
+        return new ResourcesView(*storage::globalState().container, parent);
+    });
+    shell::registerNavigationPage(core::PageLabel::logs, [](QWidget* parent) -> QWidget* {
+        return new LogsView(*storage::globalState().container, parent);
+    });
+}
+
+}  // namespace corvanta::views

@@ -1,0 +1,11 @@
+#pragma once
+// The views' pages as the shell finds them: the navigation entries
+// `resources` and `logs`, registered by the composition root at start-up.
+//
+//   views::registerViewPages();   // app/entry.cpp, before the root is built
+
+namespace corvanta::views {
+
+void registerViewPages();
+
+}  // namespace corvanta::views

@@ -1,0 +1,239 @@
+// The logs page: level keywords and the search, the throttled refresh,
+// following the end, what the screen stars, and the export.
+
+#include <QDir>
+#include <QFile>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "platform/app_paths.h"
+#include "storage/state_notifiers.h"
+#include "support/fake_file_picker.h"
+#include "support/run_task.h"
+#include "views/logs/log_list.h"
+#include "views/logs/logs_page_state.h"
+#include "views/logs/logs_view.h"
+#include "views/views_fixture.h"
+#include "widgets/empty_state_view.h"
+#include "widgets/fade_scale_switcher.h"
+#include "widgets/icon_button.h"
+#include "widgets/page_scaffold.h"
+#include "widgets/scroll_to_end_box.h"
+
+namespace corvanta::views {
+namespace {
+
+using namespace std::chrono_literals;
+using core::Log;
+using core::LogLevel;
+
+Log record(LogLevel level, const QString& payload, int second = 0)
+{
+    return Log{level, payload, QStringLiteral("2026-01-01 10:00:%1").arg(second, 2, 10, QLatin1Char('0'))};
+}
+
+class LogsTest : public ::testing::Test {
+protected:
+    void add(const Log& log) { window.container.notifier(storage::logsProvider).add(log); }
+    LogsView* openPage()
+    {
+        return window.open<LogsView>([this] { return new LogsView(window.container); });
+    }
+    // Past the throttle, then the frame.
+    void refresh()
+    {
+        window.clock.advance(300ms);
+        window.settle();
+    }
+
+    test::ViewsWindow window;
+};
+
+TEST_F(LogsTest, LevelKeywordsNarrowTheListAndTwoLevelsKeepNothing)
+{
+    add(record(LogLevel::info, QStringLiteral("[DNS] one")));
+    add(record(LogLevel::info, QStringLiteral("[DNS] two")));
+    add(record(LogLevel::error, QStringLiteral("[TCP] dial failed")));
+    LogsView* page = openPage();
+    ASSERT_EQ(page->list()->logModel()->rowCount(), 3);
+
+    page->addKeyword(QStringLiteral("info"));
+    page->addKeyword(QStringLiteral("info"));
+    window.settle();
+    EXPECT_EQ(page->scaffold()->keywords().value(), QStringList{QStringLiteral("info")}) << "added once";
+    EXPECT_EQ(page->state().logsState.value().keywords, std::vector<QString>{QStringLiteral("info")});
+    EXPECT_EQ(page->list()->logModel()->rowCount(), 2);
+
+    page->addKeyword(QStringLiteral("error"));
+    window.settle();
+    EXPECT_EQ(page->list()->logModel()->rowCount(), 0);
+    EXPECT_TRUE(page->emptyView()->isVisible());
+    EXPECT_EQ(page->emptyView()->text(), QStringLiteral("No Logs at the moment"));
+
+    page->scaffold()->keywords().set({QStringLiteral("error")});  // the info chip deleted
+    window.settle();
+    ASSERT_EQ(page->list()->logModel()->rowCount(), 1);
+    EXPECT_EQ(page->list()->logModel()->logAt(0).payload, QStringLiteral("[TCP] dial failed"));
+    EXPECT_FALSE(page->emptyView()->isVisible());
+}
+
+TEST_F(LogsTest, ALevelMarkTapIsAKeywordAndARowTapOpensTheDetail)
+{
+    add(record(LogLevel::warning, QStringLiteral("[DNS] resolve a1b2c3d4e5.xyz --> 203.0.113.77")));
+    LogsView* page = openPage();
+    LogListView* list = page->list();
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    const QRect mark = list->logDelegate()->levelMarkRect(row, QStringLiteral("warning"), list);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, mark.center());
+    window.settle();
+    EXPECT_EQ(page->scaffold()->keywords().value(), QStringList{QStringLiteral("warning")});
+
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(row.center().x(), row.bottom() - 12));
+    window.settle();
+    auto* detail = window.topDialog<LogDetailDialog>();
+    ASSERT_TRUE(detail);
+    EXPECT_TRUE(detail->text().contains(QStringLiteral("203.***.***.*7"))) << detail->text().toStdString();
+    EXPECT_FALSE(detail->text().contains(QStringLiteral("a1b2c3d4e5"))) << "the generated name starred";
+    EXPECT_EQ(list->logModel()->maskedPayloadAt(0), QStringLiteral("[DNS] resolve **** --> 203.***.***.*7"));
+}
+
+TEST_F(LogsTest, QueriesMatchTheLevelNameAndIgnoreCase)
+{
+    add(record(LogLevel::warning, QStringLiteral("[Rule] match none")));
+    add(record(LogLevel::error, QStringLiteral("[TCP] error dialing")));
+    add(record(LogLevel::info, QStringLiteral("[DNS] ok")));
+    LogsPageState state(window.container);
+    const std::pair<const char*, std::size_t> cases[] = {{"warn", 1}, {"ERROR", 1}, {"", 3}, {"dns", 1}, {"zzz", 0}};
+    for (auto [query, count] : cases) {
+        state.setQuery(QString::fromLatin1(query));
+        EXPECT_EQ(state.visibleLogs().size(), count) << query;
+    }
+    state.setQuery(QStringLiteral("warn"));
+    EXPECT_EQ(state.visibleLogs().front().logLevel, LogLevel::warning) << "by its level, not its payload";
+}
+
+TEST_F(LogsTest, ABurstWithin300msIsOneRefreshShowingAllOfIt)
+{
+    LogsPageState state(window.container);
+    for (int i = 0; i < 5; ++i) {
+        add(record(LogLevel::info, QStringLiteral("line %1").arg(i), i));
+        window.clock.advance(50ms);
+    }
+    EXPECT_TRUE(state.logsState.value().logs.empty()) << "not before the throttle fired";
+    window.clock.advance(100ms);
+    window.settle();
+    EXPECT_EQ(state.refreshCount(), 1);
+    EXPECT_EQ(state.logsState.value().logs.size(), 5u);
+    add(record(LogLevel::info, QStringLiteral("later")));
+    refresh();
+    EXPECT_EQ(state.refreshCount(), 2);
+    EXPECT_EQ(state.logsState.value().logs.size(), 6u);
+}
+
+TEST_F(LogsTest, FollowingEndsWithADragAndTheButtonTurnsItOnAgain)
+{
+    for (int i = 0; i < 40; ++i)
+        add(record(LogLevel::info, QStringLiteral("start %1").arg(i), i % 60));
+    LogsView* page = openPage();
+    QScrollBar* bar = page->list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "opens at the newest record";
+
+    add(record(LogLevel::info, QStringLiteral("newer")));
+    refresh();
+    window.settle();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "followed";
+    EXPECT_EQ(page->follow()->isScrolling(), false);
+
+    // The user drags the scroll bar's handle up.
+    bar->setSliderDown(true);
+    bar->setSliderPosition(bar->maximum() / 2);
+    bar->setSliderDown(false);
+    window.settle();
+    EXPECT_FALSE(page->state().logsState.value().autoScrollToEnd);
+    const int kept = bar->value();
+    add(record(LogLevel::info, QStringLiteral("unseen")));
+    refresh();
+    EXPECT_EQ(bar->value(), kept) << "not following";
+    auto* fab = qobject_cast<widgets::FadeScaleSwitcher*>(page->scaffold()->floatingActionButton());
+    ASSERT_TRUE(fab);
+    EXPECT_EQ(fab->key(), QStringLiteral("free"));
+
+    emit page->followButton()->clicked();
+    window.settle();
+    window.settle();
+    EXPECT_TRUE(page->state().logsState.value().autoScrollToEnd);
+    EXPECT_EQ(fab->key(), QStringLiteral("following"));
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+class LogExportTest : public LogsTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        platform::AppPaths::setHomeOverride(dir.filePath(QStringLiteral("home")));
+        platform::AppPaths::setTempOverride(dir.filePath(QStringLiteral("tmp")));
+        platform::ensurePrivateDirectory(dir.filePath(QStringLiteral("home")));
+    }
+    void TearDown() override
+    {
+        platform::AppPaths::setHomeOverride({});
+        platform::AppPaths::setTempOverride({});
+    }
+    QStringList tempFiles() const
+    {
+        return QDir(dir.filePath(QStringLiteral("tmp"))).entryList(QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir dir;
+    corvanta::test::FakeFilePicker picker;
+};
+
+TEST_F(LogExportTest, TheExportHoldsHiddenRecordsAndASavedFileIsAnswered)
+{
+    add(record(LogLevel::info, QStringLiteral("[DNS] resolve a1b2c3d4e5.xyz --> 203.0.113.77")));
+    add(record(LogLevel::error, QStringLiteral("[TCP] dial failed")));
+    LogsView* page = openPage();
+    page->addKeyword(QStringLiteral("error"));
+    window.settle();
+    ASSERT_EQ(page->list()->logModel()->rowCount(), 1);
+
+    const QString target = dir.filePath(QStringLiteral("out.log"));
+    picker.answers.push_back(target);
+    ASSERT_TRUE(page->exportButton());
+    page->exportButton()->click();
+    EXPECT_TRUE(corvanta::test::processEventsUntil([&] { return window.nav->depth() == 3; }));
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("[DNS] resolve"))) << "hidden by the keyword, still exported";
+    EXPECT_TRUE(text.contains(QStringLiteral("[TCP] dial failed")));
+    EXPECT_TRUE(tempFiles().isEmpty());
+    auto* top = window.nav->top()->widget();
+    bool success = false;
+    for (auto* label : top->findChildren<QLabel*>())
+        success = success || label->text() == QStringLiteral("Export Success");
+    EXPECT_TRUE(success);
+}
+
+TEST_F(LogExportTest, ACancelOrAFailingSaveShowsNoSuccess)
+{
+    add(record(LogLevel::info, QStringLiteral("one")));
+    picker.answers.push_back(std::nullopt);
+    corvanta::test::runTask(handleLogExport(window.nav, window.container));
+    EXPECT_EQ(window.nav->depth(), 1) << "a cancel shows nothing";
+    EXPECT_TRUE(tempFiles().isEmpty());
+
+    picker.answers.push_back(dir.filePath(QStringLiteral("missing-folder/out.log")));
+    corvanta::test::runTask(handleLogExport(window.nav, window.container));
+    window.settle();
+    EXPECT_EQ(window.nav->depth(), 1) << "no success dialog";
+    EXPECT_FALSE(window.lastMessage().isEmpty()) << "the failure as a transient message";
+    EXPECT_TRUE(tempFiles().isEmpty());
+}
+
+}  // namespace
+}  // namespace corvanta::views

@@ -1,0 +1,126 @@
+// The appearance, resources and logs pages in both themes at the two window
+// sizes: artefacts to look at, not compared.
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "core/core_controller.h"
+#include "platform/app_paths.h"
+#include "storage/config_providers.h"
+#include "storage/state_notifiers.h"
+#include "support/run_task.h"
+#include "views/logs/log_list.h"
+#include "views/logs/logs_view.h"
+#include "views/resources/resources_view.h"
+#include "views/theme/palette_dialog.h"
+#include "views/theme/theme_view.h"
+#include "views/views_fixture.h"
+#include "widgets/page_scaffold.h"
+#include "widgets/theme_scope.h"
+
+namespace corvanta::views {
+namespace {
+
+void addSampleLogs(base::rx::Container& c)
+{
+    const std::pair<core::LogLevel, const char*> lines[] = {
+        {core::LogLevel::info, "[Config] initial compatible provider default"},
+        {core::LogLevel::debug, "[DNS] cache hit www.example.org --> 93.184.216.34"},
+        {core::LogLevel::info, "[TCP] 192.168.1.20:53122 --> api.example.com:443 match DomainSuffix(example.com) using Proxy[HK 01]"},
+        {core::LogLevel::warning, "[DNS] resolve q7x2k9m4v8.xyz --> 203.0.113.77 took 2140ms, a slow answer from the upstream resolver that is longer than two lines at the narrow width of the page"},
+        {core::LogLevel::error, "[TCP] dial Proxy[JP 03] (match Match/) 192.168.1.20:53190 --> 198.51.100.23:443 error: connect timeout"},
+        {core::LogLevel::info, "[UDP] 192.168.1.20:5353 --> 224.0.0.251:5353 match Match using DIRECT"},
+        {core::LogLevel::warning, "[Provider] geosite pull failed, keeping the local copy"},
+        {core::LogLevel::info, "[TCP] 192.168.1.20:53201 --> cdn.example.net:443 match GeoSite(cdn) using Proxy[SG 02]"},
+    };
+    int second = 0;
+    for (int round = 0; round < 3; ++round) {
+        for (auto [level, text] : lines) {
+            c.notifier(storage::logsProvider)
+                .add(core::Log{level, QString::fromUtf8(text),
+                               QStringLiteral("2026-01-01 10:%1:%2")
+                                   .arg(second / 60, 2, 10, QLatin1Char('0'))
+                                   .arg(second % 60, 2, 10, QLatin1Char('0'))});
+            second += 7;
+        }
+    }
+}
+
+void openScene(const QString& name, test::ViewsWindow& w)
+{
+    if (name.startsWith(QStringLiteral("theme")) || name == QStringLiteral("palette-dialog")) {
+        w.container.notifier(storage::themeSettingProvider).updateThemeSettingState([](core::ThemeProps p) {
+            p.primaryColor = 0xFF795548;
+            p.textScale = {false, 1.1};
+            return p;
+        });
+        base::detach(openThemeView(w.nav, w.container));
+        w.settle();
+        if (name == QStringLiteral("theme-delete-mode")) {
+            auto* section = w.nav->top()->widget()->findChild<ThemeColorSection*>();
+            section->state().longPressTile(0xFFABD397);
+        } else if (name == QStringLiteral("palette-dialog")) {
+            base::detach(showPaletteDialog(w.nav, w.container));
+        }
+    } else if (name == QStringLiteral("resources")) {
+        w.open<ResourcesView>([&w] { return new ResourcesView(w.container, core::coreController()); });
+        auto* page = w.nav->top()->widget()->findChild<ResourcesView*>();
+        corvanta::test::processEventsUntil([page] {
+            for (auto* item : page->items())
+                if (!item->fileLine())
+                    return false;
+            return true;
+        });
+    } else {
+        if (name != QStringLiteral("logs-empty"))
+            addSampleLogs(w.container);
+        auto* page = w.open<LogsView>([&w] { return new LogsView(w.container); });
+        if (name == QStringLiteral("logs-filtered")) {
+            page->addKeyword(QStringLiteral("info"));
+            page->scaffold()->openSearch();
+            page->scaffold()->searchField()->setText(QStringLiteral("tcp"));
+        }
+    }
+    w.settle();
+    w.settle();
+}
+
+TEST(Screenshots, AppearanceResourcesAndLogs)
+{
+    const QString dir = QStringLiteral(CORVANTA_SCREENSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    QTemporaryDir home;
+    platform::AppPaths::setHomeOverride(home.path());
+    const std::pair<const char*, int> files[] = {
+        {"GEOIP.dat", 5'662'310}, {"GEOSITE.dat", 2'097'152}, {"GEOIP.metadb", 7'340'032}, {"ASN.mmdb", 9'961'472}};
+    for (auto [name, size] : files) {
+        QFile f(home.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.resize(size);
+    }
+    const QStringList names{"theme", "theme-delete-mode", "palette-dialog", "resources",
+                            "logs",  "logs-empty",        "logs-filtered"};
+    for (const QString& name : names) {
+        for (const QSize size : {QSize(680, 580), QSize(1200, 800)}) {
+            for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+                test::ViewsWindow w(size);
+                auto* scope = new widgets::ThemeScope(w.host);
+                scope->setMode(mode);
+                openScene(name, w);
+                const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                                         .arg(dir, name,
+                                              mode == core::ThemeMode::dark ? QStringLiteral("dark")
+                                                                            : QStringLiteral("light"))
+                                         .arg(size.width());
+                EXPECT_TRUE(w.host->grab().save(file)) << file.toStdString();
+            }
+        }
+    }
+    platform::AppPaths::setHomeOverride({});
+}
+
+}  // namespace
+}  // namespace corvanta::views
