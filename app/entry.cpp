@@ -3,13 +3,31 @@
 
 #include <QMainWindow>
 
+#include "account/panel_host_resolver.h"
 #include "base/host_bridge.h"
+#include "platform/window_manager.h"
 #include "shell/host_method_channel.h"
 #include "shell/start_app.h"
+#include "shell/ui/application.h"
+#include "shell/ui/page_registry.h"
 #include "shell/window_frame.h"
 #include "views/view_pages.h"
 #include "widgets/animation_controller.h"
 #include "widgets/theme.h"
+
+namespace {
+
+// The account service's configuration step, and what it finds published in
+// the state for the navigation's More entry.
+QWidget* mountApplication(std::shared_ptr<corvanta::base::rx::Container> container)
+{
+    using namespace corvanta;
+    shell::setApiConfigurer([] { return account::initPanelHostResolver().ensureApiConfigured(); });
+    account::publishClientConfigTo(container);
+    return new shell::Application(std::move(container), *platform::windowManager());
+}
+
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWindow* window,
                                                                        corvanta::base::HostBridge* bridge)
@@ -19,6 +37,7 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     corvanta::shell::StartupHooks hooks;
     hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,
                         &corvanta::widgets::AnimationController::resumeAll};
+    hooks.mountApplication = mountApplication;
     corvanta::shell::WindowHeader::setSecondaryColorSource(
         [](const QWidget* w) { return corvanta::widgets::colorSchemeOf(w).secondary; });
     corvanta::shell::startApplication(window, std::move(hooks));

@@ -1,5 +1,6 @@
 // The kit's painting: a page of cards with shadows and icons, and a theme
-// switch of the whole gallery.
+// switch of the whole gallery; the root's page switch and its relayout across
+// the layout classes.
 
 #include <benchmark/benchmark.h>
 
@@ -8,8 +9,15 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
+#include "shell/ui/application.h"
+#include "shell/ui/navigation_shell.h"
+#include "storage/config_providers.h"
+#include "storage/state_notifiers.h"
+#include "support/fake_window_manager.h"
 #include "widgets/kit_gallery.h"
+#include "widgets/navigator.h"
 #include "widgets/animation_controller.h"
 #include "widgets/app_card.h"
 #include "widgets/backdrop_blur.h"
@@ -178,6 +186,80 @@ void BM_ListEditorScrollFrame(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ListEditorScrollFrame)->Unit(benchmark::kMillisecond);
+
+// The root on the home route, as the app shows it (every animation at its end).
+struct Root {
+    std::shared_ptr<corvanta::base::rx::Container> container = std::make_shared<corvanta::base::rx::Container>();
+    corvanta::base::rx::Subscription keep =
+        container->listen(corvanta::storage::configProvider, [](const corvanta::core::Config&) {});
+    corvanta::test::FakeWindowManager wm;
+    QWidget window;
+    corvanta::shell::Application* app;
+
+    explicit Root(QSize size)
+    {
+        using namespace corvanta;
+        AnimationController::setJumpToEnd(true);
+        shell::ApplicationServices s;
+        s.attachController = [](QWidget*, std::shared_ptr<base::rx::Container>) -> QCoro::Task<> { co_return; };
+        s.ensureApiConfigured = []() -> QCoro::Task<bool> { co_return true; };
+        s.endProcess = [](int) {};
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        app = new shell::Application(container, wm, std::move(s));
+        layout->addWidget(app);
+        window.resize(size);
+        window.show();
+        base::detach(app->navigator()->pushReplacementNamed(QStringLiteral("/home")));
+        settle(QSizeF(size));
+    }
+    ~Root() { AnimationController::setJumpToEnd(false); }
+
+    // Until the frame after the layout has stored the size.
+    void settle(QSizeF size)
+    {
+        while (container->read(corvanta::storage::viewSizeProvider) != size)
+            QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    }
+};
+
+// A page switch from the rail: the new page shown, laid out and painted
+// (each page built once, then kept).
+void BM_RootPageSwitch(benchmark::State& state)
+{
+    using corvanta::core::PageLabel;
+    Root root(QSize(1200, 800));
+    QImage image(1200, 800, QImage::Format_ARGB32_Premultiplied);
+    bool plans = false;
+    for (auto _ : state) {
+        plans = !plans;
+        corvanta::shell::switchToPage(*root.container, plans ? PageLabel::plans : PageLabel::dashboard);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        root.window.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_RootPageSwitch)->Unit(benchmark::kMillisecond);
+
+// A resize between 560 and 900 wide: across 600 (the rail comes and goes) and
+// 840, through the frame that stores the size, relaid out and painted.
+void BM_RootResizeAcrossLayoutClasses(benchmark::State& state)
+{
+    Root root(QSize(900, 700));
+    QImage image(900, 700, QImage::Format_ARGB32_Premultiplied);
+    bool narrow = false;
+    for (auto _ : state) {
+        narrow = !narrow;
+        const QSize size(narrow ? 560 : 900, 700);
+        root.window.resize(size);
+        root.settle(QSizeF(size));
+        image.fill(Qt::transparent);
+        root.window.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_RootResizeAcrossLayoutClasses)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

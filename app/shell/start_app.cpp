@@ -71,8 +71,11 @@ QWidget* placeholderApplication(const std::shared_ptr<base::rx::Container>&)
 void mountApplication(QMainWindow* window, platform::WindowManager& manager,
                       const std::shared_ptr<base::rx::Container>& container, const StartupHooks& hooks)
 {
-    QWidget* content = hooks.mountApplication ? hooks.mountApplication(container) : placeholderApplication(container);
-    auto* frame = new WindowFrame(*container, manager, new PreReleaseBanner(content));
+    if (hooks.mountApplication) {
+        window->setCentralWidget(hooks.mountApplication(container));
+        return;
+    }
+    auto* frame = new WindowFrame(*container, manager, new PreReleaseBanner(placeholderApplication(container)));
     window->setCentralWidget(new WindowManagerWidget(*container, manager, frame));
 }
 

@@ -24,7 +24,8 @@ class WindowManager;
 namespace corvanta::shell {
 
 struct StartupHooks {
-    // The root content for the filled container (the placeholder when unset).
+    // The root for the filled container, window frame and window listener
+    // included (unset: a placeholder, framed here).
     std::function<QWidget*(std::shared_ptr<base::rx::Container>)> mountApplication;
     // The kit's animation registry, for the render pause.
     RenderPauser::Animations animations;

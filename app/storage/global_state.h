@@ -73,6 +73,7 @@ public:
     // The root navigator (given by the root view); dialogs take their context from it.
     QPointer<QObject> navigatorKey;
     std::optional<base::TimerHandle> timer;  // the task loop's pending pass
+    std::any textMeasurer;                   // the views' text heights (the root's text-scale wrapper)
     std::any viewMeasure;                    // the views' own cache
     std::any viewTheme;
     QColor accentColor = QColor::fromRgba(0xFF1976D2);  // set by initApp; this when the system gives none
