@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 
+#include "account/login_page.h"
 #include "base/host_bridge.h"
 #include "shell/host_method_channel.h"
 #include "shell/start_app.h"
@@ -14,6 +15,7 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
                                                                        corvanta::base::HostBridge* bridge)
 {
     corvanta::shell::installHostBridge(bridge);
+    corvanta::account::registerAccountPages();
     corvanta::shell::StartupHooks hooks;
     hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,
                         &corvanta::widgets::AnimationController::resumeAll};
