@@ -21,6 +21,10 @@
 #include "widgets/icon_button.h"
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
+#include "widgets/popup_menu.h"
+#include "l10n/localized_messages.h"
+#include "l10n/message_lookup.h"
+#include "storage/config_providers.h"
 
 namespace corvanta::account {
 namespace {
@@ -111,6 +115,51 @@ TEST_F(Page, TheDemoSignInReplacesTheRouteAndFlipsTheSignalOnce)
     EXPECT_EQ(flips, 1);
     EXPECT_EQ(nav.depth(), 1) << "the login route was replaced, not covered";
     EXPECT_TRUE(test::runTask(panel.readAuthToken()).has_value());
+}
+
+TEST_F(Page, TheLanguageMenuSetsAndClearsTheLocale)
+{
+    widgets::Navigator nav;
+    nav.resize(680, 580);
+    nav.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+    QPointer<LoginPage> page;
+    nav.pushRoute(new widgets::PageRoute(
+        [&]() -> QWidget* {
+            page = new LoginPage(env(), false);
+            return page;
+        },
+        widgets::PageTransition::fade));
+    ASSERT_TRUE(test::processEventsUntil([&] { return page && page->isVisible(); }));
+    // The settings live while someone watches them (the root does in the app).
+    auto keep = container->listen(storage::appSettingProvider, [](const core::AppSettingProps&) {});
+    auto pick = [&](const QString& name) {
+        auto* translate = page->languageButton()->findChild<widgets::IconButton*>();
+        QTest::mouseClick(translate, Qt::LeftButton);
+        widgets::PopupMenu* menu = nullptr;
+        ASSERT_TRUE(test::processEventsUntil([&] {
+            auto* route = dynamic_cast<widgets::PopupMenuRoute*>(nav.top());
+            menu = route ? route->menu() : nullptr;
+            return menu != nullptr;
+        }));
+        const QString label = name == QStringLiteral("system") ? l10n::LocalizedMessages().defaultText()
+                                                               : l10n::localizedText(name);
+        QWidget* row = nullptr;
+        for (QWidget* r : menu->rows())
+            if (r->accessibleName() == label)
+                row = r;
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(row, Qt::LeftButton);
+        ASSERT_TRUE(test::processEventsUntil([&] { return nav.depth() == 1; }));
+        QCoreApplication::processEvents();
+    };
+    pick(QStringLiteral("zh_CN"));
+    EXPECT_EQ(container->read(storage::appSettingProvider).locale, QStringLiteral("zh_CN"));
+    pick(QStringLiteral("system"));
+    EXPECT_EQ(container->read(storage::appSettingProvider).locale, std::nullopt);
+    auto* name = page->languageButton()->findChild<QLabel*>();
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(name->isVisible()) << "the icon only";
 }
 
 }  // namespace
