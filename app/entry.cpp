@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 
+#include "account/login_page.h"
 #include "account/panel_host_resolver.h"
 #include "base/host_bridge.h"
 #include "platform/window_manager.h"
@@ -34,6 +35,7 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
 {
     corvanta::shell::installHostBridge(bridge);
     corvanta::views::registerViewPages();
+    corvanta::account::registerAccountPages();
     corvanta::shell::StartupHooks hooks;
     hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,
                         &corvanta::widgets::AnimationController::resumeAll};

@@ -6,11 +6,13 @@
 #include <stdexcept>
 #include <variant>
 
+#include "base/log.h"
 #include "base/scheduler.h"
 #include "l10n/localized_messages.h"
 #include "shell/profile_download.h"
 #include "shell/request_service.h"
 #include "shell/text_error.h"
+#include "storage/preferences.h"
 
 namespace corvanta::account {
 
@@ -220,10 +222,78 @@ QCoro::Task<std::optional<QString>> PanelApiService::readAuthToken()
     co_return token;
 }
 
+namespace {
+// One session write; a failure is logged by its key, never its value.
+QCoro::Task<bool> writeSessionValue(storage::Preferences& prefs, QString key, std::variant<QString, bool> value)
+{
+    try {
+        if (const QString* text = std::get_if<QString>(&value)) {
+            auto writing = prefs.setStringValue(key, *text);
+            const bool written = co_await writing;
+            co_return written;
+        }
+        auto writing = prefs.setBoolValue(key, std::get<bool>(value));
+        const bool written = co_await writing;
+        co_return written;
+    } catch (const std::exception&) {
+    }
+    base::appLog(QStringLiteral("cannot store \"%1\"").arg(key), base::LogLevel::warning);
+    co_return false;
+}
+}  // namespace
+
+QCoro::Task<> PanelApiService::readStoredAuthToken()
+{
+    if (!preferences_)
+        co_return;
+    try {
+        auto reading = preferences_->getStrictStringValue(storage::authTokenKey);
+        const std::optional<QString> stored = co_await reading;
+        if (stored && !stored->isEmpty())
+            authToken_ = *stored;
+    } catch (const std::exception&) {
+        base::appLog(QStringLiteral("cannot read \"auth_token\""), base::LogLevel::warning);
+    }
+}
+
 QCoro::Task<> PanelApiService::saveAuthToken(QString token)
 {
-    authToken_ = std::move(token);
-    co_return;
+    authToken_ = token;
+    if (!preferences_)
+        co_return;
+    auto writing = writeSessionValue(*preferences_, storage::authTokenKey, token);
+    co_await writing;
+}
+
+QCoro::Task<> PanelApiService::clearAuthToken()
+{
+    authToken_.reset();
+    if (!preferences_)
+        co_return;
+    auto writing = writeSessionValue(*preferences_, storage::authTokenKey, QString());
+    co_await writing;
+}
+
+QCoro::Task<> PanelApiService::clearRememberedLogin()
+{
+    authToken_.reset();
+    // The currency symbol is the constant "¥" (see currency_symbol.h), so
+    // resetting it needs nothing here.
+    if (!preferences_)
+        co_return;
+    const std::pair<QString, std::variant<QString, bool>> writes[] = {
+        {storage::authTokenKey, QString()},
+        {QStringLiteral("autoLogin"), false},
+        {QStringLiteral("rememberAccount"), false},
+        {QStringLiteral("email"), QString()},
+        {storage::rememberedPasswordKey, QString()},
+    };
+    // Every write is attempted: stopping at a failure could leave the
+    // password or the token behind.
+    for (const auto& [key, value] : writes) {
+        auto writing = writeSessionValue(*preferences_, key, value);
+        co_await writing;
+    }
 }
 
 std::shared_ptr<shell::HttpCancelToken> PanelApiService::ensureCancelToken()
@@ -281,7 +351,11 @@ std::unique_ptr<PanelApiService> createPanelApiService()
 PanelApiService& initPanelApiService()
 {
     // Lives for the process: requests may still run while it shuts down.
-    static PanelApiService* const service = createPanelApiService().release();
+    static PanelApiService* const service = [] {
+        PanelApiService* made = createPanelApiService().release();
+        made->setPreferences(&storage::preferences());
+        return made;
+    }();
     return *service;
 }
 

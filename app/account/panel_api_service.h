@@ -25,6 +25,10 @@
 #include "base/json.h"
 #include "shell/http_client.h"
 
+namespace corvanta::storage {
+class Preferences;
+}
+
 namespace corvanta::account {
 
 // Answers of more bytes are refused while they arrive (0xA00000).
@@ -59,10 +63,27 @@ public:
     // is not a GET or HEAD only while it cannot have reached the server).
     QCoro::Task<shell::HttpResponse> send(shell::HttpRequest request);
 
+    // Where the token and the remembered login are kept across runs; none
+    // (a service made directly, as in tests) keeps the token in memory only.
+    void setPreferences(storage::Preferences* preferences) { preferences_ = preferences; }
+    storage::Preferences* preferences() const { return preferences_; }
+
     // The in-memory token, absent when signed out.
     QCoro::Task<std::optional<QString>> readAuthToken();
-    // Keeps token in memory.
+    // None of the four below reports a failure: each is logged by key only.
+    //
+    // The stored "auth_token" into memory when it is a non-empty text; an
+    // empty or unreadable one leaves the token in memory as it is.
+    QCoro::Task<> readStoredAuthToken();
+    // Keeps token in memory first (the next request carries it even when
+    // storing fails), then stores it.
     QCoro::Task<> saveAuthToken(QString token);
+    // Forgets the token in memory and in the store.
+    QCoro::Task<> clearAuthToken();
+    // Forgets the token and the remembered login ("auth_token", "autoLogin",
+    // "rememberAccount", "email", "password"). Every write is attempted;
+    // "hasLoggedInBefore" is left alone.
+    QCoro::Task<> clearRememberedLogin();
 
     // Runs call with at most maxPanelRequests at once; the others wait in
     // arrival order. A failing call frees its slot too.
@@ -89,6 +110,7 @@ private:
     void releaseRequestSlot();
 
     std::optional<QString> authToken_;
+    storage::Preferences* preferences_ = nullptr;
     std::shared_ptr<shell::HttpCancelToken> sharedCancelToken_;
     std::set<std::shared_ptr<shell::HttpCancelToken>> activeCancelTokens_;
     int inFlight_ = 0;

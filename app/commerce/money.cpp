@@ -1,6 +1,6 @@
 #include "commerce/money.h"
 
-#include "account/currency_symbol.h"
+#include "account/records/currency_symbol.h"
 #include "l10n/localized_messages.h"
 
 namespace corvanta::commerce {

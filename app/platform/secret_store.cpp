@@ -20,10 +20,10 @@ QCoro::Task<> MemorySecretStore::write(QString key, QString value)
     co_return;
 }
 
-QCoro::Task<> MemorySecretStore::remove(QString key)
+QCoro::Task<bool> MemorySecretStore::remove(QString key)
 {
     values_.erase(key);
-    co_return;
+    co_return true;
 }
 
 QCoro::Task<> MemorySecretStore::clear()
@@ -142,12 +142,15 @@ QCoro::Task<std::optional<QString>> KeychainSecretStore::keyringRead(const QStri
     co_return answer.text;
 }
 
-QCoro::Task<> KeychainSecretStore::keyringRemove(const QString& key)
+QCoro::Task<bool> KeychainSecretStore::keyringRemove(const QString& key)
 {
     auto removing = keyring_->remove(key);
     const KeyringBackend::Answer answer = co_await removing;
-    if (answer.status == KeyringBackend::Status::failed)
+    if (answer.status == KeyringBackend::Status::failed) {
         fallBack(answer.error);
+        co_return false;
+    }
+    co_return true;
 }
 
 QCoro::Task<> KeychainSecretStore::loadIndex()
@@ -212,14 +215,15 @@ QCoro::Task<> KeychainSecretStore::write(QString key, QString value)
     }
 }
 
-QCoro::Task<> KeychainSecretStore::remove(QString key)
+QCoro::Task<bool> KeychainSecretStore::remove(QString key)
 {
+    bool gone = false;
     if (!fallback_) {
         auto loading = loadIndex();
         co_await loading;
         auto removing = keyringRemove(key);
-        co_await removing;
-        const bool removed = index_.erase(key) > 0;
+        gone = co_await removing;
+        const bool removed = gone && index_.erase(key) > 0;
         if (removed) {
             auto saving = saveIndex();
             co_await saving;
@@ -227,6 +231,7 @@ QCoro::Task<> KeychainSecretStore::remove(QString key)
     }
     auto removing = memory_.remove(key);
     co_await removing;
+    co_return gone;
 }
 
 QCoro::Task<> KeychainSecretStore::clear()

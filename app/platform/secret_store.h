@@ -26,7 +26,9 @@ public:
     virtual ~SecretStore() = default;
     virtual QCoro::Task<std::optional<QString>> read(QString key) = 0;
     virtual QCoro::Task<> write(QString key, QString value) = 0;
-    virtual QCoro::Task<> remove(QString key) = 0;
+    // True when the secret is gone from everything the next start reads;
+    // false when that cannot be confirmed (the keyring unreachable).
+    virtual QCoro::Task<bool> remove(QString key) = 0;
     // Removes every secret this store has written.
     virtual QCoro::Task<> clear() = 0;
 };
@@ -35,7 +37,7 @@ class MemorySecretStore final : public SecretStore {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
-    QCoro::Task<> remove(QString key) override;
+    QCoro::Task<bool> remove(QString key) override;
     QCoro::Task<> clear() override;
 
     const std::map<QString, QString>& values() const { return values_; }
@@ -81,7 +83,9 @@ public:
 
     QCoro::Task<std::optional<QString>> read(QString key) override;
     QCoro::Task<> write(QString key, QString value) override;
-    QCoro::Task<> remove(QString key) override;
+    // Without the keyring (this run fell back) an entry an earlier run left
+    // there cannot be ruled out: false.
+    QCoro::Task<bool> remove(QString key) override;
     QCoro::Task<> clear() override;
 
     bool usingFallback() const { return fallback_; }
@@ -89,7 +93,7 @@ public:
 private:
     QCoro::Task<bool> keyringWrite(const QString& key, const QString& value);
     QCoro::Task<std::optional<QString>> keyringRead(const QString& key);
-    QCoro::Task<> keyringRemove(const QString& key);
+    QCoro::Task<bool> keyringRemove(const QString& key);
     QCoro::Task<> loadIndex();
     QCoro::Task<> saveIndex();
     void fallBack(const QString& reason);

@@ -158,14 +158,30 @@ QCoro::Task<> Preferences::clearClashConfig()
     }
 }
 
-QCoro::Task<> Preferences::putSecret(QString key, QString value)
+QCoro::Task<bool> Preferences::putSecret(QString key, QString value)
 {
     if (value.isEmpty()) {
         auto removing = secrets_->remove(key);
-        co_await removing;
-    } else {
-        auto writing = secrets_->write(key, value);
-        co_await writing;
+        const bool gone = co_await removing;
+        co_return gone;
+    }
+    auto writing = secrets_->write(key, value);
+    co_await writing;
+    co_return true;
+}
+
+// Keys marked cleared whose keyring entry may still exist: removed again,
+// the mark dropped once the keyring confirms.
+QCoro::Task<> Preferences::removeStaleSecrets()
+{
+    for (const QString& key : {authTokenKey, rememberedPasswordKey}) {
+        const std::optional<base::Json> value = store_->value(key);
+        if (!value || !value->is_null())
+            continue;
+        auto removing = secrets_->remove(key);
+        const bool gone = co_await removing;
+        if (gone)
+            store_->remove(key);
     }
 }
 
@@ -266,13 +282,34 @@ QCoro::Task<QString> Preferences::restoreLandingProxies(const QString& text)
 
 QCoro::Task<std::optional<QString>> Preferences::getStringValue(QString key)
 {
+    auto reading = readText(key, false);
+    std::optional<QString> text = co_await reading;
+    co_return text;
+}
+
+QCoro::Task<std::optional<QString>> Preferences::getStrictStringValue(QString key)
+{
+    auto reading = readText(key, true);
+    std::optional<QString> text = co_await reading;
+    co_return text;
+}
+
+QCoro::Task<std::optional<QString>> Preferences::readText(const QString& key, bool strict)
+{
     if (!store_)
         co_return std::nullopt;
     auto taking = takeTurn();
     auto turn = co_await taking;
     const std::optional<base::Json> value = store_->value(key);
-    if (!value || !value->is_string())
+    // A secret marked cleared reads as nothing, without asking the keyring.
+    if (!value || (value->is_null() && isSecretKey(key)))
         co_return std::nullopt;
+    if (!value->is_string()) {
+        if (strict)
+            throw PreferencesTypeError("the stored \"" + key.toStdString() + "\" is a " + base::jsonTypeName(*value)
+                                       + ", not a text");
+        co_return std::nullopt;
+    }
     QString text = value->get<QString>();
     if (key == landingProxyKey) {
         auto restoring = restoreLandingProxies(text);
@@ -280,11 +317,26 @@ QCoro::Task<std::optional<QString>> Preferences::getStringValue(QString key)
         co_return restored;
     }
     if (isSecretKey(key) && text.isEmpty()) {
-        auto reading = secrets_->read(key);
-        const std::optional<QString> secret = co_await reading;
+        auto readingSecret = secrets_->read(key);
+        const std::optional<QString> secret = co_await readingSecret;
         co_return secret.value_or(QString());
     }
     co_return text;
+}
+
+QCoro::Task<std::optional<bool>> Preferences::getBoolValue(QString key)
+{
+    if (!store_)
+        co_return std::nullopt;
+    auto taking = takeTurn();
+    auto turn = co_await taking;
+    const std::optional<base::Json> value = store_->value(key);
+    if (!value)
+        co_return std::nullopt;
+    if (!value->is_boolean())
+        throw PreferencesTypeError("the stored \"" + key.toStdString() + "\" is a " + base::jsonTypeName(*value)
+                                   + ", not a boolean");
+    co_return value->get<bool>();
 }
 
 QCoro::Task<bool> Preferences::setStringValue(QString key, QString value)
@@ -298,9 +350,13 @@ QCoro::Task<bool> Preferences::setStringValue(QString key, QString value)
             auto storingLanding = storeLandingProxies(value);
             co_await storingLanding;
         } else if (isSecretKey(key)) {
+            auto sweeping = removeStaleSecrets();
+            co_await sweeping;
             auto putting = putSecret(key, value);
-            co_await putting;
-            store_->setValue(key, std::string());  // the key says "set"; the value lives elsewhere
+            const bool settled = co_await putting;
+            // The key says "set" (the value lives elsewhere), or "cleared"
+            // where the keyring may still hold the old value.
+            store_->setValue(key, settled ? base::Json(std::string()) : base::Json());
         } else {
             store_->setValue(key, value.toStdString());
         }
@@ -340,6 +396,8 @@ QCoro::Task<> Preferences::moveSecretsOutOfFile()
 
 QCoro::Task<> Preferences::moveSecretsNow()
 {
+    auto sweeping = removeStaleSecrets();
+    co_await sweeping;
     for (const QString& key : {authTokenKey, rememberedPasswordKey}) {
         const QString text = textOf(store_->value(key).value_or(base::Json()));
         if (text.isEmpty())

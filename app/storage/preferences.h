@@ -5,6 +5,9 @@
 // reach the preferences file: the panel token, the remembered password, the
 // backup password and the landing-proxy passwords go to the SecretStore, the
 // file keeps their keys with the empty text, and reading puts them back.
+// A secret whose removal the keyring could not confirm is marked cleared in
+// the file (null): it reads as nothing, and the next start that reaches the
+// keyring removes the stale entry and the mark.
 //
 //   Preferences& prefs = preferences();
 //   std::optional<base::Json> map = co_await prefs.getConfigMap();
@@ -61,6 +64,12 @@ public:
     QCoro::Task<> clearPreferences();
 
     QCoro::Task<std::optional<QString>> getStringValue(QString key);
+    // The text under key, none when absent or marked cleared; another type
+    // throws PreferencesTypeError.
+    QCoro::Task<std::optional<QString>> getStrictStringValue(QString key);
+    // The boolean under key, none when absent; another type throws
+    // PreferencesTypeError.
+    QCoro::Task<std::optional<bool>> getBoolValue(QString key);
     QCoro::Task<bool> setStringValue(QString key, QString value);
     QCoro::Task<bool> setBoolValue(QString key, bool value);
 
@@ -78,7 +87,10 @@ private:
     class Turn;
     QCoro::Task<std::shared_ptr<Turn>> takeTurn();
     std::optional<base::Json> readObject(const char* key) const;
-    QCoro::Task<> putSecret(QString key, QString value);
+    // False when an empty value's removal could not be confirmed.
+    QCoro::Task<bool> putSecret(QString key, QString value);
+    QCoro::Task<> removeStaleSecrets();
+    QCoro::Task<std::optional<QString>> readText(const QString& key, bool strict);
     QCoro::Task<> storeLandingProxies(const QString& text);
     QCoro::Task<QString> restoreLandingProxies(const QString& text);
     QCoro::Task<> storeConfigText(base::Json configJson, QString davPassword);

@@ -74,7 +74,7 @@ QWidget* ModalRoute::createWidget(QWidget* parent)
     // The snapshot is taken before the barrier exists, so it holds only what
     // is behind; it is blurred once per route.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (parent->isVisible())
+    if (parent->isVisible() && blursBackdrop())
         backdrop_ = BackdropBlur::instance().apply(parent->grab().toImage());
     auto* barrier = new Barrier(this, parent);
     barrier->setGeometry(parent->rect());

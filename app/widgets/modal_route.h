@@ -43,6 +43,9 @@ protected:
     virtual std::chrono::milliseconds reverseDuration() const { return forwardDuration(); }
     // Whether the scrim darkens the backdrop.
     virtual double scrimOpacity() const;
+    // Whether the barrier shows the blurred snapshot (a menu leaves the
+    // page as it is).
+    virtual bool blursBackdrop() const { return true; }
 
     QWidget* createWidget(QWidget* parent) override;
     void animateIn(std::function<void()> done) override;

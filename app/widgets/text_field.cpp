@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QRegularExpressionValidator>
 
+#include "widgets/icons.h"
 #include "widgets/theme.h"
 
 namespace corvanta::widgets {
@@ -58,6 +59,22 @@ void TextField::setNumeric(bool numeric)
     edit_->setInputMethodHints(numeric ? Qt::ImhDigitsOnly : Qt::ImhNone);
 }
 
+void TextField::setLeadingIcon(std::optional<core::IconCode> icon)
+{
+    leading_ = icon;
+    place();
+    update();
+}
+
+void TextField::setTrailingWidget(QWidget* widget)
+{
+    delete trailing_;
+    trailing_ = widget;
+    if (trailing_)
+        trailing_->setParent(this);
+    place();
+}
+
 void TextField::setText(const QString& text)
 {
     edit_->setText(text);
@@ -98,9 +115,18 @@ void TextField::place()
     edit_->setPlaceholderText(floating() ? hint_ : QString());
     const double suffixW = suffix_.isEmpty() ? 0 : QFontMetricsF(t.text.bodyLarge.font()).horizontalAdvance(suffix_) + 8;
     const int h = static_cast<int>(std::ceil(t.text.bodyLarge.lineHeight)) + 4;
+    const int lead = leading_ ? style_.iconSize + 12 : 0;
+    int trail = 0;
+    if (trailing_) {
+        const QSize hint = trailing_->sizeHint();
+        trail = hint.width();
+        trailing_->setGeometry(width() - 4 - hint.width(), 4 + (style_.fieldHeight - 4 - hint.height()) / 2,
+                               hint.width(), hint.height());
+        trailing_->show();
+    }
     // Centred in the outline, which starts 4 below the top for the label.
-    edit_->setGeometry(style_.horizontalPadding, 4 + (style_.fieldHeight - 4 - h) / 2,
-                       width() - 2 * style_.horizontalPadding - static_cast<int>(suffixW), h);
+    edit_->setGeometry(style_.horizontalPadding + lead, 4 + (style_.fieldHeight - 4 - h) / 2,
+                       width() - 2 * style_.horizontalPadding - lead - trail - static_cast<int>(suffixW), h);
 }
 
 void TextField::resizeEvent(QResizeEvent*)
@@ -148,6 +174,14 @@ void TextField::paintEvent(QPaintEvent*)
     const bool up = floating() && !label_.isEmpty();
     QPainterPath path;
     path.addRoundedRect(box, style_.radius, style_.radius);
+    if (style_.fill.isValid())
+        p.fillPath(path, style_.fill);
+    if (leading_) {
+        const double s = style_.iconSize;
+        paintIcon(p, *leading_, QRectF(style_.horizontalPadding, box.center().y() - s / 2, s, s),
+                  isEnabled() ? (focused ? c.primary : c.onSurfaceVariant) : labelColor);
+    }
+    const int labelX = style_.horizontalPadding + (leading_ && !up ? style_.iconSize + 12 : 0);
     if (up) {
         // A gap in the top edge for the floating label.
         const double lw = QFontMetricsF(small).horizontalAdvance(label_);
@@ -171,8 +205,7 @@ void TextField::paintEvent(QPaintEvent*)
                        label_);
         } else {
             p.setFont(large);
-            p.drawText(QRectF(style_.horizontalPadding, box.top(), width(), box.height()),
-                       Qt::AlignLeft | Qt::AlignVCenter, label_);
+            p.drawText(QRectF(labelX, box.top(), width(), box.height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
         }
     }
     if (!suffix_.isEmpty() && floating()) {

@@ -9,7 +9,10 @@
 
 #include <optional>
 
+#include <QColor>
 #include <QWidget>
+
+#include "core/widget_factory.h"
 
 class QLineEdit;
 
@@ -20,6 +23,8 @@ struct TextFieldStyle {
     int horizontalPadding = 16;
     double radius = 4;
     int supportingGap = 4;
+    QColor fill;  // inside the outline; none when not set
+    int iconSize = 24;
 };
 
 class TextField : public QWidget {
@@ -35,6 +40,11 @@ public:
     std::optional<QString> error() const { return error_; }
     void setSuffix(const QString& suffix);
     void setNumeric(bool numeric);
+    // An icon before the text.
+    void setLeadingIcon(std::optional<core::IconCode> icon);
+    // A widget (an eye button) at the end of the field; taken over.
+    void setTrailingWidget(QWidget* widget);
+    QWidget* trailingWidget() const { return trailing_; }
     void setText(const QString& text);
     QString text() const;
     QLineEdit* lineEdit() const { return edit_; }
@@ -61,6 +71,8 @@ private:
     QLineEdit* edit_;
     QString label_, hint_, suffix_;
     std::optional<QString> error_;
+    std::optional<core::IconCode> leading_;
+    QWidget* trailing_ = nullptr;
 };
 
 }  // namespace corvanta::widgets

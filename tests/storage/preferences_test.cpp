@@ -176,10 +176,10 @@ public:
         co_await waiter;
         values[key] = value;
     }
-    QCoro::Task<> remove(QString key) override
+    QCoro::Task<bool> remove(QString key) override
     {
         values.erase(key);
-        co_return;
+        co_return true;
     }
     QCoro::Task<> clear() override
     {

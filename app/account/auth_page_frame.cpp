@@ -1,0 +1,424 @@
+#include "account/auth_page_frame.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include "widgets/icons.h"
+#include "widgets/progress.h"
+#include "widgets/shadow.h"
+#include "widgets/theme.h"
+
+namespace corvanta::account {
+
+using widgets::Theme;
+using widgets::withAlpha;
+
+namespace {
+constexpr core::IconCode brandIcon = 0xE569;
+const QString productName = QStringLiteral("Corvanta");
+constexpr int cardRadius = 18;
+constexpr int cardMaxWidth = 400;
+constexpr int panelMaxWidth = 420;
+
+// A card of radius 18 with elevation 10 (its shadow is drawn by the column).
+class AuthCard : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), cardRadius, cardRadius);
+        const Theme& t = Theme::of(this);
+        p.fillPath(path, t.colors.surfaceContainerLow.isValid() ? t.colors.surfaceContainerLow : t.colors.surface);
+    }
+};
+
+// The narrow column: paints the card's shadow under it.
+class NarrowColumn : public QWidget {
+public:
+    NarrowColumn(QWidget* card, QWidget* parent) : QWidget(parent), card_(card) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        widgets::paintShadow(p, QRectF(card_->geometry()).translated(0, 4), cardRadius, 10, withAlpha(Qt::black, 0.3));
+    }
+
+private:
+    QWidget* card_;
+};
+
+// The brand circle on the picture: white 15 % with a radial highlight, a
+// white border and two shadows, the brand icon in it.
+class BrandCircle : public QWidget {
+public:
+    using QWidget::QWidget;
+    QSize sizeHint() const override { return {160 + 2 * margin, 160 + 2 * margin}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF circle(margin, margin, 160, 160);
+        widgets::paintShadow(p, circle, 80, 20, withAlpha(Qt::white, 0.2));
+        widgets::paintShadow(p, circle.translated(0, 5), 80, 15, withAlpha(Qt::black, 0.3));
+        QPainterPath path;
+        path.addEllipse(circle);
+        p.fillPath(path, withAlpha(Qt::white, 0.15));
+        QRadialGradient glow(circle.topLeft(), circle.width());
+        glow.setColorAt(0, withAlpha(Qt::white, 0.3));
+        glow.setColorAt(1, withAlpha(Qt::white, 0.1));
+        p.fillPath(path, glow);
+        p.setPen(QPen(withAlpha(Qt::white, 0.3), 2));
+        p.drawEllipse(circle.adjusted(1, 1, -1, -1));
+        widgets::paintIcon(p, brandIcon, QRectF(circle.center() - QPointF(40, 40), QSizeF(80, 80)), Qt::white);
+    }
+
+private:
+    static constexpr int margin = 26;
+};
+
+QLabel* brandLabel(const widgets::TextStyle& style, double spacing, bool shadow, QWidget* parent)
+{
+    auto* label = new QLabel(productName, parent);
+    QFont font = style.withWeight(QFont::Bold).font();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    label->setAlignment(Qt::AlignCenter);
+    if (shadow) {
+        auto* effect = new QGraphicsDropShadowEffect(label);
+        effect->setColor(withAlpha(Qt::black, 0.3));
+        effect->setOffset(0, 2);
+        effect->setBlurRadius(4);
+        label->setGraphicsEffect(effect);
+    }
+    return label;
+}
+
+QScrollArea* transparentScroll(QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+}  // namespace
+
+const QPixmap& CoverPicture::coverFor(QSize size, double dpr)
+{
+    if (size == size_ && dpr == dpr_ && !cover_.isNull())
+        return cover_;
+    if (source_.isNull())
+        source_ = QPixmap(QStringLiteral(":/assets/images/bgm.jpg"));
+    size_ = size;
+    dpr_ = dpr;
+    ++scalings_;
+    const QSize device = size * dpr;
+    if (source_.isNull() || device.isEmpty()) {
+        cover_ = QPixmap();
+        return cover_;
+    }
+    const QPixmap scaled = source_.scaled(device, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
+    cover_ = scaled.copy((scaled.width() - device.width()) / 2, (scaled.height() - device.height()) / 2,
+                         device.width(), device.height());
+    cover_.setDevicePixelRatio(dpr);
+    return cover_;
+}
+
+widgets::TextFieldStyle authFieldStyle()
+{
+    widgets::TextFieldStyle style;
+    style.radius = 12;
+    style.fill = withAlpha(Qt::gray, 0.05);
+    return style;
+}
+
+// ---- error box ----
+
+AuthErrorBox::AuthErrorBox(QWidget* parent) : QWidget(parent), label_(new QLabel(this))
+{
+    label_->setTextFormat(Qt::PlainText);  // server texts are never markup
+    label_->setWordWrap(true);
+    label_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12 + 20 + 8, 12, 12, 12);
+    row->addWidget(label_);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+}
+
+void AuthErrorBox::setError(const QString& text, core::IconCode icon)
+{
+    label_->setText(text);
+    icon_ = icon;
+    const Theme& t = Theme::of(this);
+    label_->setFont(t.text.bodyMedium.font());
+    QPalette pal = label_->palette();
+    pal.setColor(QPalette::WindowText, t.dark() ? QColor(0xEF9A9A) : QColor(0xC62828));
+    label_->setPalette(pal);
+    update();
+}
+
+QString AuthErrorBox::text() const
+{
+    return label_->text();
+}
+
+void AuthErrorBox::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath path;
+    path.addRoundedRect(box, 12, 12);
+    const QColor red(0xF4, 0x43, 0x36);
+    p.fillPath(path, withAlpha(red, 0.1));
+    p.setPen(QPen(withAlpha(red, 0.3), 1));
+    p.drawPath(path);
+    widgets::paintIcon(p, icon_, QRectF(12, 12 + (label_->fontMetrics().height() - 20) / 2.0, 20, 20), red);
+}
+
+// ---- main button ----
+
+AuthMainButton::AuthMainButton(const QString& text, std::optional<core::IconCode> icon, QWidget* parent)
+    : QAbstractButton(parent), icon_(icon),
+      bigSpinner_(new widgets::CircularProgress({24, 2.5, Qt::white}, this)),
+      smallSpinner_(new widgets::CircularProgress({16, 2, Qt::white}, this))
+{
+    setText(text);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(56);
+    bigSpinner_->hide();
+    smallSpinner_->hide();
+}
+
+void AuthMainButton::setMode(Mode mode, const QString& waitingText)
+{
+    mode_ = mode;
+    waitingText_ = waitingText;
+    setEnabled(mode == Mode::normal);
+    bigSpinner_->setVisible(mode == Mode::busy);
+    smallSpinner_->setVisible(mode == Mode::waiting);
+    placeSpinners();
+    update();
+}
+
+void AuthMainButton::placeSpinners()
+{
+    bigSpinner_->setGeometry((width() - 24) / 2, (height() - 24) / 2, 24, 24);
+    const Theme& t = Theme::of(this);
+    QFont font = t.text.labelLarge.font();
+    const int textW = QFontMetrics(font).horizontalAdvance(waitingText_);
+    const int total = 16 + 8 + textW;
+    smallSpinner_->setGeometry((width() - total) / 2, (height() - 16) / 2, 16, 16);
+}
+
+void AuthMainButton::resizeEvent(QResizeEvent*)
+{
+    placeSpinners();
+}
+
+void AuthMainButton::enterEvent(QEnterEvent*)
+{
+    hover_ = true;
+    update();
+}
+
+void AuthMainButton::leaveEvent(QEvent*)
+{
+    hover_ = false;
+    update();
+}
+
+void AuthMainButton::paintEvent(QPaintEvent*)
+{
+    const Theme& t = Theme::of(this);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF box = QRectF(rect()).adjusted(2, 1, -2, -4);
+    widgets::paintShadow(p, box, 12, 3, withAlpha(Qt::black, 0.25));
+    QPainterPath path;
+    path.addRoundedRect(box, 12, 12);
+    QColor fill = t.colors.primary;
+    if (mode_ != Mode::normal)
+        fill = withAlpha(fill, 0.7);
+    p.fillPath(path, fill);
+    if (mode_ == Mode::normal && (hover_ || isDown()))
+        p.fillPath(path, withAlpha(Qt::white, isDown() ? 0.12 : 0.08));
+    p.setPen(Qt::white);
+    if (mode_ == Mode::waiting) {
+        QFont font = t.text.labelLarge.font();
+        p.setFont(font);
+        const QRect spin = smallSpinner_->geometry();
+        p.drawText(QRectF(spin.right() + 9, 0, width(), height()), Qt::AlignLeft | Qt::AlignVCenter, waitingText_);
+        return;
+    }
+    if (mode_ == Mode::busy)
+        return;
+    QFont font = t.text.titleMedium.font();
+    font.setPixelSize(18);
+    font.setWeight(QFont::Bold);
+    p.setFont(font);
+    const int textW = QFontMetrics(font).horizontalAdvance(text());
+    const int total = textW + (icon_ ? 8 + 20 : 0);
+    const double x = (width() - total) / 2.0;
+    p.drawText(QRectF(x, 0, textW + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (icon_)
+        widgets::paintIcon(p, *icon_, QRectF(x + textW + 8, (height() - 20) / 2.0, 20, 20), Qt::white);
+}
+
+// ---- frame ----
+
+AuthPageFrame::AuthPageFrame(QWidget* parent)
+    : QWidget(parent), narrowScroll_(transparentScroll(this)), narrowColumn_(nullptr), narrowBrand_(nullptr),
+      card_(nullptr), cardLayout_(nullptr), narrowFooterSlot_(nullptr), brandBlock_(new QWidget(this)),
+      wideFooterSlot_(new QWidget(this)), wideScroll_(transparentScroll(this)), wideColumn_(new QWidget)
+{
+    card_ = new AuthCard;
+    narrowColumn_ = new NarrowColumn(card_, nullptr);
+    auto* column = new QVBoxLayout(narrowColumn_);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(0);
+    column->addStretch(1);
+    narrowBrand_ = brandLabel(Theme::of(this).text.headlineLarge, 2, true, narrowColumn_);
+    column->addWidget(narrowBrand_, 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    card_->setParent(narrowColumn_);
+    cardLayout_ = new QVBoxLayout(card_);
+    cardLayout_->setContentsMargins(16, 16, 16, 16);
+    column->addWidget(card_, 0, Qt::AlignHCenter);
+    column->addSpacing(20);
+    narrowFooterSlot_ = new QWidget(narrowColumn_);
+    new QVBoxLayout(narrowFooterSlot_);
+    narrowFooterSlot_->layout()->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(narrowFooterSlot_, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    narrowScroll_->setWidget(narrowColumn_);
+    narrowColumn_->setAutoFillBackground(false);
+
+    auto* brand = new QVBoxLayout(brandBlock_);
+    brand->setContentsMargins(0, 0, 0, 0);
+    brand->setSpacing(0);
+    brand->addWidget(new BrandCircle(brandBlock_), 0, Qt::AlignHCenter);
+    brand->addSpacing(24 - 26);
+    brand->addWidget(brandLabel(Theme::of(this).text.displayMedium, 1.5, false, brandBlock_), 0, Qt::AlignHCenter);
+    new QVBoxLayout(wideFooterSlot_);
+    wideFooterSlot_->layout()->setContentsMargins(0, 0, 0, 0);
+
+    auto* wideOuter = new QVBoxLayout(wideColumn_);
+    wideOuter->setContentsMargins(24, 24, 24, 24);
+    wideOuter->addStretch(1);
+    wideOuter->addStretch(1);
+    wideScroll_->setWidget(wideColumn_);
+    wideColumn_->setAutoFillBackground(false);
+}
+
+void AuthPageFrame::setContent(QWidget* content)
+{
+    content_ = content;
+    laidOut_ = false;
+    applyLayout(true);
+}
+
+void AuthPageFrame::setFooter(QWidget* footer)
+{
+    footer_ = footer;
+    applyLayout(true);
+}
+
+void AuthPageFrame::applyLayout(bool force)
+{
+    const bool wide = isWideAuthLayout(width());
+    if (!force && laidOut_ && wide == wide_)
+        return;
+    wide_ = wide;
+    laidOut_ = true;
+    narrowScroll_->setVisible(!wide);
+    brandBlock_->setVisible(wide);
+    wideFooterSlot_->setVisible(wide);
+    wideScroll_->setVisible(wide);
+    if (content_) {
+        if (wide) {
+            auto* outer = static_cast<QVBoxLayout*>(wideColumn_->layout());
+            outer->insertWidget(1, content_, 0, Qt::AlignHCenter);
+            content_->setMaximumWidth(panelMaxWidth);
+        } else {
+            cardLayout_->addWidget(content_);
+            content_->setMaximumWidth(QWIDGETSIZE_MAX);
+        }
+        content_->show();
+    }
+    if (footer_) {
+        QWidget* slot = wide ? wideFooterSlot_ : narrowFooterSlot_;
+        slot->layout()->addWidget(footer_);
+        footer_->show();
+    }
+    emit layoutChanged(wide);
+    placeWide();
+    update();
+}
+
+void AuthPageFrame::placeWide()
+{
+    const QRect all = rect();
+    narrowScroll_->setGeometry(all);
+    card_->setFixedWidth(std::min(cardMaxWidth, static_cast<int>(width() * 0.9)) );
+    const int left = width() * 2 / 5;
+    const QSize brand = brandBlock_->sizeHint();
+    brandBlock_->setGeometry((left - brand.width()) / 2, (height() - brand.height()) / 2, brand.width(), brand.height());
+    const QSize foot = wideFooterSlot_->sizeHint();
+    wideFooterSlot_->setGeometry((left - foot.width()) / 2, height() - 24 - foot.height(), foot.width(), foot.height());
+    wideScroll_->setGeometry(left, 0, width() - left, height());
+    if (content_ && wide_)
+        content_->setFixedWidth(std::min(panelMaxWidth, width() - left - 48));
+}
+
+void AuthPageFrame::resizeEvent(QResizeEvent*)
+{
+    applyLayout(false);
+    placeWide();
+}
+
+void AuthPageFrame::paintEvent(QPaintEvent*)
+{
+    const Theme& t = Theme::of(this);
+    QPainter p(this);
+    if (wide_) {
+        const int left = width() * 2 / 5;
+        const QPixmap& cover = picture_.coverFor(size(), devicePixelRatioF());
+        // Only the left part shows the picture; the right is a solid panel.
+        if (!cover.isNull())
+            p.drawPixmap(QRectF(0, 0, left, height()), cover,
+                         QRectF(0, 0, left * cover.devicePixelRatio(), height() * cover.devicePixelRatio()));
+        p.fillRect(QRect(0, 0, left, height()), withAlpha(Qt::black, t.dark() ? 0.6 : 0.4));
+        p.fillRect(QRect(left, 0, width() - left, height()), t.colors.surface);
+        return;
+    }
+    if (t.dark()) {
+        p.fillRect(rect(), t.colors.surface);
+        return;
+    }
+    QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
+    gradient.setColorAt(0, t.colors.primary);
+    gradient.setColorAt(1, withAlpha(t.colors.primary, 0.8));
+    p.fillRect(rect(), gradient);
+}
+
+}  // namespace corvanta::account

@@ -1,0 +1,153 @@
+#pragma once
+// The frame the sign-in, registration and reset pages share: the background
+// (the picture scaled to cover, once per window size; a gradient or the
+// surface in the narrow layout), the narrow layout (brand name, a card with
+// the page's column, the footer) and the wide one (two fifths picture with
+// the brand circle and the footer, three fifths a solid panel with the
+// column), plus the error box, the field style and the main button.
+//
+//   auto* frame = new AuthPageFrame(this);
+//   frame->setContent(column);            // title, subtitle, error box, form
+//   connect(frame, &AuthPageFrame::layoutChanged, this, [](bool wide) { ... });
+
+#include <optional>
+
+#include <QAbstractButton>
+#include <QPixmap>
+#include <QWidget>
+
+#include "core/widget_factory.h"
+#include "widgets/text_field.h"
+
+class QLabel;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace corvanta::widgets {
+class Button;
+class CircularProgress;
+}  // namespace corvanta::widgets
+
+namespace corvanta::account {
+
+// Wider than 600 is wide; exactly 600 is narrow.
+inline constexpr int authWideBreakpoint = 600;
+inline bool isWideAuthLayout(int width)
+{
+    return width > authWideBreakpoint;
+}
+
+// The picture under the page, as its window size asks for it.
+class CoverPicture {
+public:
+    // The picture scaled to cover size (centred, cropped), computed once per size.
+    const QPixmap& coverFor(QSize size, double dpr);
+    int scalings() const { return scalings_; }
+
+private:
+    QPixmap source_;
+    QPixmap cover_;
+    QSize size_;
+    double dpr_ = 0;
+    int scalings_ = 0;
+};
+
+// The fields of the sign-in pages: filled grey at 5 %, corner radius 12.
+widgets::TextFieldStyle authFieldStyle();
+
+// The red box above the form: icon, the text (plain text, never markup),
+// and the offline button under it when offered.
+class AuthErrorBox : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AuthErrorBox)
+
+public:
+    explicit AuthErrorBox(QWidget* parent = nullptr);
+    void setError(const QString& text, core::IconCode icon);
+    QString text() const;
+    QLabel* label() const { return label_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* label_;
+    core::IconCode icon_ = 0xE000;
+};
+
+// The full-width main button: its label and icon, a large spinner while
+// busy, or a small spinner and a text while it waits for something.
+class AuthMainButton : public QAbstractButton {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AuthMainButton)
+
+public:
+    enum class Mode { normal, busy, waiting };
+    AuthMainButton(const QString& text, std::optional<core::IconCode> icon, QWidget* parent = nullptr);
+    void setMode(Mode mode, const QString& waitingText = {});
+    Mode mode() const { return mode_; }
+    QString waitingText() const { return waitingText_; }
+    QSize sizeHint() const override { return {240, 56}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void placeSpinners();
+
+    std::optional<core::IconCode> icon_;
+    Mode mode_ = Mode::normal;
+    QString waitingText_;
+    widgets::CircularProgress* bigSpinner_;
+    widgets::CircularProgress* smallSpinner_;
+    bool hover_ = false;
+};
+
+class AuthPageFrame : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AuthPageFrame)
+
+public:
+    explicit AuthPageFrame(QWidget* parent = nullptr);
+
+    // The page's column; taken over, moved between the card and the panel.
+    void setContent(QWidget* content);
+    // The footer row (under the card, or at the bottom of the picture); taken over.
+    void setFooter(QWidget* footer);
+    bool isWide() const { return wide_; }
+    CoverPicture& picture() { return picture_; }
+
+signals:
+    void layoutChanged(bool wide);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void applyLayout(bool force);
+    void placeWide();
+
+    bool wide_ = false;
+    bool laidOut_ = false;
+    CoverPicture picture_;
+    QWidget* content_ = nullptr;
+    QWidget* footer_ = nullptr;
+    // Narrow: the scrolled column with the brand name, the card and the footer.
+    QScrollArea* narrowScroll_;
+    QWidget* narrowColumn_;
+    QLabel* narrowBrand_;
+    QWidget* card_;
+    QVBoxLayout* cardLayout_;
+    QWidget* narrowFooterSlot_;
+    // Wide: the brand block on the picture, the panel with the column.
+    QWidget* brandBlock_;
+    QWidget* wideFooterSlot_;
+    QScrollArea* wideScroll_;
+    QWidget* wideColumn_;
+};
+
+}  // namespace corvanta::account

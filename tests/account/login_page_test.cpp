@@ -1,0 +1,166 @@
+// The login page's widget offscreen: its two layouts, the boxes, the retry
+// button, and a sign-in with the demo account that hands over to "/home".
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "account/auth_page_frame.h"
+#include "account/login_page.h"
+#include "account/panel_api_service.h"
+#include "account/panel_host_resolver.h"
+#include "demo_panel.h"
+#include "platform/preferences_store.h"
+#include "platform/secret_store.h"
+#include "shell/profile_download.h"
+#include "storage/account_state.h"
+#include "storage/preferences.h"
+#include "support/run_task.h"
+#include "widgets/check_box.h"
+#include "widgets/icon_button.h"
+#include "widgets/navigator.h"
+#include "widgets/page_route.h"
+#include "widgets/popup_menu.h"
+#include "l10n/localized_messages.h"
+#include "l10n/message_lookup.h"
+#include "storage/config_providers.h"
+
+namespace corvanta::account {
+namespace {
+
+struct Page : ::testing::Test {
+    standins::DemoPanel demo;
+    storage::Preferences prefs{std::make_shared<platform::MemoryPreferencesStore>(),
+                               std::make_shared<platform::MemorySecretStore>()};
+    PanelApiService panel;
+    std::unique_ptr<PanelHostResolver> resolver;
+    std::shared_ptr<base::rx::Container> container = std::make_shared<base::rx::Container>();
+
+    void SetUp() override
+    {
+        shell::setCurrentApiBaseUrl(std::nullopt);
+        setCurrentClientConfig(nullptr);
+        panel.setPreferences(&prefs);
+        resolver = std::make_unique<PanelHostResolver>(std::vector<QString>{demo.configSourceUrl()},
+                                                       DohResolvers{demo.base(), demo.base()});
+        demo.signUp(QStringLiteral("user@demo.test"), QStringLiteral("secret-pass"));
+    }
+    void TearDown() override
+    {
+        shell::setCurrentApiBaseUrl(std::nullopt);
+        setCurrentClientConfig(nullptr);
+    }
+    LoginEnvironment env() { return {&panel, resolver.get(), container, QString()}; }
+};
+
+TEST_F(Page, SixHundredIsNarrowSixHundredAndOneIsWide)
+{
+    LoginPage page(env(), false);
+    page.resize(600, 700);
+    page.show();
+    EXPECT_FALSE(page.frame()->isWide());
+    page.resize(601, 700);
+    EXPECT_TRUE(page.frame()->isWide());
+    page.resize(600, 700);
+    EXPECT_FALSE(page.frame()->isWide());
+}
+
+TEST_F(Page, TheBoxesExcludeEachOtherAndTheRetryButtonWaitsForTheLoad)
+{
+    LoginPage page(env(), false);
+    page.resize(680, 580);
+    page.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+    QTest::mouseClick(page.rememberBox(), Qt::LeftButton);
+    EXPECT_TRUE(page.rememberBox()->isChecked());
+    QTest::mouseClick(page.autoLoginBox(), Qt::LeftButton);
+    EXPECT_TRUE(page.autoLoginBox()->isChecked());
+    EXPECT_FALSE(page.rememberBox()->isChecked());
+    QTest::mouseClick(page.autoLoginBox(), Qt::LeftButton);
+    EXPECT_FALSE(page.autoLoginBox()->isChecked() || page.rememberBox()->isChecked());
+
+    page.state().updateLoginState([](LoginFields& f) { f.isLoadingConfig = true; });
+    EXPECT_FALSE(page.retryButton()->isEnabled());
+    page.state().updateLoginState([](LoginFields& f) { f.isLoadingConfig = false; });
+    EXPECT_TRUE(page.retryButton()->isEnabled());
+    // Server texts are shown as they are, never as markup.
+    page.state().updateLoginState([](LoginFields& f) { f.errorMessage = QStringLiteral("<b>x</b>"); });
+    EXPECT_EQ(page.errorBox()->label()->textFormat(), Qt::PlainText);
+}
+
+TEST_F(Page, TheDemoSignInReplacesTheRouteAndFlipsTheSignalOnce)
+{
+    widgets::Navigator nav;
+    nav.setRouteTable({{QStringLiteral("/home"), [] { return new QWidget; }}});
+    nav.resize(1200, 800);
+    nav.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+    QPointer<LoginPage> page;
+    nav.pushRoute(new widgets::PageRoute(
+        [&]() -> QWidget* {
+            page = new LoginPage(env(), true);
+            return page;
+        },
+        widgets::PageTransition::fade, QStringLiteral("/")));
+    ASSERT_TRUE(test::processEventsUntil([&] { return page && page->state().fields().configReady; }));
+    int flips = 0;
+    auto sub = container->listen(storage::loginSuccessSignalProvider, [&](bool) { ++flips; });
+    QTest::keyClicks(page->emailField()->lineEdit(), QStringLiteral("user@demo.test"));
+    QTest::keyClicks(page->passwordField()->lineEdit(), QStringLiteral("secret-pass"));
+    QTest::keyClick(page->passwordField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(test::processEventsUntil([&] { return nav.top() && nav.top()->name() == QStringLiteral("/home"); }));
+    ASSERT_TRUE(test::processEventsUntil([&] { return flips == 1; }));
+    QTest::qWait(50);
+    EXPECT_EQ(flips, 1);
+    EXPECT_EQ(nav.depth(), 1) << "the login route was replaced, not covered";
+    EXPECT_TRUE(test::runTask(panel.readAuthToken()).has_value());
+}
+
+TEST_F(Page, TheLanguageMenuSetsAndClearsTheLocale)
+{
+    widgets::Navigator nav;
+    nav.resize(680, 580);
+    nav.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&nav));
+    QPointer<LoginPage> page;
+    nav.pushRoute(new widgets::PageRoute(
+        [&]() -> QWidget* {
+            page = new LoginPage(env(), false);
+            return page;
+        },
+        widgets::PageTransition::fade));
+    ASSERT_TRUE(test::processEventsUntil([&] { return page && page->isVisible(); }));
+    // The settings live while someone watches them (the root does in the app).
+    auto keep = container->listen(storage::appSettingProvider, [](const core::AppSettingProps&) {});
+    auto pick = [&](const QString& name) {
+        auto* translate = page->languageButton()->findChild<widgets::IconButton*>();
+        QTest::mouseClick(translate, Qt::LeftButton);
+        widgets::PopupMenu* menu = nullptr;
+        ASSERT_TRUE(test::processEventsUntil([&] {
+            auto* route = dynamic_cast<widgets::PopupMenuRoute*>(nav.top());
+            menu = route ? route->menu() : nullptr;
+            return menu != nullptr;
+        }));
+        const QString label = name == QStringLiteral("system") ? l10n::LocalizedMessages().defaultText()
+                                                               : l10n::localizedText(name);
+        QWidget* row = nullptr;
+        for (QWidget* r : menu->rows())
+            if (r->accessibleName() == label)
+                row = r;
+        ASSERT_NE(row, nullptr);
+        QTest::mouseClick(row, Qt::LeftButton);
+        ASSERT_TRUE(test::processEventsUntil([&] { return nav.depth() == 1; }));
+        QCoreApplication::processEvents();
+    };
+    pick(QStringLiteral("zh_CN"));
+    EXPECT_EQ(container->read(storage::appSettingProvider).locale, QStringLiteral("zh_CN"));
+    pick(QStringLiteral("system"));
+    EXPECT_EQ(container->read(storage::appSettingProvider).locale, std::nullopt);
+    auto* name = page->languageButton()->findChild<QLabel*>();
+    ASSERT_NE(name, nullptr);
+    EXPECT_FALSE(name->isVisible()) << "the icon only";
+}
+
+}  // namespace
+}  // namespace corvanta::account
