@@ -39,6 +39,7 @@ public:
     QCoro::Task<bool> isCoreInitialized() { return service_.getIsInit(); }
     QCoro::Task<bool> stopCoreProcess(bool waitForClose) { return service_.killCoreProcess(waitForClose); }
     QCoro::Task<bool> shutdownCore() { return service_.shutdownCore(); }
+    QCoro::Task<> awaitCoreExit() { return service_.awaitCoreExit(); }
 
     // Prepares the home directory, then initialises the core with it.
     QCoro::Task<bool> initClash(int version);

@@ -444,6 +444,17 @@ QCoro::Task<bool> CoreService::killCoreProcess(bool waitForClose)
     co_return true;
 }
 
+QCoro::Task<> CoreService::awaitCoreExit()
+{
+    std::vector<base::Completion<bool>> exits;
+    for (const auto& [process, record] : processes_)
+        exits.push_back(record->exited);
+    for (const auto& exited : exits) {
+        auto ended = exited.wait();
+        co_await ended;
+    }
+}
+
 QCoro::Task<bool> CoreService::shutdownCore()
 {
     try {

@@ -100,6 +100,10 @@ public:
     // and returns once no core process of this service is left.
     QCoro::Task<bool> shutdownCore();
 
+    // Returns once no core process of this service is left (SIGKILL
+    // follows killGrace after a stop).
+    QCoro::Task<> awaitCoreExit();
+
     // True while the started core's one connection is open.
     bool isConnected() const;
     QString socketPath() const { return socketPath_; }

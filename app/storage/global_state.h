@@ -7,6 +7,7 @@
 //   std::shared_ptr<rx::Container> c = co_await globalState().initGlobalState(osMajorVersion);
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,10 @@
 #include "platform/package_info.h"
 #include "storage/color_scheme.h"
 #include "storage/setup_state.h"
+
+namespace corvanta::core {
+class CoreController;
+}
 
 namespace corvanta::storage {
 
@@ -78,6 +83,30 @@ public:
     std::shared_ptr<rx::Container> container;  // set by initGlobalState
 
     bool isPreRelease = true;  // pre-release build; initApp makes it false
+    // The start-up's status step may still run; the first run start with
+    // the init flag clears it.
+    bool pendingInitStatus = true;
+
+    // A run start time is set and lies before now.
+    bool hasStarted() const;
+
+    // The run ticker: runs the tasks one after another, then again one
+    // second after the pass ended. A list replaces the tasks; while a pass
+    // runs or its next one is armed nothing more starts. A failing task is
+    // logged and the pass goes on.
+    void startUpdateTasks(std::optional<std::vector<UpdateTask>> next = std::nullopt);
+    // Cancels the armed pass; a pass in progress ends after its current task.
+    void stopUpdateTasks();
+    // A pass is in progress or armed.
+    bool updateTasksRunning() const;
+
+    // The core's listener, then the run time and the ticker. False (and no
+    // run) when the core did not open its listener.
+    QCoro::Task<bool> startProxyRun(std::vector<UpdateTask> runTasks, core::CoreController& core);
+    QCoro::Task<bool> startProxyRun(std::vector<UpdateTask> runTasks);
+    // No run time, no ticker, then the core's listener closed.
+    QCoro::Task<> stopProxyRun(core::CoreController& core);
+    QCoro::Task<> stopProxyRun();
 
     // Set once by initApp; empty until then.
     const std::optional<QString>& buildText() const { return buildText_; }
@@ -99,7 +128,11 @@ public:
     QCoro::Task<std::shared_ptr<rx::Container>> initGlobalState(int osMajorVersion, StartupServices services);
 
 private:
+    QCoro::Task<> runUpdatePass(std::uint64_t generation);
+
     std::optional<platform::PackageInfo> packageInfo_;
+    std::uint64_t tickerGeneration_ = 0;          // a stop starts a new one
+    std::optional<std::uint64_t> passGeneration_;  // of the pass in progress
     std::optional<QString> buildText_;
 };
 

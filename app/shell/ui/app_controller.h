@@ -1,0 +1,186 @@
+#pragma once
+// The application controller: the core's life as the user sees it
+// (connect, initialise, start and stop the run, restart, crashes and core
+// events), the application of profiles, and the user's actions that reach
+// the core. One instance, appController(), attached by the start-up.
+//
+//   appController().attach(navigator, globalState().container);
+//   co_await appController().connectCore();
+//   co_await appController().updateStatus(true);     // start the run
+//   appController().debouncedApplyProfile(true);     // quietly, 600 ms after the last call
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "base/coro.h"
+#include "base/rx.h"
+#include "base/scheduler.h"
+#include "core/enums.h"
+#include "core/profile.h"
+#include "core/reported_records.h"
+#include "core/result.h"
+
+namespace corvanta::core {
+class CoreController;
+}
+namespace corvanta::storage {
+class Preferences;
+}
+
+namespace corvanta::shell {
+
+namespace rx = base::rx;
+
+class SetupHost;
+class ProfileUpdateHost;
+class TunAuthorizationHost;
+
+// What the subscription switch posts to its page: kind 1 success, 2 failure.
+struct SubscriptionNotice {
+    QString text;
+    int kind = 0;
+    bool operator==(const SubscriptionNotice&) const = default;
+};
+
+// What the controller reaches outside the state; each left empty is the
+// process-wide one.
+struct ControllerServices {
+    core::CoreController* core = nullptr;          // coreController()
+    storage::Preferences* preferences = nullptr;   // preferences()
+    std::function<QCoro::Task<>()> exit;           // exitSequence().handleExit()
+    std::function<QCoro::Task<>()> windowClose;    // exitSequence().handleWindowClose()
+    std::function<bool()> isResumed;               // the application is in the foreground
+    // Settles TUN before a setup; the core executable's authorisation.
+    std::function<QCoro::Task<core::Result<bool>>(TunAuthorizationHost& host, bool wanted)> authorizeTun;
+    // One automatic profile update; updateProfile over the controller's host.
+    std::function<QCoro::Task<>(core::Profile profile)> updateProfile;
+};
+
+class AppController {
+public:
+    static constexpr std::int64_t subscriptionProfileId = 999999;
+    // A core that has not connected by then is given up.
+    static constexpr base::Millis connectLimit{30000};
+
+    explicit AppController(ControllerServices services = {});
+    ~AppController();
+    AppController(const AppController&) = delete;
+    AppController& operator=(const AppController&) = delete;
+
+    // The root navigator: transient messages and dialogs open over it.
+    QPointer<QWidget> context;
+    std::shared_ptr<rx::Container> container;
+    bool attached = false;
+
+    // Given once start-up has finished; seeds the proxy change the state
+    // layer repairs selections with.
+    void attach(QWidget* rootNavigator, std::shared_ptr<rx::Container> state);
+
+    core::CoreController& core();
+    SetupHost& setupHost();
+    ProfileUpdateHost& profileUpdateHost();
+    TunAuthorizationHost& tunAuthorizationHost();
+
+    // ---- the core's life ----
+    // Starts the core and waits for it (at least 300 ms, at most
+    // connectLimit); its failure text is shown. A core that cannot start
+    // throws with the status still connecting.
+    QCoro::Task<> connectCore();
+    // A fresh core is initialised; an initialised one gives its groups.
+    QCoro::Task<> initCore();
+    // Once, at the end of start-up: start the run or only apply the profile.
+    QCoro::Task<> initStatus();
+    QCoro::Task<> updateStatus(bool isStart, bool isInit = false);
+    // Waits for the old core to end before starting a new one.
+    QCoro::Task<> restartCore(bool start = false);
+    QCoro::Task<bool> restartCoreIfDisconnected();
+    // Never throws: an error empties the groups.
+    QCoro::Task<> updateGroups();
+    QCoro::Task<> refreshProviders();
+    QCoro::Task<> refreshRunTime();
+    QCoro::Task<> refreshTraffic();
+    // Something accepts a connection on 127.0.0.1:port within 500 ms.
+    QCoro::Task<bool> isPortOccupied(int port);
+    void setDelay(const core::Delay& delay);
+    // checkIpNumProvider + 1: the dashboard looks up the address again.
+    void bumpIpCheck();
+
+    // Core events.
+    QCoro::Task<> handleCoreCrash(QString message);
+    QCoro::Task<> handleProviderLoaded(QString name);
+    void debouncedUpdateDelay(const core::Delay& delay);
+
+    // Debounced entries (the product's tag table).
+    void debouncedUpdateGroups();
+    void debouncedApplyProfile(bool quiet = false, bool force = false);
+    void debouncedChangeProxy(const QString& groupName, const QString& proxyName);
+
+    // ---- profiles ----
+    // Unless forced, only when the setup inputs changed since the last one.
+    // Errors become a transient message; never throws.
+    QCoro::Task<> applyProfile(bool quiet = false, bool force = false, std::function<void()> onSetupSent = {});
+    // The due subscription profiles, one after another; a second call while
+    // one runs joins it.
+    QCoro::Task<> autoUpdateProfiles();
+    // Deletes other copies of the account's subscription (same host and port).
+    void dedupeSubscriptionProfiles();
+    // The file deletions are started, not awaited.
+    QCoro::Task<> deleteProfile(std::int64_t id);
+    // The account's new subscription becomes current and is applied; post
+    // gets the outcome while page lives.
+    QCoro::Task<> switchToSubscriptionProfile(QPointer<QObject> page, core::Profile profile,
+                                              std::function<void(const SubscriptionNotice&)> post);
+
+    // ---- actions ----
+    // The port is taken: the run stops and the user may pick another.
+    QCoro::Task<> resolvePortConflict(int port);
+    // true: download; false or none: not now.
+    QCoro::Task<std::optional<bool>> confirmUpdateOffer(QString notes, QString platformLabel, QString version);
+    void changeMode(core::Mode mode);
+    QCoro::Task<> switchProxy(QString groupName, QString proxyName);
+    // Wipes preferences, database and profile files, reports what failed,
+    // then exits.
+    QCoro::Task<> clearAllData();
+    // Turns the system proxy setting over.
+    void updateNetworkSetting();
+    QCoro::Task<> handleExit();
+    QCoro::Task<> handleWindowClose();
+
+    // ---- lookups ----
+    std::optional<core::Group> getGroupByName(const QString& name) const;
+    std::optional<QString> readSelectedProxyName(const QString& groupName) const;
+    int readProxiesColumns() const;
+    // Stores profile; the current one is applied again, debounced.
+    void updateProfileAndReapply(const core::Profile& profile);
+
+private:
+    class Hosts;
+
+    rx::Container& state() const;
+    storage::Preferences& prefs();
+    void showMessage(const QString& text);
+    bool isResumed() const;
+    std::vector<std::function<QCoro::Task<>()>> runTasks();
+    QCoro::Task<bool> startRun();
+    QCoro::Task<> applyProfileSteps(std::function<void()> onSetupSent);
+    QCoro::Task<> autoUpdatePass();
+    QCoro::Task<> deleteProfileFiles(std::int64_t id);
+    QCoro::Task<QStringList> wipeProfileFiles();
+
+    ControllerServices services_;
+    std::unique_ptr<Hosts> hosts_;
+    base::SingleFlight<void> autoUpdateFlight_;
+};
+
+// The process-wide controller, created on first use.
+AppController& appController();
+
+}  // namespace corvanta::shell

@@ -1,0 +1,185 @@
+// The controller's user actions: the taken port, the update offer, the
+// outbound mode, the proxy of a group, the system proxy switch and the
+// wiping of all local data.
+
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include "base/coro.h"
+#include "base/log.h"
+#include "core/core_controller.h"
+#include "core/file_ops.h"
+#include "core/profile_files.h"
+#include "l10n/localized_messages.h"
+#include "platform/app_paths.h"
+#include "shell/ui/app_controller.h"
+#include "shell/ui/controller_dialogs.h"
+#include "storage/app_database.h"
+#include "storage/config_providers.h"
+#include "storage/database_notifiers.h"
+#include "storage/global_state.h"
+#include "storage/preferences.h"
+#include "storage/profile_operations.h"
+#include "storage/state_notifiers.h"
+#include "widgets/dialogs.h"
+
+namespace corvanta::shell {
+
+QCoro::Task<> AppController::resolvePortConflict(int port)
+{
+    std::shared_ptr<rx::Container> c = container;
+    auto stopping = storage::globalState().stopProxyRun(core());
+    co_await stopping;
+    c->set(storage::runTimeProvider, std::optional<std::int64_t>{});
+    const QPointer<QWidget> where = context;
+    if (!where)
+        co_return;
+    auto asking = showPortDialog(where, port);
+    const std::optional<int> chosen = co_await asking;
+    if (!chosen || *chosen == port)
+        co_return;
+    const int next = *chosen;
+    c->notifier(storage::patchClashConfigProvider).updatePatchClashConfigState([next](core::ClashConfig patch) {
+        patch.mixedPort = next;
+        return patch;
+    });
+    auto starting = updateStatus(true, true);
+    co_await starting;
+}
+
+QCoro::Task<std::optional<bool>> AppController::confirmUpdateOffer(QString notes, QString platformLabel,
+                                                                   QString version)
+{
+    const QPointer<QWidget> where = context;
+    if (!where)
+        co_return std::nullopt;
+    auto asking = showUpdateOfferDialog(where, notes, platformLabel, version);
+    const std::optional<bool> answer = co_await asking;
+    co_return answer;
+}
+
+void AppController::changeMode(core::Mode mode)
+{
+    rx::Container& c = state();
+    c.notifier(storage::patchClashConfigProvider).updatePatchClashConfigState([mode](core::ClashConfig patch) {
+        patch.mode = mode;
+        return patch;
+    });
+    if (mode == core::Mode::global) {
+        storage::replaceCurrentProfile(c, QStringLiteral("GLOBAL"));
+        storage::ensureGlobalProxySelection(c);
+    }
+    bumpIpCheck();
+}
+
+QCoro::Task<> AppController::switchProxy(QString groupName, QString proxyName)
+{
+    std::shared_ptr<rx::Container> c = container;
+    core::ChangeProxyParams params{groupName, proxyName};
+    auto changing = core().changeProxy(std::move(params));
+    co_await changing;
+    if (c->read(storage::appSettingProvider).closeConnections)
+        base::detach(core().closeConnections(), "close connections");
+    else
+        base::detach(core().resetConnections(), "reset connections");
+    bumpIpCheck();
+}
+
+void AppController::updateNetworkSetting()
+{
+    state().notifier(storage::networkSettingProvider).updateNetworkSettingState([](core::NetworkProps props) {
+        props.systemProxy = !props.systemProxy;
+        return props;
+    });
+}
+
+QCoro::Task<QStringList> AppController::wipeProfileFiles()
+{
+    QStringList failures;
+    const QString folder = core::profilesDirectory();
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries << it.next();
+    for (const QString& path : entries) {
+        auto asking = core().deleteFile(path);
+        const std::optional<QString> answer = co_await asking;
+        if (answer && answer->isEmpty())
+            continue;
+        // The core did not answer or refused: the app deletes it itself, but
+        // only inside the profiles folder.
+        const std::optional<QString> inside = core::pathInsideHome(folder, path);
+        if (inside) {
+            auto removing = core::deleteIfExists(*inside, true);
+            co_await removing;
+        }
+        const QFileInfo left(path);
+        if (left.exists() || left.isSymLink())
+            failures << QStringLiteral("not deleted: ") + path;
+    }
+    co_return failures;
+}
+
+QCoro::Task<> AppController::clearAllData()
+{
+    std::shared_ptr<rx::Container> c = container;
+    QStringList failures;
+    auto describe = [](const std::exception& e) { return QString::fromUtf8(e.what()); };
+
+    try {
+        auto clearing = prefs().clearPreferences();
+        co_await clearing;
+    } catch (const std::exception& e) {
+        failures << QStringLiteral("preferences: ") + describe(e);
+    }
+    base::appLog(QStringLiteral("clear preferences"));
+
+    bool closed = false;
+    try {
+        storage::AppDatabase* db = c->read(storage::appDatabaseProvider);
+        auto closing = db->close();
+        co_await closing;
+        closed = true;
+    } catch (const std::exception& e) {
+        failures << QStringLiteral("database: ") + describe(e);
+    }
+    // A database still open keeps its file: deleting it under an open
+    // connection would lose what that connection writes next.
+    if (closed) {
+        const QString path = storage::databasePath();
+        auto removing = core::deleteIfExists(path, true);
+        co_await removing;
+        if (QFileInfo::exists(path))
+            failures << QStringLiteral("not deleted: ") + path;
+    }
+
+    try {
+        auto wiping = wipeProfileFiles();
+        const QStringList left = co_await wiping;
+        failures << left;
+    } catch (const std::exception& e) {
+        failures << QStringLiteral("profiles: ") + describe(e);
+    }
+
+    try {
+        auto clearing = prefs().clearPreferences();
+        co_await clearing;
+    } catch (const std::exception& e) {
+        failures << QStringLiteral("preferences: ") + describe(e);
+    }
+
+    if (!failures.isEmpty()) {
+        base::appLog(QStringLiteral("clear all data: ") + failures.join(QStringLiteral("; ")), base::LogLevel::warning);
+        const QPointer<QWidget> where = context;
+        if (where) {
+            auto telling = widgets::showConfirmDialog(where, l10n::LocalizedMessages().tip(),
+                                                      failures.join(QLatin1Char('\n')));
+            co_await telling;
+        }
+    }
+    // Never go on with half-wiped data.
+    base::detach(handleExit(), "exit");
+}
+
+}  // namespace corvanta::shell
