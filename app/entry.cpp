@@ -3,7 +3,9 @@
 
 #include <QMainWindow>
 
+#include "account/panel_host_resolver.h"
 #include "base/host_bridge.h"
+#include "shell/release_source.h"
 #include "shell/host_method_channel.h"
 #include "shell/start_app.h"
 #include "shell/window_frame.h"
@@ -19,5 +21,13 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
                         &corvanta::widgets::AnimationController::resumeAll};
     corvanta::shell::WindowHeader::setSecondaryColorSource(
         [](const QWidget* w) { return corvanta::widgets::colorSchemeOf(w).secondary; });
+    // The update check's manifest address, DNS look-up and decoding are the
+    // account service's.
+    corvanta::shell::setReleaseAnswers({
+        .configuredUpdateUrl = [] { return corvanta::account::configuredUpdateUrl(); },
+        .lookupTxtRelease = [](corvanta::shell::HttpClient& client,
+                               QString domain) { return corvanta::account::lookupTxtRelease(client, domain); },
+        .decodeReleaseText = [](const QString& text) { return corvanta::account::decodeReleaseText(text); },
+    });
     corvanta::shell::startApplication(window, std::move(hooks));
 }
