@@ -44,6 +44,8 @@ TEST_F(ControllerCoreTest, FreshCoreIsInitialisedAndAnInitialisedOneGivesItsGrou
 TEST_F(ControllerCoreTest, StartStopAndTheRunTicker)
 {
     connect();
+    addProfile(1);
+    ASSERT_TRUE(finish(app->applyProfile(false, true)));
     // Before start-up finished: nothing starts.
     state->set(storage::initProvider, false);
     ASSERT_TRUE(finish(app->updateStatus(true)));
@@ -79,9 +81,13 @@ TEST_F(ControllerCoreTest, StartStopAndTheRunTicker)
 
 TEST_F(ControllerCoreTest, StartWhileDisconnectedRestartsAndStartsThroughTheInitPath)
 {
+    connect();
+    addProfile(1);
+    runTask(service->killCoreProcess(true));
     ASSERT_TRUE(finish(app->updateStatus(true)));
     EXPECT_EQ(state->read(storage::coreStatusProvider), CoreStatus::connected);
     EXPECT_FALSE(globalState().pendingInitStatus);
+    EXPECT_EQ(recordsOf("start").size(), 2u);
     EXPECT_EQ(requestsFor("setupConfig").size(), 1u);
     ASSERT_TRUE(until([&] { return running(); }));
     EXPECT_EQ(requestsFor("startListener").size(), 1u);
@@ -148,6 +154,7 @@ TEST_F(ControllerCoreTest, ABurstOfCoreEventsReloadsTheGroupsOnce)
 TEST_F(ControllerCoreTest, ATakenPortOpensTheDialogAndANewPortStartsAgain)
 {
     connect();
+    addProfile(1);
     QTcpServer taken;
     ASSERT_TRUE(taken.listen(QHostAddress::LocalHost, 0));
     const int port = taken.serverPort();
@@ -198,7 +205,10 @@ TEST_F(ControllerCoreTest, PortProbe)
 TEST_F(ControllerCoreTest, RestartKeepsTheRunTimeAndWaitsForACoreThatIgnoresSigterm)
 {
     useScenario({{"ignoreSigterm", true}});
+    useMixedPort(freePort());  // the probe must see the old core's listener, were it left
     connect();
+    addProfile(1);
+    ASSERT_TRUE(finish(app->applyProfile(false, true)));
     ASSERT_TRUE(finish(app->updateStatus(true)));
     ASSERT_TRUE(running());
     const QDateTime started = *globalState().startTime;

@@ -4,6 +4,7 @@
 // a state container of its own (a temporary database, preferences in
 // memory).
 
+#include <iostream>
 #include <memory>
 #include <optional>
 
@@ -109,7 +110,8 @@ protected:
         makeService();
         db = std::make_unique<storage::AppDatabase>(dir.filePath(QStringLiteral("home/database.sqlite")));
         core::Config config;
-        config.patchClashConfig.mixedPort = freePort();
+        // The core picks a free port: parallel tests never share one.
+        config.patchClashConfig.mixedPort = 0;
         std::vector<base::rx::Override> seeds = storage::buildConfigOverrides(config);
         seeds.push_back(base::rx::seed(storage::appDatabaseProvider, db.get()));
         seeds.push_back(base::rx::seed(storage::versionProvider, 14));
@@ -164,6 +166,10 @@ protected:
 
     void TearDown() override
     {
+        if (HasFailure()) {
+            for (const auto& [level, line] : logs)
+                std::cerr << "log: " << line.toStdString() << '\n';
+        }
         dispatcher.removeListener(coreEvents.get());
         storage::globalState().stopUpdateTasks();
         storage::globalState().container.reset();
@@ -183,29 +189,39 @@ protected:
         widgets::AnimationController::setJumpToEnd(false);
     }
 
-    // Runs until done, the virtual clock moving a step after each slice of
-    // real time the processes and sockets get (10 ms a 100 ms step: the core
-    // answers well within the virtual limits).
-    bool settle(const std::shared_ptr<TaskRun>& run, base::Millis step = 100ms, int steps = 1200)
+    // A started core has not connected yet.
+    bool coreConnecting() const { return service->coreProcessId() && !service->isConnected(); }
+
+    // One step: real time for the core and the sockets (more while a core
+    // is connecting or a request waits for its answer), then the clock
+    // moves on by step. The core's answers take a millisecond or two; the
+    // virtual limits are seconds, which this keeps far out of reach.
+    template <typename Pred>
+    void step(Pred pred, base::Millis by)
     {
-        for (int i = 0; i < steps && !run->done; ++i) {
-            processEventsUntil([&] { return run->done; }, 10ms);
-            if (!run->done)
-                clock.advance(step);
-        }
+        processEventsUntil([&] { return pred() || !coreConnecting(); }, 500ms);
+        const std::size_t waiting = service->pendingRequestCount();
+        processEventsUntil([&] { return pred() || service->pendingRequestCount() < waiting; },
+                           waiting ? 50ms : 5ms);
+        if (!pred())
+            clock.advance(by);
+    }
+
+    // Runs until done, moving the virtual clock on while the core is idle.
+    bool settle(const std::shared_ptr<TaskRun>& run, base::Millis by = 100ms, int steps = 1200)
+    {
+        for (int i = 0; i < steps && !run->done; ++i)
+            step([&] { return run->done; }, by);
         if (run->error)
             std::rethrow_exception(run->error);
         return run->done;
     }
     // The same for a condition.
     template <typename Pred>
-    bool advanceUntil(Pred pred, base::Millis step = 100ms, int steps = 600)
+    bool advanceUntil(Pred pred, base::Millis by = 100ms, int steps = 600)
     {
-        for (int i = 0; i < steps && !pred(); ++i) {
-            processEventsUntil(pred, 10ms);
-            if (!pred())
-                clock.advance(step);
-        }
+        for (int i = 0; i < steps && !pred(); ++i)
+            this->step(pred, by);
         return pred();
     }
     bool finish(QCoro::Task<> task, base::Millis step = 100ms) { return settle(go(std::move(task)), step); }
@@ -248,6 +264,14 @@ protected:
         for (const auto& m : host->waiting())
             texts << m.text;
         return texts + gone;
+    }
+
+    void useMixedPort(int port)
+    {
+        state->notifier(storage::patchClashConfigProvider).updatePatchClashConfigState([port](core::ClashConfig p) {
+            p.mixedPort = port;
+            return p;
+        });
     }
 
     bool running() const { return storage::globalState().startTime.has_value(); }

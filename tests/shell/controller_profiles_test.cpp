@@ -146,6 +146,7 @@ TEST_F(ControllerProfilesTest, DeletingProfiles)
     connect();
     addProfile(1);
     addProfile(2, false);
+    ASSERT_TRUE(finish(app->applyProfile(false, true)));
     ASSERT_TRUE(finish(app->updateStatus(true)));
     ASSERT_TRUE(running());
     shell::debouncer().cancel(core::FunctionTag::applyProfile);
