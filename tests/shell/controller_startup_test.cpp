@@ -99,6 +99,7 @@ TEST_F(ControllerStartupTest, AutoRunStartsTheRunAndSilentLaunchKeepsTheWindowHi
         a.silentLaunch = true;
         return a;
     });
+    useMixedPort(freePort());  // probed below
     mountWrappers();
     startUp();
 
