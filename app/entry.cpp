@@ -8,6 +8,7 @@
 #include "base/host_bridge.h"
 #include "platform/window_manager.h"
 #include "shell/host_method_channel.h"
+#include "shell/release_source.h"
 #include "shell/start_app.h"
 #include "shell/ui/application.h"
 #include "shell/ui/page_registry.h"
@@ -42,5 +43,13 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     hooks.mountApplication = mountApplication;
     corvanta::shell::WindowHeader::setSecondaryColorSource(
         [](const QWidget* w) { return corvanta::widgets::colorSchemeOf(w).secondary; });
+    // The update check's manifest address, DNS look-up and decoding are the
+    // account service's.
+    corvanta::shell::setReleaseAnswers({
+        .configuredUpdateUrl = [] { return corvanta::account::configuredUpdateUrl(); },
+        .lookupTxtRelease = [](corvanta::shell::HttpClient& client,
+                               QString domain) { return corvanta::account::lookupTxtRelease(client, domain); },
+        .decodeReleaseText = [](const QString& text) { return corvanta::account::decodeReleaseText(text); },
+    });
     corvanta::shell::startApplication(window, std::move(hooks));
 }

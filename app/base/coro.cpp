@@ -1,9 +1,33 @@
 #include "base/coro.h"
+#include "base/escaped_errors.h"
 
-namespace corvanta::base::detail {
+namespace corvanta::base {
+
+namespace {
+EscapedErrorReporter& escapedReporter()
+{
+    static EscapedErrorReporter reporter;
+    return reporter;
+}
+}  // namespace
+
+void setEscapedErrorReporter(EscapedErrorReporter reporter)
+{
+    escapedReporter() = std::move(reporter);
+}
+
+namespace detail {
 
 void logEscaped(const std::string& label, std::exception_ptr error)
 {
+    if (const EscapedErrorReporter& reporter = escapedReporter()) {
+        try {
+            reporter(label, error);
+            return;
+        } catch (...) {
+            // A reporter that fails falls back to the plain line.
+        }
+    }
     QString what;
     try {
         std::rethrow_exception(error);
@@ -16,4 +40,5 @@ void logEscaped(const std::string& label, std::exception_ptr error)
     appLog(prefix + what, LogLevel::error);
 }
 
-}  // namespace corvanta::base::detail
+}  // namespace detail
+}  // namespace corvanta::base

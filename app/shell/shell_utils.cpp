@@ -79,4 +79,46 @@ const QMarginsF& cardInsets(double textScale)
     return insets;
 }
 
+namespace {
+bool isPreferredInterface(const QString& name)
+{
+    const QString n = name.toLower();
+    return n.contains(QLatin1String("wlan")) || n.contains(QLatin1String("wi-fi")) || n == QLatin1String("en0") ||
+           n == QLatin1String("eth0");
+}
+
+bool isIPv4(const QHostAddress& a)
+{
+    return a.protocol() == QAbstractSocket::IPv4Protocol;
+}
+
+bool hasIPv4(const platform::InterfaceEntry& e)
+{
+    return std::any_of(e.addresses.begin(), e.addresses.end(), isIPv4);
+}
+}  // namespace
+
+QString pickLocalIpAddress(std::vector<platform::InterfaceEntry> interfaces)
+{
+    std::stable_sort(interfaces.begin(), interfaces.end(),
+                     [](const platform::InterfaceEntry& a, const platform::InterfaceEntry& b) {
+                         const bool pa = isPreferredInterface(a.name), pb = isPreferredInterface(b.name);
+                         if (pa != pb)
+                             return pa;
+                         return hasIPv4(a) && !hasIPv4(b);
+                     });
+    for (platform::InterfaceEntry& e : interfaces) {
+        if (e.addresses.empty())
+            continue;
+        std::stable_partition(e.addresses.begin(), e.addresses.end(), isIPv4);
+        return e.addresses.front().toString();
+    }
+    return {};
+}
+
+QString getLocalIpAddress(const platform::NetworkInterfaces& interfaces)
+{
+    return pickLocalIpAddress(interfaces.list());
+}
+
 }  // namespace corvanta::shell

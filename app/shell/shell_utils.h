@@ -8,6 +8,10 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <vector>
+
+#include "platform/network_interfaces.h"
+
 namespace corvanta::shell {
 
 // "export all_proxy=http://127.0.0.1:<port>".
@@ -36,5 +40,13 @@ QMarginsF cardInsetsFor(double textScale);
 // then and kept for the life of the process.
 const QMarginsF& contentInsets(double textScale);
 const QMarginsF& cardInsets(double textScale);
+
+// The address the dashboard shows for this machine: the first interface with
+// an address, preferred ones first (a name containing "wlan" or "wi-fi", or
+// en0, eth0), then those with IPv4; its first IPv4 address, else its first.
+// Empty without any. Equal interfaces keep the listing's order.
+QString pickLocalIpAddress(std::vector<platform::InterfaceEntry> interfaces);
+// pickLocalIpAddress over the machine's listing; a listing failure throws.
+QString getLocalIpAddress(const platform::NetworkInterfaces& interfaces = platform::networkInterfaces());
 
 }  // namespace corvanta::shell

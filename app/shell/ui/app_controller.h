@@ -21,12 +21,15 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/coro.h"
+#include "base/json.h"
 #include "base/rx.h"
 #include "base/scheduler.h"
 #include "core/enums.h"
 #include "core/profile.h"
 #include "core/reported_records.h"
 #include "core/result.h"
+#include "platform/connectivity.h"
+#include "widgets/value_notifier.h"
 
 namespace corvanta::core {
 class CoreController;
@@ -62,6 +65,8 @@ struct ControllerServices {
     std::function<QCoro::Task<core::Result<bool>>(TunAuthorizationHost& host, bool wanted)> authorizeTun;
     // One automatic profile update; updateProfile over the controller's host.
     std::function<QCoro::Task<>(core::Profile profile)> updateProfile;
+    // The update check's offer; the release manifest of the real source.
+    std::function<QCoro::Task<std::optional<base::Json>>()> fetchUpdateOffer;
 };
 
 class AppController {
@@ -83,6 +88,52 @@ public:
     // Given once start-up has finished; seeds the proxy change the state
     // layer repairs selections with.
     void attach(QWidget* rootNavigator, std::shared_ptr<rx::Container> state);
+
+    // ---- start-up ----
+    // After the first frame: stores the navigator and the container (each
+    // once: a second call throws std::logic_error), runs initAppController,
+    // and only when it succeeded counts as attached and stores the log's
+    // lines in the logs state.
+    QCoro::Task<> attachAppController(QWidget* rootNavigator, std::shared_ptr<rx::Container> state);
+    // Error logger, cached account data, global User-Agent, token, the
+    // housekeeping, the window, the preferences check, the core; then
+    // initProvider. Errors of the preferences check and the core end it.
+    QCoro::Task<> initAppController();
+    // A preferences store that could not be opened: the cache dialog, the
+    // store's file deleted only when confirmed, then the exit either way
+    // (throws ProcessEnding when the exit returns).
+    QCoro::Task<> checkPreferencesHealth();
+    // The stored panel token into the panel client; nothing until the
+    // composition root sets it.
+    using StartupStep = std::function<QCoro::Task<>()>;
+    void setReadStoredAuthToken(StartupStep step) { readStoredAuthToken_ = std::move(step); }
+
+    // ---- update check ----
+    // At start-up, when autoCheckUpdate is on.
+    QCoro::Task<> checkForUpdates();
+    // The offer (none: "already the latest" when handleError) in the update
+    // dialog; a confirmed https address is opened.
+    QCoro::Task<> showUpdateDialog(std::optional<base::Json> offer, bool handleError = false);
+    widgets::ValueNotifier<bool> hasNewVersion{false};
+    std::optional<base::Json> latestUpdateOffer() const { return latestOffer_; }
+
+    // ---- reactions to the state ----
+    // Another profile: latency results, logs and requests forgotten, the
+    // profile applied with force. Nothing before start-up finished.
+    void handleProfileChange();
+    // applyCoreSettings under the updateConfig tag (600 ms), errors shown.
+    void debouncedUpdateConfig();
+    // The running core gets the changed settings, TUN settled first; the
+    // core's error text is thrown.
+    QCoro::Task<> applyCoreSettings();
+    // The local address again; the public one too unless a VPN came or
+    // went. Returns whether results hold a VPN (the caller's new flag).
+    QCoro::Task<bool> handleConnectivityChange(platform::ConnectivityKinds results, bool lastConnectivityHadVpn);
+    // None, 300 ms, then the machine's address.
+    QCoro::Task<> updateLocalIp();
+    // bumpIpCheck unless the address check is loading.
+    void checkIpIfIdle();
+    storage::Preferences& preferences() { return prefs(); }
 
     core::CoreController& core();
     SetupHost& setupHost();
@@ -175,8 +226,14 @@ private:
     QCoro::Task<> deleteProfileFiles(std::int64_t id);
     QCoro::Task<QStringList> wipeProfileFiles();
 
+    void setContext(QWidget* rootNavigator, std::shared_ptr<rx::Container> state);
+    QCoro::Task<std::optional<base::Json>> fetchUpdateOffer();
+
     ControllerServices services_;
     std::unique_ptr<Hosts> hosts_;
+    StartupStep readStoredAuthToken_;
+    std::optional<base::Json> latestOffer_;
+    bool contextSet_ = false;
     base::SingleFlight<void> autoUpdateFlight_;
 };
 

@@ -63,14 +63,22 @@ AppController::AppController(ControllerServices services)
 
 AppController::~AppController() = default;
 
-void AppController::attach(QWidget* rootNavigator, std::shared_ptr<rx::Container> stateContainer)
+void AppController::setContext(QWidget* rootNavigator, std::shared_ptr<rx::Container> stateContainer)
 {
+    if (contextSet_)
+        throw std::logic_error("the application controller is attached once");
+    contextSet_ = true;
     context = rootNavigator;
     container = std::move(stateContainer);
     container->set(storage::debouncedChangeProxyProvider,
                    storage::ChangeProxy([this](const QString& group, const QString& proxy) {
                        debouncedChangeProxy(group, proxy);
                    }));
+}
+
+void AppController::attach(QWidget* rootNavigator, std::shared_ptr<rx::Container> stateContainer)
+{
+    setContext(rootNavigator, std::move(stateContainer));
     attached = true;
 }
 

@@ -1,17 +1,37 @@
 #include "shell/ui/shell_startup.h"
 
+#include "shell/ui/app_controller.h"
+#include "shell/ui/app_state_manager.h"
+#include "shell/ui/connectivity_manager.h"
+#include "shell/ui/core_manager.h"
+#include "shell/ui/proxy_manager_widget.h"
+
 namespace corvanta::shell {
 
-// Until the controller's start-up lands: nothing starts, every wrapper is
-// its child.
-QCoro::Task<> attachAppController(QWidget*, std::shared_ptr<base::rx::Container>)
+QCoro::Task<> attachAppController(QWidget* context, std::shared_ptr<base::rx::Container> container)
 {
-    co_return;
+    auto attaching = appController().attachAppController(context, std::move(container));
+    co_await attaching;
 }
 
-QWidget* wrapAppStateManager(base::rx::Container&, QWidget* child) { return child; }
-QWidget* wrapProxyManager(base::rx::Container&, QWidget* child) { return child; }
-QWidget* wrapCoreManager(base::rx::Container&, QWidget* child) { return child; }
-QWidget* wrapConnectivity(base::rx::Container&, QWidget* child) { return child; }
+QWidget* wrapAppStateManager(base::rx::Container& container, QWidget* child)
+{
+    return new AppStateManager(container, child, AppStateManager::defaultServices());
+}
+
+QWidget* wrapProxyManager(base::rx::Container& container, QWidget* child)
+{
+    return new ProxyManagerWidget(container, child, ProxyManagerWidget::defaultServices());
+}
+
+QWidget* wrapCoreManager(base::rx::Container& container, QWidget* child)
+{
+    return new CoreManager(container, child, CoreManager::defaultServices());
+}
+
+QWidget* wrapConnectivity(base::rx::Container&, QWidget* child)
+{
+    return new ConnectivityManager(child, ConnectivityManager::defaultServices());
+}
 
 }  // namespace corvanta::shell
