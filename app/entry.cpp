@@ -4,12 +4,15 @@
 #include <QMainWindow>
 
 #include "account/login_page.h"
+#include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
 #include "base/host_bridge.h"
+#include "platform/file_picker.h"
 #include "platform/window_manager.h"
 #include "shell/host_method_channel.h"
 #include "shell/release_source.h"
 #include "shell/start_app.h"
+#include "shell/ui/app_controller.h"
 #include "shell/ui/application.h"
 #include "shell/ui/page_registry.h"
 #include "shell/window_frame.h"
@@ -35,6 +38,8 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
                                                                        corvanta::base::HostBridge* bridge)
 {
     corvanta::shell::installHostBridge(bridge);
+    // File dialogs open over the window.
+    corvanta::platform::systemFilePicker().setParent(window);
     corvanta::views::registerViewPages();
     corvanta::account::registerAccountPages();
     corvanta::shell::StartupHooks hooks;
@@ -51,5 +56,8 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
                                QString domain) { return corvanta::account::lookupTxtRelease(client, domain); },
         .decodeReleaseText = [](const QString& text) { return corvanta::account::decodeReleaseText(text); },
     });
+    // The stored panel token, read during the controller's start-up.
+    corvanta::shell::appController().setReadStoredAuthToken(
+        [] { return corvanta::account::initPanelApiService().readStoredAuthToken(); });
     corvanta::shell::startApplication(window, std::move(hooks));
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QSizeF>
 #include <QString>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -134,6 +135,13 @@ public:
     // bumpIpCheck unless the address check is loading.
     void checkIpIfIdle();
     storage::Preferences& preferences() { return prefs(); }
+
+    // ---- window and navigation ----
+    // The tray's menu and title from the state (nothing without a tray).
+    QCoro::Task<> updateTray();
+    void switchToPage(core::PageLabel label);
+    // Stored in the state after the frame, not during the layout.
+    void updateViewSize(QSizeF size);
 
     core::CoreController& core();
     SetupHost& setupHost();

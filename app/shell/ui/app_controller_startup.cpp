@@ -32,6 +32,7 @@
 #include "shell/tray_service.h"
 #include "shell/ui/app_controller.h"
 #include "shell/ui/controller_hosts.h"
+#include "shell/ui/navigation_shell.h"
 #include "shell/ui/safe_run.h"
 #include "shell/update_check.h"
 #include "shell/window_service.h"
@@ -69,13 +70,15 @@ QtMessageHandler previousHandler = nullptr;
 
 void frameworkMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+    // Qt's warnings are advice ("This plugin does not support raise()"); only
+    // its critical and fatal messages are errors worth a trace.
+    if (type == QtCriticalMsg || type == QtFatalMsg)
         reportFrameworkError(message, base::formatStackTrace(base::captureStackTrace(1)));
     if (previousHandler)
         previousHandler(type, context, message);
 }
 
-// Once per process: Qt's warnings and the errors that escape detached tasks.
+// Once per process: Qt's errors and the errors that escape detached tasks.
 void installFrameworkErrorLogger()
 {
     static std::atomic<bool> installed{false};
@@ -346,7 +349,11 @@ QCoro::Task<bool> AppController::handleConnectivityChange(platform::Connectivity
 
 QCoro::Task<> AppController::updateLocalIp()
 {
-    std::shared_ptr<rx::Container> c = container;
+    // The first connectivity report comes with the root, before the
+    // controller is attached: it goes to the process's state then.
+    std::shared_ptr<rx::Container> c = container ? container : storage::globalState().container;
+    if (!c)
+        co_return;
     c->set(storage::localIpProvider, std::optional<QString>{});
     auto settling = base::sleepFor(localIpSettle);
     co_await settling;
@@ -359,6 +366,27 @@ void AppController::checkIpIfIdle()
     if (!container || container->read(storage::networkDetectionProvider).isLoading)
         return;
     bumpIpCheck();
+}
+
+QCoro::Task<> AppController::updateTray()
+{
+    std::shared_ptr<rx::Container> c = container;
+    if (!c)
+        co_return;
+    auto task = shell::updateTray(*c);
+    co_await task;
+}
+
+void AppController::switchToPage(core::PageLabel label)
+{
+    if (container)
+        shell::switchToPage(*container, label);
+}
+
+void AppController::updateViewSize(QSizeF size)
+{
+    if (container)
+        shell::updateViewSize(*container, size);
 }
 
 }  // namespace corvanta::shell

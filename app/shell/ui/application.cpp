@@ -17,6 +17,7 @@
 #include "shell/exit_sequence.h"
 #include "shell/pre_release_banner.h"
 #include "shell/tray_manager_widget.h"
+#include "shell/ui/app_controller.h"
 #include "shell/ui/message_host.h"
 #include "shell/ui/navigation_shell.h"
 #include "shell/ui/page_registry.h"
@@ -46,7 +47,7 @@ ApplicationServices withDefaults(ApplicationServices s)
     if (!s.attachController)
         s.attachController = attachAppController;
     if (!s.autoUpdateProfiles)
-        s.autoUpdateProfiles = []() -> QCoro::Task<> { co_return; };  // the controller's, once it has one
+        s.autoUpdateProfiles = [] { return appController().autoUpdateProfiles(); };
     if (!s.ensureApiConfigured)
         s.ensureApiConfigured = [] { return shell::ensureApiConfigured(); };
     if (!s.endProcess)
