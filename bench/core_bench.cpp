@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "bench_main.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "event_loop.h"
@@ -164,10 +165,5 @@ BENCHMARK(BM_GetProxies5MB)->Unit(benchmark::kMillisecond)->UseRealTime()->Itera
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    corvanta::base::setConsoleLogging(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return corvanta::bench::runBenchmarks(argc, argv, corvanta::bench::BenchApp::core);
 }

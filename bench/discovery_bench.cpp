@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
 #include "account/panel_host_resolver.h"
 #include "base/json.h"
 #include "base/log.h"
@@ -57,10 +58,5 @@ BENCHMARK(BM_DiscoverFifthOfTenHosts)->Unit(benchmark::kMillisecond)->UseManualT
 
 int main(int argc, char** argv)
 {
-    corvanta::base::setConsoleLogging(false);
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return corvanta::bench::runBenchmarks(argc, argv, corvanta::bench::BenchApp::core);
 }

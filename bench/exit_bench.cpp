@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "bench_main.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "core/core_service.h"
@@ -87,10 +88,5 @@ BENCHMARK(BM_NormalExit)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    corvanta::base::setConsoleLogging(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return corvanta::bench::runBenchmarks(argc, argv, corvanta::bench::BenchApp::core);
 }

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
 #include "account/auth_page_frame.h"
 #include "account/login_page.h"
 #include "account/panel_api_service.h"
@@ -121,11 +122,5 @@ BENCHMARK(BM_LoginResizeFrames)->Unit(benchmark::kMillisecond)->Iterations(120);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return corvanta::bench::runBenchmarks(argc, argv, corvanta::bench::BenchApp::widgets);
 }

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
 #include "account/panel_api_service.h"
 #include "account/records/commerce_records.h"
 #include "account/records/support_records.h"
@@ -171,10 +172,5 @@ BENCHMARK(BM_ReadKnowledgeList)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    corvanta::base::setConsoleLogging(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return corvanta::bench::runBenchmarks(argc, argv, corvanta::bench::BenchApp::core);
 }

@@ -2,6 +2,7 @@
 // a capped list written at a high rate with one listener, and the 20-node
 // chain a view update may sit behind.
 
+#include "bench_main.h"
 #include "base/fixed_list.h"
 #include "base/rx.h"
 
@@ -93,9 +94,5 @@ BENCHMARK(cappedListWrites);
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return corvanta::bench::runBenchmarks(argc, argv, corvanta::bench::BenchApp::core);
 }

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include "bench_main.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/worker.h"
@@ -231,10 +232,5 @@ BENCHMARK(BM_SetupCoreConfig)->Unit(benchmark::kMillisecond)->UseRealTime()->Ite
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    corvanta::base::setConsoleLogging(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return corvanta::bench::runBenchmarks(argc, argv, corvanta::bench::BenchApp::core);
 }

@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
+#include "bench_main.h"
 #include "base/log.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
@@ -102,12 +103,5 @@ BENCHMARK(BM_AttachToInitProvider)->Unit(benchmark::kMillisecond)->UseManualTime
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    corvanta::base::setConsoleLogging(false);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return corvanta::bench::runBenchmarks(argc, argv, corvanta::bench::BenchApp::widgets);
 }

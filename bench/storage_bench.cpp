@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 
+#include "bench_main.h"
 #include "platform/preferences_store.h"
 #include "storage/app_database.h"
 #include "storage/daos.h"
@@ -127,9 +128,5 @@ BENCHMARK(BM_PreferencesChange)->Arg(16)->Arg(256)->Unit(benchmark::kMicrosecond
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return corvanta::bench::runBenchmarks(argc, argv, corvanta::bench::BenchApp::core);
 }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <benchmark/benchmark.h>
 
+#include "bench_main.h"
 #include "event_loop.h"
 #include "core/logs_state.h"
 #include "storage/state_notifiers.h"
@@ -94,11 +95,5 @@ BENCHMARK(BM_ExportTextOfTenThousandWithoutStall)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return corvanta::bench::runBenchmarks(argc, argv, corvanta::bench::BenchApp::widgets);
 }

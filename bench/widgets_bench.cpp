@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "bench_main.h"
 #include "shell/ui/application.h"
 #include "shell/ui/navigation_shell.h"
 #include "storage/config_providers.h"
@@ -265,11 +266,5 @@ BENCHMARK(BM_RootResizeAcrossLayoutClasses)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return corvanta::bench::runBenchmarks(argc, argv, corvanta::bench::BenchApp::widgets);
 }
