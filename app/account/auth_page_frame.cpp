@@ -25,6 +25,7 @@ const QString productName = QStringLiteral("Corvanta");
 constexpr int cardRadius = 18;
 constexpr int cardMaxWidth = 400;
 constexpr int panelMaxWidth = 420;
+constexpr int narrowMargin = 20;
 
 // A card of radius 18 with elevation 10 (its shadow is drawn by the column).
 class AuthCard : public QWidget {
@@ -294,7 +295,7 @@ AuthPageFrame::AuthPageFrame(QWidget* parent)
     card_ = new AuthCard;
     narrowColumn_ = new NarrowColumn(card_, nullptr);
     auto* column = new QVBoxLayout(narrowColumn_);
-    column->setContentsMargins(20, 20, 20, 20);
+    column->setContentsMargins(narrowMargin, narrowMargin, narrowMargin, narrowMargin);
     column->setSpacing(0);
     column->addStretch(1);
     narrowBrand_ = brandLabel(Theme::of(this).text.headlineLarge, 2, true, narrowColumn_);
@@ -303,7 +304,13 @@ AuthPageFrame::AuthPageFrame(QWidget* parent)
     card_->setParent(narrowColumn_);
     cardLayout_ = new QVBoxLayout(card_);
     cardLayout_->setContentsMargins(16, 16, 16, 16);
-    column->addWidget(card_, 0, Qt::AlignHCenter);
+    // Centred by stretches rather than by alignment, so the column asks the
+    // card's wrapped texts for their height at the card's own width.
+    auto* cardRow = new QHBoxLayout;
+    cardRow->addStretch(1);
+    cardRow->addWidget(card_);
+    cardRow->addStretch(1);
+    column->addLayout(cardRow);
     column->addSpacing(20);
     narrowFooterSlot_ = new QWidget(narrowColumn_);
     new QVBoxLayout(narrowFooterSlot_);
@@ -343,6 +350,18 @@ void AuthPageFrame::setFooter(QWidget* footer)
     applyLayout(true);
 }
 
+void AuthPageFrame::setNarrowClearance(int top, int bottom)
+{
+    if (top == narrowTop_ && bottom == narrowBottom_)
+        return;
+    narrowTop_ = top;
+    narrowBottom_ = bottom;
+    // The clearance already leaves air on its side.
+    narrowColumn_->layout()->setContentsMargins(narrowMargin, top > 0 ? 0 : narrowMargin, narrowMargin,
+                                                bottom > 0 ? 0 : narrowMargin);
+    placeWide();
+}
+
 void AuthPageFrame::applyLayout(bool force)
 {
     const bool wide = isWideAuthLayout(width());
@@ -377,8 +396,7 @@ void AuthPageFrame::applyLayout(bool force)
 
 void AuthPageFrame::placeWide()
 {
-    const QRect all = rect();
-    narrowScroll_->setGeometry(all);
+    narrowScroll_->setGeometry(rect().adjusted(0, narrowTop_, 0, -narrowBottom_));
     card_->setFixedWidth(std::min(cardMaxWidth, static_cast<int>(width() * 0.9)) );
     const int left = width() * 2 / 5;
     const QSize brand = brandBlock_->sizeHint();

@@ -117,6 +117,10 @@ public:
     void setContent(QWidget* content);
     // The footer row (under the card, or at the bottom of the picture); taken over.
     void setFooter(QWidget* footer);
+    // Room kept clear above and below the narrow column for the controls the
+    // page lays over the frame (its corner buttons, its status area); the
+    // column scrolls between them instead of running under them.
+    void setNarrowClearance(int top, int bottom);
     bool isWide() const { return wide_; }
     CoverPicture& picture() { return picture_; }
 
@@ -133,6 +137,8 @@ private:
 
     bool wide_ = false;
     bool laidOut_ = false;
+    int narrowTop_ = 0;
+    int narrowBottom_ = 0;
     CoverPicture picture_;
     QWidget* content_ = nullptr;
     QWidget* footer_ = nullptr;

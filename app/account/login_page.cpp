@@ -52,6 +52,14 @@ const QStringList supportedLocales = {QStringLiteral("en"),    QStringLiteral("j
                                       QStringLiteral("ru"),    QStringLiteral("vi"),    QStringLiteral("zh_CN"),
                                       QStringLiteral("zh_TW")};
 
+// The glass boxes carry this much shadow room around their fill.
+constexpr int glassShadowRoom = 6;
+// The corner buttons and the retry area sit this far in from the right edge
+// and from the top and bottom; the narrow column keeps the clearance from them.
+constexpr int overlayInsetX = 44;
+constexpr int overlayInsetY = 16;
+constexpr int overlayClearance = 8;
+
 // A rounded box of white at 20 % with a soft shadow around one control.
 class GlassBox : public QWidget {
 public:
@@ -59,7 +67,7 @@ public:
         : QWidget(parent), fill_(fill)
     {
         auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(margin, margin, margin, margin);
+        layout->setContentsMargins(glassShadowRoom, glassShadowRoom, glassShadowRoom, glassShadowRoom);
         layout->addWidget(child);
     }
     void setFill(QColor fill)
@@ -73,7 +81,8 @@ protected:
     {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(margin - 2, margin - 2, 2 - margin, 2 - margin);
+        const int inset = glassShadowRoom - 2;
+        const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
         widgets::paintShadow(p, box.translated(0, 2), 12, 4, withAlpha(Qt::black, 0.1));
         QPainterPath path;
         path.addRoundedRect(box, 12, 12);
@@ -81,7 +90,6 @@ protected:
     }
 
 private:
-    static constexpr int margin = 6;
     QColor fill_;
 };
 
@@ -391,6 +399,7 @@ void LoginPage::buildCorner()
 
     retryArea_ = new QWidget(this);
     auto* col = new QVBoxLayout(retryArea_);
+    retryLayout_ = col;
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
     pillText_ = textLabel(retryArea_);
@@ -427,18 +436,19 @@ void LoginPage::restyle(bool wide)
     // The narrow form floats the texts as the fields' labels instead.
     email_->setLabel(wide ? QString() : m.email());
     password_->setLabel(wide ? QString() : m.password());
-    for (QLabel* label : {emailLabel_, passwordLabel_}) {
-        QFont f = t.text.titleMedium.font();
-        f.setPixelSize(16);
-        f.setWeight(QFont::Medium);
-        label->setFont(f);
-    }
+    for (QLabel* label : {emailLabel_, passwordLabel_})
+        setLabelStyle(label, t.text.titleMedium, t.colors.onSurface);
     for (auto* box : {remember_, autoLogin_}) {
         widgets::CheckBoxStyle style;
         style.labelColor = t.dark() ? QColor(0xBD, 0xBD, 0xBD) : QColor(0x42, 0x42, 0x42);
         box->setCheckBoxStyle(style);
     }
     static_cast<GlassBox*>(retryBox_)->setFill(withAlpha(t.colors.primary, 0.8));
+    // Narrow, the pill goes beside the button so the column keeps more height.
+    retryLayout_->setDirection(wide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    const Qt::Alignment retryAlign = wide ? Qt::AlignRight : Qt::AlignVCenter;
+    retryLayout_->setAlignment(pill_, retryAlign);
+    retryLayout_->setAlignment(retryBox_, retryAlign);
     placeOverlays();
 }
 
@@ -512,15 +522,19 @@ void LoginPage::placeOverlays()
     frame_->setGeometry(rect());
     corner_->layout()->activate();
     corner_->adjustSize();
-    // The boxes carry 6 of shadow room around their 12-radius fill.
-    corner_->move(width() - 44 - corner_->width() + 6, 16 - 6);
+    corner_->move(width() - overlayInsetX - corner_->width() + glassShadowRoom, overlayInsetY - glassShadowRoom);
     corner_->raise();
     pill_->layout()->activate();
     pill_->adjustSize();
     retryArea_->layout()->activate();
     retryArea_->adjustSize();
-    retryArea_->move(width() - 44 - retryArea_->width() + 6, height() - 16 - retryArea_->height() + 6);
+    retryArea_->move(width() - overlayInsetX - retryArea_->width() + glassShadowRoom,
+                     height() - overlayInsetY - retryArea_->height() + glassShadowRoom);
     retryArea_->raise();
+    // The narrow card is as wide as the window, so it keeps clear of both.
+    const int top = corner_->geometry().bottom() + 1 + overlayClearance;
+    const int bottom = retryArea_->isHidden() ? 0 : height() - retryArea_->y() + overlayClearance;
+    frame_->setNarrowClearance(top, bottom);
 }
 
 void LoginPage::resizeEvent(QResizeEvent*)

@@ -10,6 +10,7 @@
 
 #include "account/login_page_state.h"
 
+class QBoxLayout;
 class QLabel;
 
 namespace corvanta::widgets {
@@ -87,6 +88,7 @@ private:
     QWidget* themeBox_ = nullptr;
     QWidget* serviceBox_ = nullptr;
     QWidget* retryArea_ = nullptr;
+    QBoxLayout* retryLayout_ = nullptr;
     QWidget* pill_ = nullptr;
     QLabel* pillText_ = nullptr;
     QWidget* retryBox_ = nullptr;

@@ -1,4 +1,4 @@
-// The login page in its three states, both themes and the three window
+// The login page in its three states, both themes and four window
 // sizes: artefacts to look at, not assertions.
 
 #include <QDir>
@@ -57,7 +57,7 @@ TEST(Screenshots, LoginPage)
     };
     for (const auto& state : states) {
         for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
-            for (QSize size : {QSize(400, 700), QSize(680, 580), QSize(1200, 800)}) {
+            for (QSize size : {QSize(400, 700), QSize(600, 700), QSize(680, 580), QSize(1200, 800)}) {
                 QWidget window;
                 auto* scope = new widgets::ThemeScope(&window);
                 scope->setMode(mode);

@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
 #include "widgets/popup_menu.h"
+#include "widgets/theme.h"
+#include "widgets/theme_scope.h"
 #include "l10n/localized_messages.h"
 #include "l10n/message_lookup.h"
 #include "storage/config_providers.h"
@@ -87,6 +90,75 @@ TEST_F(Page, TheBoxesExcludeEachOtherAndTheRetryButtonWaitsForTheLoad)
     // Server texts are shown as they are, never as markup.
     page.state().updateLoginState([](LoginFields& f) { f.errorMessage = QStringLiteral("<b>x</b>"); });
     EXPECT_EQ(page.errorBox()->label()->textFormat(), Qt::PlainText);
+}
+
+// The narrow card spans the window, so the column scrolls between the corner
+// buttons and the retry area instead of running under them.
+TEST_F(Page, TheNarrowColumnKeepsClearOfTheCornerAndTheRetryArea)
+{
+    for (QSize size : {QSize(400, 700), QSize(600, 700)}) {
+        for (bool retrying : {false, true}) {
+            LoginPage page(env(), false);
+            page.resize(size);
+            page.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+            page.state().updateLoginState([&](LoginFields& f) {
+                f.errorMessage = QStringLiteral("Cannot get config, please check your network");
+                f.offlineAvailable = true;
+                f.showConfigRetry = retrying;
+                f.isAutoRetrying = retrying;
+                f.retryCount = 1;
+                f.retryCountdown = 2;
+            });
+            // Squeezed below their height, the wrapped error and the fields clip.
+            AuthErrorBox* box = page.errorBox();
+            ASSERT_TRUE(test::processEventsUntil([&] { return box->isVisible() && box->height() > 0; }));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            EXPECT_GE(box->height(), box->heightForWidth(box->width())) << size.width();
+            EXPECT_GE(page.emailField()->height(), page.emailField()->sizeHint().height()) << size.width();
+            QScrollArea* column = nullptr;
+            for (auto* scroll : page.frame()->findChildren<QScrollArea*>())
+                if (scroll->isVisible())
+                    column = scroll;
+            ASSERT_NE(column, nullptr);
+            const QRect area = column->geometry();
+            std::vector<QWidget*> overlays{page.languageButton(), page.themeButton()};
+            if (retrying)
+                overlays.insert(overlays.end(), {page.retryPill(), page.retryButton()});
+            for (QWidget* overlay : overlays) {
+                ASSERT_TRUE(overlay->isVisible());
+                const QRect box(overlay->mapTo(&page, QPoint(0, 0)), overlay->size());
+                EXPECT_FALSE(area.intersects(box)) << size.width() << " retrying " << retrying << ": " << area.y()
+                                                   << ".." << area.bottom() << " vs " << box.y() << ".." << box.bottom();
+            }
+        }
+    }
+}
+
+// The wide form's own field labels take the theme's text colour.
+TEST_F(Page, TheWideFieldLabelsTakeTheThemesTextColour)
+{
+    const l10n::LocalizedMessages m;
+    for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+        QWidget window;
+        auto* scope = new widgets::ThemeScope(&window);
+        scope->setMode(mode);
+        auto* page = new LoginPage(env(), false, &window);
+        window.resize(1200, 800);
+        page->resize(1200, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QColor onSurface = widgets::Theme::of(page).colors.onSurface;
+        int labels = 0;
+        for (auto* label : page->findChildren<QLabel*>()) {
+            if (label->text() != m.email() && label->text() != m.password())
+                continue;
+            ++labels;
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_EQ(label->palette().color(QPalette::WindowText), onSurface) << label->text().toStdString();
+        }
+        EXPECT_EQ(labels, 2);
+    }
 }
 
 TEST_F(Page, TheDemoSignInReplacesTheRouteAndFlipsTheSignalOnce)
