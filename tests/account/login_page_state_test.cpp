@@ -369,16 +369,17 @@ TEST_F(Login, TheRetrySeriesLoadsSixTimesThenAsksForTheUser)
     std::vector<double> waits;
     auto last = clock.now();
     std::size_t seen = 1;
-    drive(
-        [&] {
-            if (loads() > seen) {
-                seen = loads();
-                waits.push_back(std::chrono::duration<double>(clock.now() - last).count());
-                last = clock.now();
-            }
-            return false;
-        },
-        200, 1s);
+    // The clock stands while a load is on its way, so a slow answer never
+    // moves the next retry.
+    for (int i = 0; i < 200; ++i) {
+        test::processEventsUntil([&] { return !p.fields().isLoadingConfig; }, 5s);
+        if (loads() > seen) {
+            seen = loads();
+            waits.push_back(std::chrono::duration<double>(clock.now() - last).count());
+            last = clock.now();
+        }
+        clock.advance(1s);
+    }
     EXPECT_EQ(loads(), 6u);
     EXPECT_EQ(waits, (std::vector<double>{2, 4, 8, 16, 32}));
     EXPECT_FALSE(p.fields().isAutoRetrying);
