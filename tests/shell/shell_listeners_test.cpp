@@ -65,6 +65,11 @@ TEST_F(ShellListenersTest, AnotherProfileStartsOverTheSameOneDoesNothing)
     EXPECT_EQ(state->read(storage::logsProvider).maxLength(), 500);
     EXPECT_EQ(state->read(storage::requestsProvider).maxLength(), 500);
     ASSERT_TRUE(advanceUntil([&] { return requestsFor("setupConfig").size() == setups + 1; }));
+    // Once: a second application right behind the first would pass the wait.
+    for (int i = 0; i < 10; ++i)
+        step([] { return false; }, 100ms);
+    roundTrip();
+    EXPECT_EQ(requestsFor("setupConfig").size(), setups + 1);
 }
 
 TEST_F(ShellListenersTest, TheLogSwitchIsSentOnceAtStartAndOnceWhenTurnedOff)

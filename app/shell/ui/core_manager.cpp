@@ -29,11 +29,11 @@ CoreManager::CoreManager(base::rx::Container& container, QWidget* child, Service
     services_.dispatcher->addListener(this);
     AppController* controller = services_.controller;
 
-    const std::optional<storage::SetupState> setup = container_.read(storage::currentSetupStateProvider);
-    profileId_ = setup ? setup->profileId : std::nullopt;
-    profile_ = container_.listen(storage::currentSetupStateProvider,
-                                 [this, controller](const std::optional<storage::SetupState>& next) {
-                                     const std::optional<std::int64_t> id = next ? next->profileId : std::nullopt;
+    // The id itself, not the profile's setup state: that state is none while
+    // another profile's loads, which would make one switch apply twice.
+    profileId_ = container_.read(storage::currentProfileIdProvider);
+    profile_ = container_.listen(storage::currentProfileIdProvider,
+                                 [this, controller](const std::optional<std::int64_t>& id) {
                                      if (id == profileId_)
                                          return;
                                      profileId_ = id;
