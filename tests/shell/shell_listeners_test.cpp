@@ -26,16 +26,6 @@ protected:
         mountWrappers();
         startUp();
         ASSERT_TRUE(advanceUntil([&] { return !shell::debouncer().isPending(core::FunctionTag::applyProfile); }));
-        // An application the debounce started may still be on its way to
-        // the core: the cases count setups from a quiet core.
-        std::size_t seen = std::size_t(-1);
-        for (int i = 0; i < 50; ++i) {
-            step([] { return false; }, 100ms);
-            const std::size_t now = requestsFor("setupConfig").size();
-            if (now == seen && service->pendingRequestCount() == 0)
-                break;
-            seen = now;
-        }
     }
     // Core requests carrying params with tun.enable on.
     int tunEnabledRequests(const std::string& method) const
