@@ -362,6 +362,16 @@ void AuthPageFrame::setNarrowClearance(int top, int bottom)
     placeWide();
 }
 
+void AuthPageFrame::setWideClearance(int bottom)
+{
+    if (bottom == wideBottom_)
+        return;
+    wideBottom_ = bottom;
+    // The clearance already leaves air below the column.
+    wideColumn_->layout()->setContentsMargins(24, 24, 24, bottom > 0 ? 0 : 24);
+    placeWide();
+}
+
 void AuthPageFrame::applyLayout(bool force)
 {
     const bool wide = isWideAuthLayout(width());
@@ -403,7 +413,7 @@ void AuthPageFrame::placeWide()
     brandBlock_->setGeometry((left - brand.width()) / 2, (height() - brand.height()) / 2, brand.width(), brand.height());
     const QSize foot = wideFooterSlot_->sizeHint();
     wideFooterSlot_->setGeometry((left - foot.width()) / 2, height() - 24 - foot.height(), foot.width(), foot.height());
-    wideScroll_->setGeometry(left, 0, width() - left, height());
+    wideScroll_->setGeometry(left, 0, width() - left, height() - wideBottom_);
     if (content_ && wide_)
         content_->setFixedWidth(std::min(panelMaxWidth, width() - left - 48));
 }

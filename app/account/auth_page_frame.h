@@ -121,6 +121,8 @@ public:
     // page lays over the frame (its corner buttons, its status area); the
     // column scrolls between them instead of running under them.
     void setNarrowClearance(int top, int bottom);
+    // Room kept clear at the bottom of the wide panel, the same way.
+    void setWideClearance(int bottom);
     bool isWide() const { return wide_; }
     CoverPicture& picture() { return picture_; }
 
@@ -139,6 +141,7 @@ private:
     bool laidOut_ = false;
     int narrowTop_ = 0;
     int narrowBottom_ = 0;
+    int wideBottom_ = 0;
     CoverPicture picture_;
     QWidget* content_ = nullptr;
     QWidget* footer_ = nullptr;

@@ -60,7 +60,9 @@ constexpr int overlayInsetX = 44;
 constexpr int overlayInsetY = 16;
 constexpr int overlayClearance = 8;
 
-// A rounded box of white at 20 % with a soft shadow around one control.
+// A rounded box of white at 20 % with a soft shadow around one control; over
+// the wide layout's solid panel, white glass all but vanishes, so there it
+// takes the theme's raised container instead.
 class GlassBox : public QWidget {
 public:
     GlassBox(QWidget* child, QWidget* parent, QColor fill = withAlpha(Qt::white, 0.2))
@@ -75,6 +77,12 @@ public:
         fill_ = fill;
         update();
     }
+    void setOnPanel(bool onPanel)
+    {
+        onPanel_ = onPanel;
+        update();
+    }
+    bool onPanel() const { return onPanel_; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -86,11 +94,18 @@ protected:
         widgets::paintShadow(p, box.translated(0, 2), 12, 4, withAlpha(Qt::black, 0.1));
         QPainterPath path;
         path.addRoundedRect(box, 12, 12);
-        p.fillPath(path, fill_);
+        QColor fill = fill_;
+        if (onPanel_) {
+            const Theme& t = Theme::of(this);
+            fill = t.colors.surfaceContainerHigh.isValid() ? t.colors.surfaceContainerHigh
+                                                           : withAlpha(t.colors.onSurface, 0.08);
+        }
+        p.fillPath(path, fill);
     }
 
 private:
     QColor fill_;
+    bool onPanel_ = false;
 };
 
 // The countdown pill: primary at 90 %, a white spinner and the white text.
@@ -398,15 +413,15 @@ void LoginPage::buildCorner()
     row->addWidget(serviceBox_);
 
     retryArea_ = new QWidget(this);
-    auto* col = new QVBoxLayout(retryArea_);
-    retryLayout_ = col;
+    // The pill goes beside the button so the column keeps more height.
+    auto* col = new QHBoxLayout(retryArea_);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
     pillText_ = textLabel(retryArea_);
     pillText_->setWordWrap(false);
     setLabelStyle(pillText_, Theme::of(this).text.labelMedium.withWeight(QFont::Medium), Qt::white);
     pill_ = new RetryPill(pillText_, retryArea_);
-    col->addWidget(pill_, 0, Qt::AlignRight);
+    col->addWidget(pill_, 0, Qt::AlignVCenter);
     auto* buttonRow = new QWidget;
     auto* brow = new QHBoxLayout(buttonRow);
     brow->setContentsMargins(0, 0, 0, 0);
@@ -416,7 +431,7 @@ void LoginPage::buildCorner()
     brow->addWidget(retrySpinner_);
     connect(retryButton_, &QAbstractButton::clicked, this, [this] { base::detach(state_->retryConfigNow(), "retry"); });
     retryBox_ = new GlassBox(buttonRow, retryArea_, withAlpha(Theme::of(this).colors.primary, 0.8));
-    col->addWidget(retryBox_, 0, Qt::AlignRight);
+    col->addWidget(retryBox_, 0, Qt::AlignVCenter);
 }
 
 void LoginPage::restyle(bool wide)
@@ -444,12 +459,21 @@ void LoginPage::restyle(bool wide)
         box->setCheckBoxStyle(style);
     }
     static_cast<GlassBox*>(retryBox_)->setFill(withAlpha(t.colors.primary, 0.8));
-    // Narrow, the pill goes beside the button so the column keeps more height.
-    retryLayout_->setDirection(wide ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    const Qt::Alignment retryAlign = wide ? Qt::AlignRight : Qt::AlignVCenter;
-    retryLayout_->setAlignment(pill_, retryAlign);
-    retryLayout_->setAlignment(retryBox_, retryAlign);
+    styleCorner(wide);
     placeOverlays();
+}
+
+void LoginPage::styleCorner(bool wide)
+{
+    const Theme& t = Theme::of(this);
+    const QColor foreground = wide ? t.colors.onSurface : QColor(Qt::white);
+    for (QWidget* box : {languageBox_, themeBox_, serviceBox_})
+        static_cast<GlassBox*>(box)->setOnPanel(wide);
+    auto style = widgets::IconButtonStyle::standard();
+    style.foreground = foreground;
+    for (auto* button : corner_->findChildren<widgets::IconButton*>())
+        button->setIconButtonStyle(style);
+    setLabelStyle(languageName_, t.text.labelLarge, foreground);
 }
 
 void LoginPage::sync()
@@ -504,6 +528,8 @@ void LoginPage::sync()
         dot->setColor(mode == core::ThemeMode::light ? QColor(0xFFC107) : QColor(0x3F51B5));
     }
 
+    // The theme may have just changed from the menu.
+    styleCorner(frame_->isWide());
     retryArea_->setVisible(f.showConfigRetry);
     const QString countdown = state_->retryCountdownText();
     pill_->setVisible(!countdown.isEmpty());
@@ -531,10 +557,12 @@ void LoginPage::placeOverlays()
     retryArea_->move(width() - overlayInsetX - retryArea_->width() + glassShadowRoom,
                      height() - overlayInsetY - retryArea_->height() + glassShadowRoom);
     retryArea_->raise();
-    // The narrow card is as wide as the window, so it keeps clear of both.
+    // The narrow card is as wide as the window, so it keeps clear of both;
+    // the wide panel keeps a band clear at its bottom while retrying.
     const int top = corner_->geometry().bottom() + 1 + overlayClearance;
     const int bottom = retryArea_->isHidden() ? 0 : height() - retryArea_->y() + overlayClearance;
     frame_->setNarrowClearance(top, bottom);
+    frame_->setWideClearance(bottom);
 }
 
 void LoginPage::resizeEvent(QResizeEvent*)

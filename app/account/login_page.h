@@ -10,7 +10,6 @@
 
 #include "account/login_page_state.h"
 
-class QBoxLayout;
 class QLabel;
 
 namespace corvanta::widgets {
@@ -61,6 +60,7 @@ private:
     QWidget* buildColumn();
     void buildCorner();
     void restyle(bool wide);
+    void styleCorner(bool wide);
     void sync();
     void placeOverlays();
     void openThemeMenu();
@@ -88,7 +88,6 @@ private:
     QWidget* themeBox_ = nullptr;
     QWidget* serviceBox_ = nullptr;
     QWidget* retryArea_ = nullptr;
-    QBoxLayout* retryLayout_ = nullptr;
     QWidget* pill_ = nullptr;
     QLabel* pillText_ = nullptr;
     QWidget* retryBox_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "storage/account_state.h"
 #include "storage/preferences.h"
 #include "support/run_task.h"
+#include "widgets/button.h"
 #include "widgets/check_box.h"
 #include "widgets/icon_button.h"
 #include "widgets/navigator.h"
@@ -131,6 +133,60 @@ TEST_F(Page, TheNarrowColumnKeepsClearOfTheCornerAndTheRetryArea)
                 EXPECT_FALSE(area.intersects(box)) << size.width() << " retrying " << retrying << ": " << area.y()
                                                    << ".." << area.bottom() << " vs " << box.y() << ".." << box.bottom();
             }
+        }
+    }
+}
+
+// Wide, the retry area sits in a band below the panel's column: it covers no
+// control, a click on each control reaches it, and a tall window still shows
+// the failed form whole.
+TEST_F(Page, TheWideRetryAreaCoversNoControl)
+{
+    for (QSize size : {QSize(680, 580), QSize(1200, 800)}) {
+        LoginPage page(env(), false);
+        page.resize(size);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        page.state().updateLoginState([](LoginFields& f) {
+            f.errorMessage = QStringLiteral("Cannot get config, please check your network");
+            f.offlineAvailable = true;
+            f.showConfigRetry = true;
+            f.isAutoRetrying = true;
+            f.retryCount = 1;
+            f.retryCountdown = 2;
+        });
+        ASSERT_TRUE(test::processEventsUntil([&] { return page.errorBox()->isVisible(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        ASSERT_TRUE(page.frame()->isWide());
+        QScrollArea* column = nullptr;
+        for (auto* scroll : page.frame()->findChildren<QScrollArea*>())
+            if (scroll->isVisible())
+                column = scroll;
+        ASSERT_NE(column, nullptr);
+        const QRect area(column->viewport()->mapTo(&page, QPoint(0, 0)), column->viewport()->size());
+        auto onPage = [&](QWidget* w) { return QRect(w->mapTo(&page, QPoint(0, 0)), w->size()); };
+        const std::vector<QWidget*> overlays{page.retryPill(), page.retryButton()};
+        for (QWidget* overlay : overlays) {
+            ASSERT_TRUE(overlay->isVisible());
+            EXPECT_FALSE(area.intersects(onPage(overlay))) << size.width() << ": " << area.bottom() << " vs "
+                                                           << onPage(overlay).y();
+        }
+        const std::vector<QWidget*> controls{page.errorBox(),    page.offlineButton(), page.emailField(),
+                                             page.passwordField(), page.rememberBox(), page.autoLoginBox(),
+                                             page.loginButton()};
+        for (QWidget* control : controls) {
+            const QRect shown = onPage(control) & area;
+            if (shown.isEmpty()) {
+                continue;
+            }
+            for (QPoint at : {shown.center(), shown.topRight() + QPoint(-2, 2), shown.bottomRight() - QPoint(2, 2)}) {
+                QWidget* hit = page.childAt(at);
+                EXPECT_TRUE(hit == control || control->isAncestorOf(hit))
+                    << size.width() << " " << control->metaObject()->className() << " at " << at.x() << "," << at.y();
+            }
+        }
+        if (size.height() >= 800) {
+            EXPECT_EQ(column->verticalScrollBar()->maximum(), 0) << "the failed form scrolls at " << size.width();
         }
     }
 }
