@@ -1,5 +1,9 @@
 #include "standin_tools.h"
 
+#include <sys/file.h>
+
+#include <cerrno>
+
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -37,8 +41,14 @@ Json StandinTools::service(const std::string& name, const std::string& device, J
 void StandinTools::writeState(const Json& state)
 {
     QFile file(statePath_);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    // Truncated only once the tools' lock is ours.
+    while (::flock(file.handle(), LOCK_EX) != 0 && errno == EINTR) {
+    }
+    file.resize(0);
     file.write(QByteArray::fromStdString(state.dump(2)));
+    file.flush();
+    ::flock(file.handle(), LOCK_UN);
 }
 
 Json StandinTools::state() const
@@ -46,7 +56,13 @@ Json StandinTools::state() const
     QFile file(statePath_);
     if (!file.open(QIODevice::ReadOnly))
         return Json::object();
-    return base::parseJson(file.readAll().toStdString());
+    // The tools rewrite the file in place under an exclusive lock; reading
+    // under a shared one never sees half a file.
+    while (::flock(file.handle(), LOCK_SH) != 0 && errno == EINTR) {
+    }
+    const QByteArray text = file.readAll();
+    ::flock(file.handle(), LOCK_UN);
+    return base::parseJson(text.toStdString());
 }
 
 Json StandinTools::serviceState(const std::string& name) const
