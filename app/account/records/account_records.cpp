@@ -5,6 +5,8 @@
 #include "base/record_text.h"
 #include "l10n/localized_messages.h"
 
+#include <chrono>
+
 namespace corvanta::account {
 
 namespace {
@@ -86,5 +88,16 @@ std::size_t hashValue(const UserInfoResponse& value) { return base::hashValue(va
 std::size_t hashValue(const SubscriptionPlan& value) { return base::hashValue(value); }
 std::size_t hashValue(const SubscribeInfo& value) { return base::hashValue(value); }
 std::size_t hashValue(const SubscribeResponse& value) { return base::hashValue(value); }
+
+bool isExpiredAt(std::int64_t expiredAt, base::TimePoint now)
+{
+    const auto nowS = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() / 1000;
+    return nowS > expiredAt;
+}
+
+bool isSubscriptionExpired(const SubscribeInfo& info, base::TimePoint now)
+{
+    return info.expiredAt && isExpiredAt(*info.expiredAt, now);
+}
 
 }  // namespace corvanta::account
