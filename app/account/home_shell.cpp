@@ -53,14 +53,11 @@ CheckingSubscriptionOverlay::CheckingSubscriptionOverlay(std::function<void()> o
     auto* ring = new widgets::CircularProgress(widgets::CircularProgressStyle::standard(), card_);
     column->addWidget(ring, 0, Qt::AlignHCenter);
     auto* text = new QLabel(l10n::LocalizedMessages().checkingSubscription(), card_);
+    text_ = text;
     QFont font = text->font();
     font.setPixelSize(16);
     font.setWeight(QFont::Bold);
     text->setFont(font);
-    const auto& scheme = widgets::colorSchemeOf(parent ? parent : this);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, scheme.onSurface);
-    text->setPalette(palette);
     column->addWidget(text, 0, Qt::AlignHCenter);
     // The card swallows its own taps.
     card_->installEventFilter(this);
@@ -86,7 +83,14 @@ void CheckingSubscriptionOverlay::paintEvent(QPaintEvent*)
     }
     QPainterPath shape;
     shape.addRoundedRect(box, 16, 16);
-    p.fillPath(shape, widgets::colorSchemeOf(this).surface);
+    const auto& scheme = widgets::colorSchemeOf(this);
+    p.fillPath(shape, scheme.surface);
+    // The theme may change while the overlay shows.
+    if (text_->palette().color(QPalette::WindowText) != scheme.onSurface) {
+        QPalette palette = text_->palette();
+        palette.setColor(QPalette::WindowText, scheme.onSurface);
+        text_->setPalette(palette);
+    }
 }
 
 void CheckingSubscriptionOverlay::mousePressEvent(QMouseEvent* event)

@@ -18,6 +18,7 @@
 #include "base/rx.h"
 #include "core/navigation_item.h"
 
+class QLabel;
 class QStackedWidget;
 
 namespace corvanta::account {
@@ -39,6 +40,7 @@ protected:
 private:
     std::function<void()> onDismiss_;
     QWidget* card_;
+    QLabel* text_ = nullptr;
 };
 
 // The mobile view's bottom bar: one destination per item, the selected one

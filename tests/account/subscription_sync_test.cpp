@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "account/subscription_sync.h"
+#include "support/log_capture.h"
 #include "support/run_task.h"
 #include "storage/account_state.h"
 #include "storage/app_database.h"
 #include "storage/config_providers.h"
 #include "storage/database_notifiers.h"
 #include "storage/global_state.h"
+#include "storage/state_notifiers.h"
 #include "support/virtual_clock.h"
 
 namespace corvanta::account {
@@ -212,6 +214,48 @@ TEST_F(Sync, SignOutDuringDownloadLeavesNoProfile)
     settle(done);
     EXPECT_TRUE(done);
     EXPECT_FALSE(stored().has_value());
+}
+
+struct FakeTester : LatencyTester {
+    QCoro::Task<> testProxiesDelay(std::vector<core::Proxy> proxies, std::optional<QString> url) override
+    {
+        for (const core::Proxy& p : proxies)
+            names << p.name;
+        testUrl = url;
+        co_return;
+    }
+    QStringList names;
+    std::optional<QString> testUrl;
+};
+
+TEST_F(Sync, LatencyTestsEachNameOnceAndSkipsEmptyGroups)
+{
+    auto tester = std::make_shared<FakeTester>();
+    SyncServices s = services();
+    s.latencyTester = [tester] { return tester; };
+    auto group = [](QString name, QStringList proxies, std::optional<QString> url) {
+        core::Group g;
+        g.name = std::move(name);
+        g.testUrl = std::move(url);
+        for (const QString& p : proxies)
+            g.all.push_back(core::Proxy{p, QStringLiteral("ss"), std::nullopt});
+        return g;
+    };
+    test::LogCapture logs(base::LogLevel::info);
+    SubscriptionSync sync(*c, s);
+    c->set(storage::groupsProvider, std::vector<core::Group>{group(QStringLiteral("Empty"), {}, QStringLiteral("http://a")),
+                                                             group(QStringLiteral("A"), {QStringLiteral("HK"), QStringLiteral("JP")}, QStringLiteral("http://b")),
+                                                             group(QStringLiteral("B"), {QStringLiteral("JP"), QStringLiteral("US")}, std::nullopt)});
+    run(sync.autoTestLatency());
+    EXPECT_EQ(tester->names, (QStringList{QStringLiteral("HK"), QStringLiteral("JP"), QStringLiteral("US")}));
+    EXPECT_EQ(tester->testUrl, QStringLiteral("http://b")) << "the first group with nodes";
+
+    tester->names.clear();
+    c->set(storage::groupsProvider, std::vector<core::Group>{group(QStringLiteral("A"), {}, std::nullopt)});
+    run(sync.autoTestLatency());
+    EXPECT_TRUE(tester->names.isEmpty());
+    EXPECT_TRUE(std::any_of(logs.lines.begin(), logs.lines.end(),
+                            [](const QString& l) { return l.endsWith(QStringLiteral("没有可用的节点，跳过延迟测试")); }));
 }
 
 }  // namespace
