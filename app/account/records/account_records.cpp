@@ -91,8 +91,9 @@ std::size_t hashValue(const SubscribeResponse& value) { return base::hashValue(v
 
 bool isExpiredAt(std::int64_t expiredAt, base::TimePoint now)
 {
-    const auto nowS = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() / 1000;
-    return nowS > expiredAt;
+    // Widened: an expiry near the range's end must not overflow.
+    const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    return static_cast<__int128>(nowMs) > static_cast<__int128>(expiredAt) * 1000;
 }
 
 bool isSubscriptionExpired(const SubscribeInfo& info, base::TimePoint now)

@@ -123,7 +123,7 @@ std::size_t hashValue(const SubscriptionPlan& value);
 std::size_t hashValue(const SubscribeInfo& value);
 std::size_t hashValue(const SubscribeResponse& value);
 
-// True only when now is strictly after expiredAt (whole seconds): an expiry
+// True only when now is strictly after expiredAt (Unix seconds): an expiry
 // equal to now has not passed yet.
 bool isExpiredAt(std::int64_t expiredAt, base::TimePoint now = base::scheduler().now());
 // Without an expiry a subscription never expires.
