@@ -32,6 +32,7 @@ struct Sync : ::testing::Test {
     bool offline = false;
     int applies = 0, fetches = 0, infoCalls = 0, deletes = 0;
     QStringList fetched;
+    std::function<void(int)> onInfo;
     bool holdFetch = false;
     bool released = false;
 
@@ -49,6 +50,8 @@ struct Sync : ::testing::Test {
         SyncServices s;
         s.getSubscribeInfo = [this]() -> QCoro::Task<SubscribeInfo> {
             ++infoCalls;
+            if (onInfo)
+                onInfo(infoCalls);
             co_await base::sleepFor(10ms);
             if (failInfo)
                 throw std::runtime_error("bad answer");
@@ -256,6 +259,54 @@ TEST_F(Sync, LatencyTestsEachNameOnceAndSkipsEmptyGroups)
     EXPECT_TRUE(tester->names.isEmpty());
     EXPECT_TRUE(std::any_of(logs.lines.begin(), logs.lines.end(),
                             [](const QString& l) { return l.endsWith(QStringLiteral("没有可用的节点，跳过延迟测试")); }));
+}
+
+TEST_F(Sync, ManualUpdateFallbackHandsOnTheProfileAsStoredAfterTheUpdate)
+{
+    storeSubscription(48h);
+    failInfo = true;
+    SyncServices s = services();
+    s.updateProfile = [this](core::Profile p) -> QCoro::Task<> {
+        p.lastUpdateDate = QDateTime::fromSecsSinceEpoch(42);
+        c->notifier(storage::profilesProvider).putProfile(p);
+        co_return;
+    };
+    std::optional<core::Profile> switched;
+    s.switchToSubscriptionProfile = [&](QPointer<QObject>, core::Profile p,
+                                        std::function<void(const shell::SubscriptionNotice&)>) -> QCoro::Task<> {
+        switched = p;
+        co_return;
+    };
+    QObject page;
+    std::vector<shell::SubscriptionNotice> notices;
+    run(runNodeSubscriptionUpdate(*c, s, &page, [&](const shell::SubscriptionNotice& n) { notices.push_back(n); }));
+    ASSERT_TRUE(switched);
+    EXPECT_EQ(switched->lastUpdateDate, QDateTime::fromSecsSinceEpoch(42));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0].kind, 1);
+}
+
+TEST_F(Sync, BackOffKeepsTheProfileAndStopsAtTheNewPlan)
+{
+    storeSubscription(1min);
+    info.plan.id = 0;
+    onInfo = [this](int call) {
+        if (call == 3)
+            info.plan.id = 7;
+    };
+    SubscriptionSync sync(*c, services());
+    const auto started = clock.now();
+    run(sync.refreshAfterPayment());
+    EXPECT_EQ(infoCalls, 3) << "stops at the attempt that sees the plan";
+    EXPECT_TRUE(stored().has_value()) << "kept inside the protection window";
+    EXPECT_FALSE(sync.paymentProtection());
+    EXPECT_GE(clock.now() - started, 6000ms) << "0, 2 and 4 s before the attempts";
+
+    // Signed out: the back-off ends at once.
+    token.reset();
+    infoCalls = 0;
+    run(sync.refreshAfterPayment());
+    EXPECT_EQ(infoCalls, 0);
 }
 
 }  // namespace
