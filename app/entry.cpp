@@ -3,6 +3,7 @@
 
 #include <QMainWindow>
 
+#include "account/home_shell.h"
 #include "account/login_page.h"
 #include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
@@ -42,6 +43,7 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     corvanta::platform::systemFilePicker().setParent(window);
     corvanta::views::registerViewPages();
     corvanta::account::registerAccountPages();
+    corvanta::account::registerHomePage();
     corvanta::shell::StartupHooks hooks;
     hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,
                         &corvanta::widgets::AnimationController::resumeAll};

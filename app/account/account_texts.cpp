@@ -34,11 +34,6 @@ QString lastCharacter(const QString& text)
     return text.right(n);
 }
 
-std::int64_t nowMs(base::TimePoint now)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
-}
-
 }  // namespace
 
 QString formatTrafficGb(std::int64_t bytes)
@@ -78,11 +73,6 @@ QString expiryDateText(std::int64_t expiredAt)
         .arg(date.year())
         .arg(date.month(), 2, 10, QLatin1Char('0'))
         .arg(date.day(), 2, 10, QLatin1Char('0'));
-}
-
-bool isExpiredAt(std::int64_t expiredAt, base::TimePoint now)
-{
-    return Wide(nowMs(now)) > Wide(expiredAt) * 1000;
 }
 
 QString formatExpiryDate(std::optional<std::int64_t> expiredAt, base::TimePoint now)

@@ -36,9 +36,7 @@ QDateTime localExpiryTime(std::int64_t expiredAt);
 // in two digits ("2025-03-07").
 QString expiryDateText(std::int64_t expiredAt);
 
-// True only when now is strictly after expiredAt: an expiry equal to now has
-// not passed yet.
-bool isExpiredAt(std::int64_t expiredAt, base::TimePoint now = base::scheduler().now());
+// isExpiredAt and isSubscriptionExpired, the one expiry rule: account_records.h.
 
 // noExpired without an expiry, expired once it passed, else the date text.
 QString formatExpiryDate(std::optional<std::int64_t> expiredAt, base::TimePoint now = base::scheduler().now());

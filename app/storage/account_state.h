@@ -14,7 +14,9 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include <QString>
 #include <qcoro/qcorotask.h>
 
 #include "base/rx.h"
@@ -129,11 +131,28 @@ public:
     }
 };
 
+// Whether the account's subscription can be used, and what to tell the user.
+struct AccountStatus {
+    bool ok = false;
+    std::optional<QString> message;
+
+    static AccountStatus usable() { return {true, std::nullopt}; }
+    bool operator==(const AccountStatus&) const = default;
+};
+
+// Writers replace the whole status; it starts not usable, without a message.
+class AccountStatusNotifier : public rx::Notifier<AccountStatus> {
+public:
+    AccountStatus build(rx::Ref&) override { return {}; }
+    void setStatus(AccountStatus status) { setState(std::move(status)); }
+};
+
 inline const rx::NotifierNode<UserInfoNotifier> userInfoProvider{"userInfoProvider"};
 inline const rx::NotifierNode<SubscribeInfoNotifier> subscribeInfoProvider{"subscribeInfoProvider"};
 inline const rx::NotifierNode<ClientConfigNotifier> clientConfigProvider{"clientConfigProvider"};
 inline const rx::NotifierNode<AccountRefreshSignalNotifier> accountRefreshSignalProvider{"accountRefreshSignalProvider"};
 inline const rx::NotifierNode<LoginSuccessSignalNotifier> loginSuccessSignalProvider{"loginSuccessSignalProvider"};
 inline const rx::NotifierNode<AccountBadgeNotifier> accountBadgeState{"accountBadgeState"};
+inline const rx::NotifierNode<AccountStatusNotifier> accountStatusProvider{"accountStatusProvider"};
 
 }  // namespace corvanta::storage

@@ -5,6 +5,8 @@
 #include "base/record_text.h"
 #include "l10n/localized_messages.h"
 
+#include <chrono>
+
 namespace corvanta::account {
 
 namespace {
@@ -86,5 +88,17 @@ std::size_t hashValue(const UserInfoResponse& value) { return base::hashValue(va
 std::size_t hashValue(const SubscriptionPlan& value) { return base::hashValue(value); }
 std::size_t hashValue(const SubscribeInfo& value) { return base::hashValue(value); }
 std::size_t hashValue(const SubscribeResponse& value) { return base::hashValue(value); }
+
+bool isExpiredAt(std::int64_t expiredAt, base::TimePoint now)
+{
+    // Widened: an expiry near the range's end must not overflow.
+    const auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+    return static_cast<__int128>(nowMs) > static_cast<__int128>(expiredAt) * 1000;
+}
+
+bool isSubscriptionExpired(const SubscribeInfo& info, base::TimePoint now)
+{
+    return info.expiredAt && isExpiredAt(*info.expiredAt, now);
+}
 
 }  // namespace corvanta::account

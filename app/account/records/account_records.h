@@ -18,6 +18,7 @@
 
 #include "base/json.h"
 #include "base/record.h"
+#include "base/scheduler.h"
 
 namespace corvanta::account {
 
@@ -121,5 +122,11 @@ std::size_t hashValue(const UserInfoResponse& value);
 std::size_t hashValue(const SubscriptionPlan& value);
 std::size_t hashValue(const SubscribeInfo& value);
 std::size_t hashValue(const SubscribeResponse& value);
+
+// True only when now is strictly after expiredAt (Unix seconds): an expiry
+// equal to now has not passed yet.
+bool isExpiredAt(std::int64_t expiredAt, base::TimePoint now = base::scheduler().now());
+// Without an expiry a subscription never expires.
+bool isSubscriptionExpired(const SubscribeInfo& info, base::TimePoint now = base::scheduler().now());
 
 }  // namespace corvanta::account

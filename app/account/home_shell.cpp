@@ -1,0 +1,395 @@
+#include "account/home_shell.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+#include "base/coro.h"
+#include "base/log.h"
+#include "l10n/localized_messages.h"
+#include "shell/ui/app_state_manager.h"
+#include "shell/ui/navigation_shell.h"
+#include "shell/ui/page_registry.h"
+#include "storage/account_state.h"
+#include "storage/config_providers.h"
+#include "storage/global_state.h"
+#include "storage/navigation_state.h"
+#include "storage/state_notifiers.h"
+#include "widgets/back_block.h"
+#include "widgets/icons.h"
+#include "widgets/navigator.h"
+#include "widgets/page_pop_guard.h"
+#include "widgets/page_route.h"
+#include "widgets/progress.h"
+#include "widgets/theme.h"
+
+namespace corvanta::account {
+
+namespace {
+
+QColor alpha(QColor c, double a)
+{
+    c.setAlphaF(a);
+    return c;
+}
+
+bool isMobile(base::rx::Container& c) { return c.read(storage::isMobileViewProvider); }
+
+}  // namespace
+
+// ---- overlay ----
+
+CheckingSubscriptionOverlay::CheckingSubscriptionOverlay(std::function<void()> onDismiss, QWidget* parent)
+    : QWidget(parent), onDismiss_(std::move(onDismiss)), card_(new QWidget(this))
+{
+    card_->setObjectName(QStringLiteral("checkingCard"));
+    card_->setAttribute(Qt::WA_StyledBackground, false);
+    auto* column = new QVBoxLayout(card_);
+    column->setContentsMargins(20, 20, 20, 20);
+    column->setSpacing(16);
+    auto* ring = new widgets::CircularProgress(widgets::CircularProgressStyle::standard(), card_);
+    column->addWidget(ring, 0, Qt::AlignHCenter);
+    auto* text = new QLabel(l10n::LocalizedMessages().checkingSubscription(), card_);
+    text_ = text;
+    QFont font = text->font();
+    font.setPixelSize(16);
+    font.setWeight(QFont::Bold);
+    text->setFont(font);
+    column->addWidget(text, 0, Qt::AlignHCenter);
+    // The card swallows its own taps.
+    card_->installEventFilter(this);
+    card_->adjustSize();
+}
+
+void CheckingSubscriptionOverlay::resizeEvent(QResizeEvent*)
+{
+    card_->adjustSize();
+    card_->move((width() - card_->width()) / 2, (height() - card_->height()) / 2);
+}
+
+void CheckingSubscriptionOverlay::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(rect(), QColor(0, 0, 0, int(0.3 * 255)));
+    const QRectF box = card_->geometry();
+    for (int i = 8; i > 0; --i) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(box.adjusted(-i, -i + 4, i, i + 4), 16 + i, 16 + i);
+        p.fillPath(shadow, QColor(0, 0, 0, 66 / 10));
+    }
+    QPainterPath shape;
+    shape.addRoundedRect(box, 16, 16);
+    const auto& scheme = widgets::colorSchemeOf(this);
+    p.fillPath(shape, scheme.surface);
+    // The theme may change while the overlay shows.
+    if (text_->palette().color(QPalette::WindowText) != scheme.onSurface) {
+        QPalette palette = text_->palette();
+        palette.setColor(QPalette::WindowText, scheme.onSurface);
+        text_->setPalette(palette);
+    }
+}
+
+void CheckingSubscriptionOverlay::mousePressEvent(QMouseEvent* event)
+{
+    if (!card_->geometry().contains(event->position().toPoint()) && onDismiss_)
+        onDismiss_();
+    event->accept();
+}
+
+// ---- bottom bar ----
+
+HomeNavigationBar::HomeNavigationBar(QWidget* parent) : QWidget(parent)
+{
+    setFixedHeight(barHeight);
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void HomeNavigationBar::setItems(std::vector<core::NavigationItem> items, int selected)
+{
+    items_ = std::move(items);
+    selected_ = selected;
+    update();
+}
+
+QSize HomeNavigationBar::sizeHint() const { return {320, barHeight}; }
+
+QRect HomeNavigationBar::destinationRect(int index) const
+{
+    const int n = std::max<int>(1, int(items_.size()));
+    const int w = width() / n;
+    return {index * w, 0, w, height()};
+}
+
+void HomeNavigationBar::paintEvent(QPaintEvent*)
+{
+    const widgets::Theme& theme = widgets::Theme::of(this);
+    const auto& c = theme.colors;
+    const bool dark = theme.dark();
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    // The container: surface, top corners rounded, a soft shadow above.
+    QPainterPath container;
+    container.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 16), 16, 16);
+    for (int i = 1; i <= 4; ++i) {
+        QPainterPath shadow;
+        shadow.addRoundedRect(QRectF(rect()).adjusted(0, -i, 0, 16), 16, 16);
+        p.fillPath(shadow, QColor(0, 0, 0, dark ? 18 : 5));
+    }
+    p.fillPath(container, c.surface);
+    for (int i = 0; i < int(items_.size()); ++i) {
+        const QRect area = destinationRect(i);
+        const bool selected = i == selected_;
+        const int icon = selected ? 22 : 20;
+        const QRectF badge(area.center().x() - (icon + 16) / 2.0, area.top() + 4, icon + 16, icon + 16);
+        if (selected) {
+            QPainterPath circle;
+            circle.addEllipse(badge);
+            p.fillPath(circle, dark ? alpha(c.primary, 0.15) : alpha(c.primaryContainer, 0.6));
+        }
+        const QColor iconColor = selected ? (dark ? alpha(c.primary, 0.9) : c.primary)
+                                          : alpha(c.onSurfaceVariant, dark ? 0.65 : 0.75);
+        widgets::paintIcon(p, items_[std::size_t(i)].icon, badge.adjusted(8, 8, -8, -8), iconColor);
+        QFont font = p.font();
+        font.setPixelSize(selected ? 12 : 11);
+        font.setWeight(selected ? QFont::Bold : QFont::Normal);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, selected ? 0.5 : 0);
+        p.setFont(font);
+        p.setPen(selected ? alpha(c.primary, dark ? 0.95 : 1.0)
+                          : alpha(c.onSurfaceVariant, dark ? 0.7 : 0.85));
+        const QRectF label(area.left() + 2, badge.bottom() + 1, area.width() - 4, 16);
+        p.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
+                   QFontMetrics(font).elidedText(shell::navigationLabelText(items_[std::size_t(i)]),
+                                                 Qt::ElideRight, int(label.width())));
+    }
+}
+
+void HomeNavigationBar::mouseReleaseEvent(QMouseEvent* event)
+{
+    for (int i = 0; i < int(items_.size()); ++i)
+        if (destinationRect(i).contains(event->position().toPoint()))
+            emit destinationSelected(i);
+}
+
+// ---- shell ----
+
+HomeShellServices HomeShell::defaultServices()
+{
+    HomeShellServices s;
+    s.sync = SubscriptionSync::defaultServices();
+    s.windowClose = [] { return shell::appController().handleWindowClose(); };
+    return s;
+}
+
+HomeShell::HomeShell(base::rx::Container& container, PageBuilder pageBuilder, HomeShellServices services,
+                     QWidget* parent)
+    : QWidget(parent),
+      container_(container),
+      pageBuilder_(std::move(pageBuilder)),
+      services_(std::move(services)),
+      sync_(std::make_unique<SubscriptionSync>(container, services_.sync)),
+      stack_(new QStackedWidget(this))
+{
+    sync_->onLoadingChanged = [this] { updateOverlay(); };
+    rebuildPages();
+    const int initial = initialPageIndex();
+    stack_->setCurrentIndex(std::max(0, initial));
+    if (initial < 0 && !items_.empty())
+        container_.set(storage::currentPageLabelProvider, items_.front().label);
+    subscriptions_.push_back(container_.listen(storage::currentPageLabelProvider,
+                                               [this](const core::PageLabel& label) { jumpToPage(label); }));
+    subscriptions_.push_back(container_.listen(storage::currentNavigationItemsStateProvider,
+                                               [this](const core::NavigationItemsState& state) {
+                                                   const bool countChanged = state.value.size() != items_.size();
+                                                   rebuildPages();
+                                                   if (countChanged)
+                                                       jumpToPage(container_.read(storage::currentPageLabelProvider),
+                                                                  true);
+                                               }));
+    subscriptions_.push_back(container_.listen(storage::loginSuccessSignalProvider,
+                                               [this](const bool&) { sync_->forceUpdateAfterLogin(); }));
+    subscriptions_.push_back(container_.listen(storage::accountRefreshSignalProvider, [this](const bool&) {
+        base::detach(sync_->refreshAfterPayment(), "after-payment refresh");
+    }));
+    updateOverlay();
+    if (services_.requestOnFirstFrame) {
+        QPointer<HomeShell> self(this);
+        widgets::afterNextFrame([self] {
+            if (self)
+                base::detach(self->sync_->refreshSubscription(false), "first subscription sync");
+        });
+    }
+}
+
+HomeShell::~HomeShell() = default;
+
+void HomeShell::rebuildPages()
+{
+    const std::vector<core::NavigationItem> next = container_.read(storage::currentNavigationItemsStateProvider).value;
+    // Pages stay with their label: a hidden item's neighbours keep theirs.
+    std::map<core::PageLabel, QWidget*> old;
+    for (int i = 0; i < int(items_.size()); ++i)
+        old[items_[std::size_t(i)].label] = stack_->widget(i);
+    while (stack_->count())
+        stack_->removeWidget(stack_->widget(0));
+    for (int i = 0; i < int(next.size()); ++i) {
+        auto found = old.find(next[std::size_t(i)].label);
+        QWidget* page = nullptr;
+        if (found != old.end()) {
+            page = found->second;
+            old.erase(found);
+        } else {
+            page = pageBuilder_(i);
+        }
+        page->setObjectName(QStringLiteral("page-%1").arg(int(next[std::size_t(i)].label)));
+        stack_->addWidget(page);
+    }
+    for (auto& [label, page] : old)
+        page->deleteLater();
+    items_ = next;
+}
+
+int HomeShell::initialPageIndex() const
+{
+    const core::PageLabel label = container_.read(storage::currentPageLabelProvider);
+    for (int i = 0; i < int(items_.size()); ++i)
+        if (items_[std::size_t(i)].label == label)
+            return i;
+    return -1;
+}
+
+int HomeShell::currentIndex() const { return stack_->currentIndex(); }
+QWidget* HomeShell::pageAt(int index) const { return stack_->widget(index); }
+int HomeShell::pageCount() const { return stack_->count(); }
+
+void HomeShell::jumpToPage(core::PageLabel label, bool jumpOnly)
+{
+    int index = -1;
+    for (int i = 0; i < int(items_.size()); ++i)
+        if (items_[std::size_t(i)].label == label) {
+            index = i;
+            break;
+        }
+    if (index < 0)
+        return;
+    lastAnimated_ = !jumpOnly && isMobile(container_) && container_.read(storage::appSettingProvider).isAnimateToPage;
+    stack_->setCurrentIndex(index);
+}
+
+QCoro::Task<> HomeShell::handleBack()
+{
+    QPointer<HomeShell> self(this);
+    QWidget* page = stack_->currentWidget();
+    widgets::Navigator* nested = page ? page->findChild<widgets::Navigator*>() : nullptr;
+    if (nested && nested->canPop()) {
+        nested->pop();
+        co_return;
+    }
+    if (services_.windowClose) {
+        auto task = services_.windowClose();
+        co_await std::move(task);
+    }
+}
+
+void HomeShell::updateOverlay()
+{
+    if (sync_->isLoading() && !overlay_) {
+        QPointer<HomeShell> self(this);
+        overlay_ = new CheckingSubscriptionOverlay(
+            [self] {
+                if (self)
+                    self->sync_->dismissLoading();
+            },
+            this);
+        overlay_->setGeometry(rect());
+        overlay_->show();
+        overlay_->raise();
+    } else if (!sync_->isLoading() && overlay_) {
+        overlay_->deleteLater();
+        overlay_->hide();
+        overlay_ = nullptr;
+    }
+}
+
+void HomeShell::resizeEvent(QResizeEvent*)
+{
+    stack_->setGeometry(rect());
+    if (overlay_)
+        overlay_->setGeometry(rect());
+}
+
+// ---- frame ----
+
+HomeFrame::HomeFrame(QWidget* parent)
+    : HomeFrame(*storage::globalState().container, HomeShell::defaultServices(), parent)
+{
+}
+
+HomeFrame::HomeFrame(base::rx::Container& container, HomeShellServices services, QWidget* parent)
+    : QWidget(parent), container_(container), shell_(nullptr), bar_(new HomeNavigationBar), side_(nullptr)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    base::rx::Container* c = &container;
+    shell_ = new HomeShell(
+        container,
+        [c](int index) -> QWidget* {
+            const auto items = c->read(storage::currentNavigationItemsStateProvider).value;
+            const core::NavigationItem item = items.at(std::size_t(index));
+            const bool mobile = c->read(storage::isMobileViewProvider);
+            return new widgets::HomePageWrapper(
+                [item, mobile]() -> QWidget* {
+                    if (mobile)
+                        return item.builder ? item.builder(nullptr) : new QWidget;
+                    // Sub-pages open inside the content area.
+                    auto* nested = new widgets::Navigator;
+                    auto builder = item.builder;
+                    nested->pushRoute(new widgets::PageRoute(
+                        [builder]() -> QWidget* { return builder ? builder(nullptr) : new QWidget; },
+                        widgets::PageTransition::fade));
+                    return nested;
+                },
+                item.keep);
+        },
+        std::move(services));
+    side_ = new shell::SideNavigation(container, shell_);
+    column->addWidget(side_, 1);
+    column->addWidget(bar_);
+    connect(bar_, &HomeNavigationBar::destinationSelected, this, [this](int i) {
+        const auto items = container_.read(storage::currentNavigationItemsStateProvider).value;
+        if (i >= 0 && i < int(items.size()))
+            shell::switchToPage(container_, items[std::size_t(i)].label);
+    });
+    QPointer<HomeShell> shell = shell_;
+    auto* guard = new widgets::PagePopGuard(new shell::AppStateWrapper(content), [shell]() -> QCoro::Task<bool> {
+        if (shell) {
+            auto task = shell->handleBack();
+            co_await std::move(task);
+        }
+        co_return false;
+    });
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(guard);
+    navigation_ = container_.listen(storage::navigationStateProvider, [this](const core::NavigationState&) { apply(); });
+    apply();
+}
+
+void HomeFrame::apply()
+{
+    const core::NavigationState state = container_.read(storage::navigationStateProvider);
+    bar_->setVisible(state.viewMode == core::ViewMode::mobile);
+    bar_->setItems(state.navigationItems, state.currentIndex);
+}
+
+void registerHomePage()
+{
+    shell::registerRoutePage(QStringLiteral("/home"), [](QWidget* parent) -> QWidget* { return new HomeFrame(parent); });
+}
+
+}  // namespace corvanta::account
