@@ -1,9 +1,11 @@
 #include "views/settings/settings_pages.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
 
 #include "base/coro.h"
@@ -16,6 +18,7 @@
 #include "widgets/expand_arrow_icon.h"
 #include "widgets/icon_button.h"
 #include "widgets/list_editor.h"
+#include "widgets/modal_route.h"
 #include "widgets/route.h"
 #include "widgets/sheet_props.h"
 #include "widgets/text_field.h"
@@ -138,6 +141,29 @@ FieldTile* optionsTile(rx::Container& c, const QString& label, Lens<R, E> lens, 
                  })});
     });
 }
+
+// Scrolls the fields when the window is too low for all five; as tall as
+// they are otherwise.
+class FieldsScroller : public QScrollArea {
+public:
+    explicit FieldsScroller(QWidget* inner)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidget(inner);
+        viewport()->setAutoFillBackground(false);
+        inner->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override { return widget()->sizeHint(); }
+    QSize minimumSizeHint() const override { return {widget()->minimumSizeHint().width(), 80}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const QWidget* inner = widget();
+        return inner->hasHeightForWidth() ? inner->heightForWidth(width) : inner->sizeHint().height();
+    }
+};
 
 std::vector<QWidget*> joined(std::vector<QWidget*> a, const std::vector<QWidget*>& b)
 {
@@ -470,7 +496,16 @@ PortsDialog::PortsDialog(rx::Container& c, QWidget* parent) : QWidget(parent), c
     row->addWidget(submitButton);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new DialogFrame(msgs.port(), content, {bar}));
+    scroller_ = new FieldsScroller(content);
+    auto* frame = new DialogFrame(msgs.port(), scroller_, {bar});
+    layout->addWidget(frame);
+    // The toggle stands at the start of the actions row, the buttons at its end.
+    for (auto* box : frame->findChildren<QHBoxLayout*>()) {
+        if (box->indexOf(bar) >= 0) {
+            box->setStretch(0, 0);
+            box->setStretchFactor(bar, 1);
+        }
+    }
     QTimer::singleShot(0, arrow_, [toggle, a = arrow_] {
         a->move((toggle->width() - a->width()) / 2, (toggle->height() - a->height()) / 2);
     });
@@ -482,7 +517,14 @@ void PortsDialog::setExpanded(bool expanded)
     arrow_->setExpanded(expanded);
     extra_->setVisible(expanded);
     revalidate();
-    adjustSize();
+    // The route places the dialog by its size; tell it the size changed.
+    scroller_->updateGeometry();
+    QTimer::singleShot(0, this, [this] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        scroller_->updateGeometry();
+        if (auto* route = dynamic_cast<ModalRoute*>(Route::of(this)))
+            route->relayout();
+    });
 }
 
 PortTexts PortsDialog::texts() const

@@ -78,6 +78,7 @@ private:
     rx::Container& c_;
     std::array<widgets::TextField*, portFieldCount> fields_{};
     QWidget* extra_;
+    QWidget* scroller_ = nullptr;
     widgets::ExpandArrowIcon* arrow_;
     bool expanded_ = false;
 };

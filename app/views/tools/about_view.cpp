@@ -152,7 +152,6 @@ AboutView::AboutView(rx::Container& c, QWidget* parent) : QWidget(parent)
     detector_ = new MultiTapDetector(card, [this, cp] { enableDeveloperMode(this, *cp); });
 
     auto* check = new SettingTile({.title = m.checkUpdate(),
-                                   .leading = leadingIcon(0xE923),
                                    .insets = QMargins(16, 0, 16, 0),
                                    .onTap = [this] { base::detach(checkUpdateFromAbout(this)); }});
 

@@ -110,6 +110,7 @@ DeveloperView::DeveloperView(rx::Container& c, QWidget* parent) : QWidget(parent
                 [cp](SettingTile*) { base::detach(shell::removeOrphanFiles(*cp, core::coreController())); }),
     };
     auto* optionsCard = new AppCard(CommonCardType::filled, nullptr, false, style);
+    optionsCard->contentLayout()->setSpacing(0);
     for (std::size_t i = 0; i < options_.size(); ++i) {
         if (i > 0)
             optionsCard->contentLayout()->addWidget(gap(2));
