@@ -545,6 +545,10 @@ public:
     // listen() for as long as owner lives.
     template <typename Node, typename F>
     void bind(QObject* owner, const Node& node, F callback, bool fireImmediately = true);
+    // bind() narrowed to projection(value): callback(part) runs at once and
+    // then only when the part changes, not when another field does.
+    template <typename Node, typename P, typename F>
+    void bindSelect(QObject* owner, const Node& node, P projection, F callback);
 
     // The data of an async node once it has some; rethrows its error.
     template <typename Node>

@@ -574,6 +574,21 @@ void Container::bind(QObject* owner, const Node& node, F callback, bool fireImme
     new detail::SubscriptionHolder(owner, listen(node, std::move(callback), fireImmediately));
 }
 
+template <typename Node, typename P, typename F>
+void Container::bindSelect(QObject* owner, const Node& node, P projection, F callback)
+{
+    using V = typename Node::Value;
+    using Part = std::decay_t<std::invoke_result_t<P&, const V&>>;
+    auto last = std::make_shared<std::optional<Part>>();
+    bind(owner, node, [last, projection = std::move(projection), callback = std::move(callback)](const V& value) {
+        Part part = projection(value);
+        if (*last && **last == part)
+            return;
+        *last = part;
+        callback(part);
+    });
+}
+
 template <typename Node>
 QCoro::Task<typename Node::Data> Container::future(const Node& node)
 {

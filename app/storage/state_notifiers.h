@@ -40,6 +40,14 @@ public:
         next.add(std::move(entry));
         this->setState(std::move(next));
     }
+    // Many entries, published once.
+    void addAll(std::vector<T> entries)
+    {
+        auto next = this->state().copy();
+        for (T& entry : entries)
+            next.add(std::move(entry));
+        this->setState(std::move(next));
+    }
 };
 
 class DelayDataSourceNotifier : public rx::Notifier<core::DelayMap> {

@@ -4,6 +4,7 @@
 #include "storage/global_state.h"
 #include "views/logs/logs_view.h"
 #include "views/resources/resources_view.h"
+#include "views/tools/tools_view.h"
 
 namespace corvanta::views {
 
@@ -15,6 +16,10 @@ void registerViewPages()
     });
     shell::registerNavigationPage(core::PageLabel::logs, [](QWidget* parent) -> QWidget* {
         return new LogsView(*storage::globalState().container, parent);
+    });
+    // Until the account centre holds the tools row, its entry shows the tools.
+    shell::registerNavigationPage(core::PageLabel::profile, [](QWidget* parent) -> QWidget* {
+        return new ToolsView(*storage::globalState().container, parent);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/child_box.h"
 
+#include <algorithm>
+
 #include <QEvent>
 
 namespace corvanta::widgets {
@@ -43,7 +45,12 @@ bool ChildBox::hasHeightForWidth() const
 
 int ChildBox::heightForWidth(int width) const
 {
-    return child_ ? child_->heightForWidth(width) : 0;
+    if (!child_)
+        return 0;
+    // A layout's height for a width leaves the child's own minimum out; a
+    // one-line tile would be cut below it.
+    const int h = child_->heightForWidth(width);
+    return h < 0 ? h : std::max(h, child_->minimumHeight());
 }
 
 void ChildBox::resizeEvent(QResizeEvent*)

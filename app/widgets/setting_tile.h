@@ -131,6 +131,8 @@ public:
     explicit SettingTile(SettingTileOptions options, QWidget* parent = nullptr);
 
     TileAction* action() const { return options_.action.get(); }
+    const QString& title() const { return options_.title; }
+    const std::optional<QString>& subtitle() const { return options_.subtitle; }
     QMargins insets() const;
     QWidget* trailing() const { return trailing_; }
     // The holder of the row for a ListTileAction, null otherwise.

@@ -15,6 +15,12 @@
 #include "views/logs/log_list.h"
 #include "views/logs/logs_view.h"
 #include "views/resources/resources_view.h"
+#include "views/settings/settings_pages.h"
+#include "views/tools/about_view.h"
+#include "views/tools/developer_view.h"
+#include "views/tools/tools_view.h"
+#include "widgets/sheet_props.h"
+#include "widgets/text_field.h"
 #include "views/theme/palette_dialog.h"
 #include "views/theme/theme_view.h"
 #include "views/views_fixture.h"
@@ -49,6 +55,47 @@ void addSampleLogs(base::rx::Container& c)
     }
 }
 
+// The settings and tools pages, opened as the tools page opens them.
+bool openSettingsScene(const QString& name, test::ViewsWindow& w)
+{
+    base::rx::Container* c = &w.container;
+    auto adaptive = [&w](std::function<QWidget*()> build, int width) {
+        base::detach(widgets::openAdaptivePage(w.nav, [build](widgets::SheetType) { return build(); }, width));
+        w.settle();
+    };
+    if (name == QStringLiteral("application")) {
+        adaptive([c] { return newApplicationSettingsView(*c); }, 400);
+    } else if (name == QStringLiteral("basic-config")) {
+        adaptive([c] { return newBasicConfigView(*c); }, 400);
+    } else if (name.startsWith(QStringLiteral("ports-dialog"))) {
+        base::detach(openPortsDialog(w.nav, *c));
+        w.settle();
+        if (name.endsWith(QStringLiteral("error"))) {
+            auto* dialog = w.topDialog<PortsDialog>();
+            dialog->setExpanded(true);
+            dialog->field(2)->setText(QStringLiteral("7892"));
+        }
+    } else if (name == QStringLiteral("network")) {
+        adaptive([c] { return new widgets::ListSection(QStringLiteral("Network"), newNetworkSettingsView(*c)); }, 400);
+    } else if (name == QStringLiteral("dns")) {
+        adaptive([c] { return new widgets::ListSection(QStringLiteral("DNS"), newDnsSettingsView(*c)); }, 400);
+    } else if (name.startsWith(QStringLiteral("tools"))) {
+        if (name == QStringLiteral("tools-developer"))
+            c->notifier(storage::appSettingProvider).updateAppSettingState([](core::AppSettingProps p) {
+                p.developerMode = true;
+                return p;
+            });
+        w.open<ToolsView>([c] { return new ToolsView(*c); });
+    } else if (name == QStringLiteral("developer")) {
+        adaptive([c] { return new DeveloperView(*c); }, 400);
+    } else if (name == QStringLiteral("about")) {
+        adaptive([c] { return new AboutView(*c); }, 350);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void openScene(const QString& name, test::ViewsWindow& w)
 {
     if (name.startsWith(QStringLiteral("theme")) || name == QStringLiteral("palette-dialog")) {
@@ -65,6 +112,7 @@ void openScene(const QString& name, test::ViewsWindow& w)
         } else if (name == QStringLiteral("palette-dialog")) {
             base::detach(showPaletteDialog(w.nav, w.container));
         }
+    } else if (openSettingsScene(name, w)) {
     } else if (name == QStringLiteral("resources")) {
         w.open<ResourcesView>([&w] { return new ResourcesView(w.container, core::coreController()); });
         auto* page = w.nav->top()->widget()->findChild<ResourcesView*>();
@@ -102,7 +150,9 @@ TEST(Screenshots, AppearanceResourcesAndLogs)
         f.resize(size);
     }
     const QStringList names{"theme", "theme-delete-mode", "palette-dialog", "resources",
-                            "logs",  "logs-empty",        "logs-filtered"};
+                            "logs",  "logs-empty",        "logs-filtered",
+                            "application", "basic-config", "ports-dialog", "ports-dialog-expanded-error",
+                            "network", "dns", "tools", "tools-developer", "developer", "about"};
     for (const QString& name : names) {
         for (const QSize size : {QSize(680, 580), QSize(1200, 800)}) {
             for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {

@@ -115,6 +115,8 @@ public:
     // The offer (none: "already the latest" when handleError) in the update
     // dialog; a confirmed https address is opened.
     QCoro::Task<> showUpdateDialog(std::optional<base::Json> offer, bool handleError = false);
+    // The release source's offer (none: nothing newer); also the about page's check.
+    QCoro::Task<std::optional<base::Json>> fetchUpdateOffer();
     widgets::ValueNotifier<bool> hasNewVersion{false};
     std::optional<base::Json> latestUpdateOffer() const { return latestOffer_; }
 
@@ -235,7 +237,6 @@ private:
     QCoro::Task<QStringList> wipeProfileFiles();
 
     void setContext(QWidget* rootNavigator, std::shared_ptr<rx::Container> state);
-    QCoro::Task<std::optional<base::Json>> fetchUpdateOffer();
 
     ControllerServices services_;
     std::unique_ptr<Hosts> hosts_;
