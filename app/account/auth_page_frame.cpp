@@ -66,6 +66,11 @@ class BrandCircle : public QWidget {
 public:
     using QWidget::QWidget;
     QSize sizeHint() const override { return {160 + 2 * margin, 160 + 2 * margin}; }
+    void setIcon(core::IconCode icon)
+    {
+        icon_ = icon;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -84,11 +89,12 @@ protected:
         p.fillPath(path, glow);
         p.setPen(QPen(withAlpha(Qt::white, 0.3), 2));
         p.drawEllipse(circle.adjusted(1, 1, -1, -1));
-        widgets::paintIcon(p, brandIcon, QRectF(circle.center() - QPointF(40, 40), QSizeF(80, 80)), Qt::white);
+        widgets::paintIcon(p, icon_, QRectF(circle.center() - QPointF(40, 40), QSizeF(80, 80)), Qt::white);
     }
 
 private:
     static constexpr int margin = 26;
+    core::IconCode icon_ = brandIcon;
 };
 
 QLabel* brandLabel(const widgets::TextStyle& style, double spacing, bool shadow, QWidget* parent)
@@ -316,9 +322,11 @@ AuthPageFrame::AuthPageFrame(QWidget* parent)
     auto* brand = new QVBoxLayout(brandBlock_);
     brand->setContentsMargins(0, 0, 0, 0);
     brand->setSpacing(0);
-    brand->addWidget(new BrandCircle(brandBlock_), 0, Qt::AlignHCenter);
+    brandCircle_ = new BrandCircle(brandBlock_);
+    brand->addWidget(brandCircle_, 0, Qt::AlignHCenter);
     brand->addSpacing(24 - 26);
-    brand->addWidget(brandLabel(Theme::of(this).text.displayMedium, 1.5, false, brandBlock_), 0, Qt::AlignHCenter);
+    wideBrand_ = brandLabel(Theme::of(this).text.displayMedium, 1.5, false, brandBlock_);
+    brand->addWidget(wideBrand_, 0, Qt::AlignHCenter);
     new QVBoxLayout(wideFooterSlot_);
     wideFooterSlot_->layout()->setContentsMargins(0, 0, 0, 0);
 
@@ -335,6 +343,25 @@ void AuthPageFrame::setContent(QWidget* content)
     content_ = content;
     laidOut_ = false;
     applyLayout(true);
+}
+
+void AuthPageFrame::setBrand(core::IconCode icon, const QString& text)
+{
+    static_cast<BrandCircle*>(brandCircle_)->setIcon(icon);
+    wideBrand_->setText(text);
+    wideBrand_->setWordWrap(true);
+    brandBlock_->adjustSize();
+    placeWide();
+}
+
+void AuthPageFrame::setNarrowHeader(QWidget* header)
+{
+    auto* column = static_cast<QVBoxLayout*>(narrowColumn_->layout());
+    const int at = column->indexOf(narrowBrand_);
+    narrowBrand_->hide();
+    column->insertWidget(at + 1, header, 0, Qt::AlignHCenter);
+    narrowHeader_ = header;
+    placeWide();
 }
 
 void AuthPageFrame::setFooter(QWidget* footer)
@@ -379,7 +406,9 @@ void AuthPageFrame::placeWide()
 {
     const QRect all = rect();
     narrowScroll_->setGeometry(all);
-    card_->setFixedWidth(std::min(cardMaxWidth, static_cast<int>(width() * 0.9)) );
+    card_->setFixedWidth(std::min(cardMaxWidth, static_cast<int>(width() * 0.9)));
+    if (narrowHeader_)
+        narrowHeader_->setFixedWidth(card_->width());
     const int left = width() * 2 / 5;
     const QSize brand = brandBlock_->sizeHint();
     brandBlock_->setGeometry((left - brand.width()) / 2, (height() - brand.height()) / 2, brand.width(), brand.height());
