@@ -350,6 +350,7 @@ void AuthPageFrame::setBrand(core::IconCode icon, const QString& text)
     static_cast<BrandCircle*>(brandCircle_)->setIcon(icon);
     wideBrand_->setText(text);
     wideBrand_->setWordWrap(true);
+    wideBrand_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     brandBlock_->adjustSize();
     placeWide();
 }
@@ -357,6 +358,8 @@ void AuthPageFrame::setBrand(core::IconCode icon, const QString& text)
 void AuthPageFrame::setNarrowHeader(QWidget* header)
 {
     auto* column = static_cast<QVBoxLayout*>(narrowColumn_->layout());
+    // Room above for the page's back button (44 from the top, 40 high).
+    column->setContentsMargins(20, 44 + 40 + 8, 20, 20);
     const int at = column->indexOf(narrowBrand_);
     narrowBrand_->hide();
     column->insertWidget(at + 1, header, 0, Qt::AlignHCenter);
@@ -410,7 +413,17 @@ void AuthPageFrame::placeWide()
     if (narrowHeader_)
         narrowHeader_->setFixedWidth(card_->width());
     const int left = width() * 2 / 5;
-    const QSize brand = brandBlock_->sizeHint();
+    QSize brand = brandBlock_->sizeHint();
+    // A page title wraps inside the picture panel.
+    if (wideBrand_ && wideBrand_->wordWrap()) {
+        const QFontMetrics fm(wideBrand_->font());
+        const int natural = fm.horizontalAdvance(wideBrand_->text()) + 4;
+        const int w = std::max(160 + 2 * 26, std::min(natural, left - 24));
+        wideBrand_->setFixedWidth(std::min(natural, left - 24));
+        wideBrand_->setMinimumHeight(wideBrand_->heightForWidth(wideBrand_->width()));
+        const int labelW = wideBrand_->width();
+        brand = QSize(w, brandCircle_->sizeHint().height() + (24 - 26) + wideBrand_->heightForWidth(labelW));
+    }
     brandBlock_->setGeometry((left - brand.width()) / 2, (height() - brand.height()) / 2, brand.width(), brand.height());
     const QSize foot = wideFooterSlot_->sizeHint();
     wideFooterSlot_->setGeometry((left - foot.width()) / 2, height() - 24 - foot.height(), foot.width(), foot.height());

@@ -253,14 +253,11 @@ ChangePasswordPage::ChangePasswordPage(PanelApiService* panel, ChangePasswordHoo
     v->setSpacing(0);
     v->addWidget(new HeaderIcon(body), 0, Qt::AlignHCenter);
     v->addSpacing(24);
-    const Theme& t = Theme::of(this);
-    auto* title = plainLabel(m.changePassword(), body);
-    paintWith(title, t.text.headlineSmall.withWeight(QFont::Bold).font(), t.colors.onSurface);
-    v->addWidget(title);
+    title_ = plainLabel(m.changePassword(), body);
+    v->addWidget(title_);
     v->addSpacing(8);
-    auto* line = plainLabel(m.pleaseInputCurrentAndNewPassword(), body);
-    paintWith(line, t.text.bodyMedium.font(), t.colors.onSurfaceVariant);
-    v->addWidget(line);
+    line_ = plainLabel(m.pleaseInputCurrentAndNewPassword(), body);
+    v->addWidget(line_);
     v->addSpacing(32);
 
     const struct {
@@ -283,9 +280,7 @@ ChangePasswordPage::ChangePasswordPage(PanelApiService* panel, ChangePasswordHoo
         field->setHint(specs[i].hint);
         field->setLeadingIcon(specs[i].icon);
         field->lineEdit()->setEchoMode(QLineEdit::Password);
-        auto eyeStyle = widgets::IconButtonStyle::standard();
-        eyeStyle.foreground = t.colors.primary;
-        auto* eye = new widgets::IconButton(icon::hidden, eyeStyle);
+        auto* eye = new widgets::IconButton(icon::hidden, widgets::IconButtonStyle::standard());
         field->setTrailingWidget(eye);
         connect(eye, &QAbstractButton::clicked, this, [this, i] { state_->toggleObscure(i); });
         connect(field, &widgets::TextField::textChanged, this, [this, i](const QString& text) {
@@ -315,7 +310,26 @@ ChangePasswordPage::ChangePasswordPage(PanelApiService* panel, ChangePasswordHoo
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(sheet_);
     connect(state_, &ChangePasswordPageState::changed, this, [this] { sync(); });
+    restyle();
     sync();
+}
+
+void ChangePasswordPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && title_)
+        restyle();
+}
+
+void ChangePasswordPage::restyle()
+{
+    const Theme& t = Theme::of(this);
+    paintWith(title_, t.text.headlineSmall.withWeight(QFont::Bold).font(), t.colors.onSurface);
+    paintWith(line_, t.text.bodyMedium.font(), t.colors.onSurfaceVariant);
+    auto eyeStyle = widgets::IconButtonStyle::standard();
+    eyeStyle.foreground = t.colors.primary;
+    for (widgets::IconButton* eye : eyes_)
+        eye->setIconButtonStyle(eyeStyle);
 }
 
 ChangePasswordPage::~ChangePasswordPage()

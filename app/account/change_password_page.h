@@ -12,6 +12,8 @@
 #include "account/password_page_states.h"
 #include "widgets/sheet_props.h"
 
+class QLabel;
+
 namespace corvanta::widgets {
 class AnimationController;
 class CircularProgress;
@@ -82,10 +84,17 @@ public:
     // controller's deleteProfile and updateTray, "/" on the root navigator.
     static ChangePasswordHooks standardHooks();
 
+protected:
+    // A new theme (or the first one, once the page is in its window).
+    void changeEvent(QEvent* event) override;
+
 private:
     void sync();
+    void restyle();
 
     ChangePasswordPageState* state_ = nullptr;
+    QLabel* title_ = nullptr;
+    QLabel* line_ = nullptr;
     widgets::SheetProps* sheet_ = nullptr;
     widgets::TextField* fields_[3] = {};
     widgets::IconButton* eyes_[3] = {};

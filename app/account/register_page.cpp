@@ -215,8 +215,9 @@ widgets::TextField* AuthFormPage::addField(const QString& label, const QString& 
     return field;
 }
 
-widgets::Button* AuthFormPage::makeCodeButton()
+widgets::Button* AuthFormPage::makeCodeButton(widgets::TextField* field)
 {
+    codeField_ = field;
     auto style = widgets::ButtonStyle::text();
     style.radius = 8;
     style.horizontalPadding = 12;
@@ -226,6 +227,7 @@ widgets::Button* AuthFormPage::makeCodeButton()
     f.setPixelSize(13);
     f.setBold(true);
     codeButton_->setFont(f);
+    field->setTrailingWidget(codeButton_);
     return codeButton_;
 }
 
@@ -241,6 +243,8 @@ void AuthFormPage::styleCodeButton(bool countingDown, int seconds, bool busy)
     codeButton_->setButtonStyle(style);
     codeButton_->setText(countingDown ? QString::number(seconds) + m.seconds() : m.send());
     codeButton_->setEnabled(!countingDown && !busy);
+    codeButton_->adjustSize();
+    codeField_->updateTrailing();
 }
 
 void AuthFormPage::addMainButton(const QString& text, core::IconCode icon)
@@ -353,6 +357,15 @@ void AuthFormPage::restyle(bool wide)
         setLabelStyle(footerText_, t.text.bodyMedium.font(), t.colors.onSurfaceVariant);
 }
 
+void AuthFormPage::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && frame_) {
+        restyle(frame_->isWide());
+        themeChanged();
+    }
+}
+
 void AuthFormPage::resizeEvent(QResizeEvent*)
 {
     frame_->setGeometry(rect());
@@ -395,7 +408,7 @@ RegisterPage::RegisterPage(RegisterEnvironment environment, bool start, QWidget*
     connect(invite_, &widgets::TextField::textChanged, this, [this](const QString& t) { state_->setInviteCode(t); });
 
     code_ = addField(m.emailVerificationCode(), m.emailVerificationCode(), icon::code);
-    code_->setTrailingWidget(makeCodeButton());
+    makeCodeButton(code_);
     connect(code_, &widgets::TextField::textChanged, this, [this](const QString& t) { state_->setEmailCode(t); });
     connect(codeButton_, &QAbstractButton::clicked, this,
             [this] { base::detach(state_->sendRegisterEmailCode(), "sendRegisterEmailCode"); });
@@ -530,7 +543,7 @@ ResetPasswordPage::ResetPasswordPage(PanelApiService* panel, QWidget* parent)
     connect(email_, &widgets::TextField::textChanged, this, [this](const QString& t) { state_->setEmail(t); });
     connect(email_->lineEdit(), &QLineEdit::returnPressed, this, [this] { code_->setFocus(); });
     code_ = addField(m.emailVerificationCode(), m.emailVerificationCode(), icon::code);
-    code_->setTrailingWidget(makeCodeButton());
+    makeCodeButton(code_);
     connect(code_, &widgets::TextField::textChanged, this, [this](const QString& t) { state_->setEmailCode(t); });
     connect(code_->lineEdit(), &QLineEdit::returnPressed, this, [this] { password_->setFocus(); });
     connect(codeButton_, &QAbstractButton::clicked, this,

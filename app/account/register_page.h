@@ -52,7 +52,7 @@ protected:
     AuthFormPage(QString title, QString subtitle, core::IconCode brandIcon, Spacing spacing, QWidget* parent);
 
     widgets::TextField* addField(const QString& label, const QString& hint, core::IconCode icon);
-    widgets::Button* makeCodeButton();
+    widgets::Button* makeCodeButton(widgets::TextField* field);
     void styleCodeButton(bool countingDown, int seconds, bool busy);
     void addMainButton(const QString& text, core::IconCode icon);
     void addFooter(const QString& text);
@@ -65,6 +65,9 @@ protected:
     virtual void restyle(bool wide);
 
     void resizeEvent(QResizeEvent* event) override;
+    // A new theme (or the first one, once the page is in its window).
+    void changeEvent(QEvent* event) override;
+    virtual void themeChanged() {}
 
     AuthPageFrame* frame_ = nullptr;
     widgets::IconButton* back_ = nullptr;
@@ -74,6 +77,7 @@ protected:
     AuthErrorBox* errorBox_ = nullptr;
     AuthMainButton* mainButton_ = nullptr;
     widgets::Button* codeButton_ = nullptr;
+    widgets::TextField* codeField_ = nullptr;
     widgets::Button* footerLink_ = nullptr;
 
 private:
@@ -122,6 +126,7 @@ public:
 protected:
     void restyle(bool wide) override;
     void resizeEvent(QResizeEvent* event) override;
+    void themeChanged() override { sync(); }
 
 private:
     RegisterPageHooks makeHooks();
@@ -152,6 +157,9 @@ public:
     widgets::TextField* emailField() const { return email_; }
     widgets::TextField* emailCodeField() const { return code_; }
     widgets::TextField* newPasswordField() const { return password_; }
+
+protected:
+    void themeChanged() override { sync(); }
 
 private:
     void sync();
