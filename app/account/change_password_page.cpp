@@ -245,8 +245,11 @@ ChangePasswordPage::ChangePasswordPage(PanelApiService* panel, ChangePasswordHoo
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
     auto* body = new QWidget;
+    body->setObjectName(QStringLiteral("changePasswordBody"));
+    body->setStyleSheet(QStringLiteral("#changePasswordBody { background: transparent; }"));
     body->setAutoFillBackground(false);
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(24, 32, 24, 32);
