@@ -86,23 +86,35 @@ class LoadingView : public QWidget {
 public:
     LoadingView(AuthPageFrame* frame, QWidget* parent) : QWidget(parent), frame_(frame)
     {
-        const Theme& t = Theme::of(parent);
         auto* col = new QVBoxLayout(this);
         col->addStretch(1);
-        spinner_ = new widgets::CircularProgress({36, 4, t.dark() ? t.colors.primary : QColor(Qt::white)}, this);
+        spinner_ = new widgets::CircularProgress({36, 4, Qt::white}, this);
         col->addWidget(spinner_, 0, Qt::AlignHCenter);
         col->addSpacing(16);
         text_ = textLabel(this);
         text_->setAlignment(Qt::AlignCenter);
         text_->setText(l10n::LocalizedMessages().loadingConfig());
-        QFont f = t.text.bodyLarge.font();
-        f.setPixelSize(16);
-        setLabelStyle(text_, f, t.dark() ? t.colors.onSurface : QColor(Qt::white));
         col->addWidget(text_);
         col->addStretch(1);
+        restyle();
     }
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            restyle();
+    }
+    void restyle()
+    {
+        const Theme& t = Theme::of(this);
+        spinner_->setColor(t.dark() ? t.colors.primary : QColor(Qt::white));
+        QFont f = t.text.bodyLarge.font();
+        f.setPixelSize(16);
+        setLabelStyle(text_, f, t.dark() ? t.colors.onSurface : QColor(Qt::white));
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         const Theme& t = Theme::of(this);

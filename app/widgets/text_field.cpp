@@ -209,7 +209,10 @@ void TextField::paintEvent(QPaintEvent*)
                        label_);
         } else {
             p.setFont(large);
-            p.drawText(QRectF(labelX, box.top(), width(), box.height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
+            // The resting label stops short of the trailing widget.
+            const int end = trailing_ && !trailing_->isHidden() ? trailing_->x() - 4 : width() - style_.horizontalPadding;
+            const QString shown = QFontMetrics(large).elidedText(label_, Qt::ElideRight, std::max(0, end - labelX));
+            p.drawText(QRectF(labelX, box.top(), end - labelX, box.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
         }
     }
     if (!suffix_.isEmpty() && floating()) {
