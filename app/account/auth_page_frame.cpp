@@ -67,6 +67,11 @@ class BrandCircle : public QWidget {
 public:
     using QWidget::QWidget;
     QSize sizeHint() const override { return {160 + 2 * margin, 160 + 2 * margin}; }
+    void setIcon(core::IconCode icon)
+    {
+        icon_ = icon;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -85,11 +90,12 @@ protected:
         p.fillPath(path, glow);
         p.setPen(QPen(withAlpha(Qt::white, 0.3), 2));
         p.drawEllipse(circle.adjusted(1, 1, -1, -1));
-        widgets::paintIcon(p, brandIcon, QRectF(circle.center() - QPointF(40, 40), QSizeF(80, 80)), Qt::white);
+        widgets::paintIcon(p, icon_, QRectF(circle.center() - QPointF(40, 40), QSizeF(80, 80)), Qt::white);
     }
 
 private:
     static constexpr int margin = 26;
+    core::IconCode icon_ = brandIcon;
 };
 
 QLabel* brandLabel(const widgets::TextStyle& style, double spacing, bool shadow, QWidget* parent)
@@ -323,9 +329,11 @@ AuthPageFrame::AuthPageFrame(QWidget* parent)
     auto* brand = new QVBoxLayout(brandBlock_);
     brand->setContentsMargins(0, 0, 0, 0);
     brand->setSpacing(0);
-    brand->addWidget(new BrandCircle(brandBlock_), 0, Qt::AlignHCenter);
+    brandCircle_ = new BrandCircle(brandBlock_);
+    brand->addWidget(brandCircle_, 0, Qt::AlignHCenter);
     brand->addSpacing(24 - 26);
-    brand->addWidget(brandLabel(Theme::of(this).text.displayMedium, 1.5, false, brandBlock_), 0, Qt::AlignHCenter);
+    wideBrand_ = brandLabel(Theme::of(this).text.displayMedium, 1.5, false, brandBlock_);
+    brand->addWidget(wideBrand_, 0, Qt::AlignHCenter);
     new QVBoxLayout(wideFooterSlot_);
     wideFooterSlot_->layout()->setContentsMargins(0, 0, 0, 0);
 
@@ -342,6 +350,28 @@ void AuthPageFrame::setContent(QWidget* content)
     content_ = content;
     laidOut_ = false;
     applyLayout(true);
+}
+
+void AuthPageFrame::setBrand(core::IconCode icon, const QString& text)
+{
+    static_cast<BrandCircle*>(brandCircle_)->setIcon(icon);
+    wideBrand_->setText(text);
+    wideBrand_->setWordWrap(true);
+    wideBrand_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    brandBlock_->adjustSize();
+    placeWide();
+}
+
+void AuthPageFrame::setNarrowHeader(QWidget* header)
+{
+    auto* column = static_cast<QVBoxLayout*>(narrowColumn_->layout());
+    // Room above for the page's back button (44 from the top, 40 high).
+    column->setContentsMargins(20, 44 + 40 + 8, 20, 20);
+    const int at = column->indexOf(narrowBrand_);
+    narrowBrand_->hide();
+    column->insertWidget(at + 1, header, 0, Qt::AlignHCenter);
+    narrowHeader_ = header;
+    placeWide();
 }
 
 void AuthPageFrame::setFooter(QWidget* footer)
@@ -407,9 +437,21 @@ void AuthPageFrame::applyLayout(bool force)
 void AuthPageFrame::placeWide()
 {
     narrowScroll_->setGeometry(rect().adjusted(0, narrowTop_, 0, -narrowBottom_));
-    card_->setFixedWidth(std::min(cardMaxWidth, static_cast<int>(width() * 0.9)) );
+    card_->setFixedWidth(std::min(cardMaxWidth, static_cast<int>(width() * 0.9)));
+    if (narrowHeader_)
+        narrowHeader_->setFixedWidth(card_->width());
     const int left = width() * 2 / 5;
-    const QSize brand = brandBlock_->sizeHint();
+    QSize brand = brandBlock_->sizeHint();
+    // A page title wraps inside the picture panel.
+    if (wideBrand_ && wideBrand_->wordWrap()) {
+        const QFontMetrics fm(wideBrand_->font());
+        const int natural = fm.horizontalAdvance(wideBrand_->text()) + 4;
+        const int w = std::max(160 + 2 * 26, std::min(natural, left - 24));
+        wideBrand_->setFixedWidth(std::min(natural, left - 24));
+        wideBrand_->setMinimumHeight(wideBrand_->heightForWidth(wideBrand_->width()));
+        const int labelW = wideBrand_->width();
+        brand = QSize(w, brandCircle_->sizeHint().height() + (24 - 26) + wideBrand_->heightForWidth(labelW));
+    }
     brandBlock_->setGeometry((left - brand.width()) / 2, (height() - brand.height()) / 2, brand.width(), brand.height());
     const QSize foot = wideFooterSlot_->sizeHint();
     wideFooterSlot_->setGeometry((left - foot.width()) / 2, height() - 24 - foot.height(), foot.width(), foot.height());

@@ -115,6 +115,10 @@ public:
 
     // The page's column; taken over, moved between the card and the panel.
     void setContent(QWidget* content);
+    // The wide layout's circle icon and the text under it (the brand by default).
+    void setBrand(core::IconCode icon, const QString& text);
+    // Shown above the card in the narrow layout in place of the brand name; taken over.
+    void setNarrowHeader(QWidget* header);
     // The footer row (under the card, or at the bottom of the picture); taken over.
     void setFooter(QWidget* footer);
     // Room kept clear above and below the narrow column for the controls the
@@ -154,6 +158,9 @@ private:
     QWidget* narrowFooterSlot_;
     // Wide: the brand block on the picture, the panel with the column.
     QWidget* brandBlock_;
+    QWidget* brandCircle_ = nullptr;
+    QLabel* wideBrand_ = nullptr;
+    QWidget* narrowHeader_ = nullptr;
     QWidget* wideFooterSlot_;
     QScrollArea* wideScroll_;
     QWidget* wideColumn_;

@@ -11,6 +11,7 @@
 
 #include "account/auth_page_frame.h"
 #include "account/panel_host_resolver.h"
+#include "account/register_page.h"
 #include "base/coro.h"
 #include "base/enum_traits.h"
 #include "base/log.h"
@@ -802,6 +803,7 @@ void registerAccountPages()
 {
     for (const QString& route : {QStringLiteral("/"), QStringLiteral("/login")})
         shell::registerRoutePage(route, [](QWidget* parent) -> QWidget* { return new LoginPage(parent); });
+    registerPasswordPages();
 }
 
 }  // namespace corvanta::account

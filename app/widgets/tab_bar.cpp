@@ -108,12 +108,21 @@ void DropdownField::setCurrentIndex(int index)
     emit currentChanged(index);
 }
 
+void DropdownField::setOptions(QStringList options, int current)
+{
+    options_ = std::move(options);
+    current_ = current >= 0 && current < options_.size() ? current : -1;
+    updateGeometry();
+    update();
+}
+
 void DropdownField::openMenu()
 {
     delete menu_;
     menu_ = new QMenu(this);
     for (int i = 0; i < options_.size(); ++i) {
-        QAction* a = menu_->addAction(options_[i]);
+        // Plain text: an "&" is no shortcut mark.
+        QAction* a = menu_->addAction(QString(options_[i]).replace(QLatin1Char('&'), QStringLiteral("&&")));
         a->setCheckable(true);
         a->setChecked(i == current_);
         connect(a, &QAction::triggered, this, [this, i] { setCurrentIndex(i); });
@@ -123,12 +132,46 @@ void DropdownField::openMenu()
     menu_->popup(mapToGlobal(QPoint(0, height())));
 }
 
+void DropdownField::setBorderless(bool borderless, const QString& placeholder)
+{
+    borderless_ = borderless;
+    placeholder_ = placeholder;
+    setSizePolicy(borderless ? QSizePolicy::Fixed : QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(borderless ? 40 : 60);
+    updateGeometry();
+    update();
+}
+
+QSize DropdownField::sizeHint() const
+{
+    if (!borderless_)
+        return {240, 60};
+    const QFontMetrics fm(Theme::of(this).text.bodyLarge.font());
+    int widest = fm.horizontalAdvance(placeholder_);
+    for (const QString& option : options_)
+        widest = std::max(widest, fm.horizontalAdvance(option));
+    return {12 + widest + 4 + 24 + 4, 40};
+}
+
 void DropdownField::paintEvent(QPaintEvent*)
 {
     const Theme& t = Theme::of(this);
     const ColorScheme& c = t.colors;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
+    if (borderless_) {
+        if (hasFocus()) {
+            QPainterPath focus;
+            focus.addRoundedRect(QRectF(rect()), 12, 12);
+            p.fillPath(focus, withAlpha(c.primary, 0.08));
+        }
+        p.setFont(t.text.bodyLarge.font());
+        p.setPen(current_ >= 0 ? c.onSurface : c.onSurfaceVariant);
+        p.drawText(QRectF(12, 0, width() - 40, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   current_ >= 0 ? options_[current_] : placeholder_);
+        paintIcon(p, 0xE246, QRectF(width() - 28, (height() - 24) / 2.0, 24, 24), c.onSurfaceVariant);
+        return;
+    }
     const bool focused = hasFocus();
     const double w = focused ? 2 : 1;
     const QRectF box = QRectF(0, 0, width(), 56).adjusted(w / 2, w / 2 + 4, -w / 2, -w / 2);

@@ -49,10 +49,16 @@ public:
     QString currentText() const { return current_ >= 0 ? options_.value(current_) : QString(); }
     void setCurrentIndex(int index);
     const QStringList& options() const { return options_; }
+    // New options, current unchanged by signal.
+    void setOptions(QStringList options, int current = -1);
     // Opens the menu of options below the field.
     void openMenu();
+    // Without outline and floating label, 40 high, its width from the
+    // longest option (a selector inside another field); with no current
+    // option it shows placeholder.
+    void setBorderless(bool borderless, const QString& placeholder = {});
     QMenu* menu() const { return menu_; }
-    QSize sizeHint() const override { return {240, 60}; }
+    QSize sizeHint() const override;
 
 signals:
     void currentChanged(int index);
@@ -67,6 +73,8 @@ private:
     QStringList options_;
     int current_;
     QMenu* menu_ = nullptr;
+    bool borderless_ = false;
+    QString placeholder_;
 };
 
 }  // namespace corvanta::widgets

@@ -70,8 +70,10 @@ void TextField::setTrailingWidget(QWidget* widget)
 {
     delete trailing_;
     trailing_ = widget;
-    if (trailing_)
+    if (trailing_) {
         trailing_->setParent(this);
+        trailing_->show();
+    }
     place();
 }
 
@@ -117,12 +119,12 @@ void TextField::place()
     const int h = static_cast<int>(std::ceil(t.text.bodyLarge.lineHeight)) + 4;
     const int lead = leading_ ? style_.iconSize + 12 : 0;
     int trail = 0;
-    if (trailing_) {
+    // A trailing widget hidden by its owner gives its room back.
+    if (trailing_ && !trailing_->isHidden()) {
         const QSize hint = trailing_->sizeHint();
         trail = hint.width();
         trailing_->setGeometry(width() - 4 - hint.width(), 4 + (style_.fieldHeight - 4 - hint.height()) / 2,
                                hint.width(), hint.height());
-        trailing_->show();
     }
     // Centred in the outline, which starts 4 below the top for the label.
     edit_->setGeometry(style_.horizontalPadding + lead, 4 + (style_.fieldHeight - 4 - h) / 2,
@@ -193,8 +195,10 @@ void TextField::paintEvent(QPaintEvent*)
             return all.subtracted(gap);
         }()));
     }
-    p.setPen(QPen(outline, w));
-    p.drawPath(path);
+    if (style_.outlined) {
+        p.setPen(QPen(outline, w));
+        p.drawPath(path);
+    }
     p.setClipping(false);
 
     if (!label_.isEmpty()) {
@@ -205,7 +209,10 @@ void TextField::paintEvent(QPaintEvent*)
                        label_);
         } else {
             p.setFont(large);
-            p.drawText(QRectF(labelX, box.top(), width(), box.height()), Qt::AlignLeft | Qt::AlignVCenter, label_);
+            // The resting label stops short of the trailing widget.
+            const int end = trailing_ && !trailing_->isHidden() ? trailing_->x() - 4 : width() - style_.horizontalPadding;
+            const QString shown = QFontMetrics(large).elidedText(label_, Qt::ElideRight, std::max(0, end - labelX));
+            p.drawText(QRectF(labelX, box.top(), end - labelX, box.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
         }
     }
     if (!suffix_.isEmpty() && floating()) {

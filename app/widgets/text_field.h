@@ -25,6 +25,7 @@ struct TextFieldStyle {
     int supportingGap = 4;
     QColor fill;  // inside the outline; none when not set
     int iconSize = 24;
+    bool outlined = true;  // false: no border drawn (the owner draws the box)
 };
 
 class TextField : public QWidget {
@@ -45,6 +46,8 @@ public:
     // A widget (an eye button) at the end of the field; taken over.
     void setTrailingWidget(QWidget* widget);
     QWidget* trailingWidget() const { return trailing_; }
+    // Lays the text out again after the trailing widget was shown, hidden or resized.
+    void updateTrailing() { place(); }
     void setText(const QString& text);
     QString text() const;
     QLineEdit* lineEdit() const { return edit_; }

@@ -5,14 +5,21 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "account/change_password_page.h"
 #include "account/login_page.h"
+#include "account/register_page.h"
 #include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
 #include "l10n/localized_messages.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
 #include "storage/preferences.h"
+#include "widgets/navigator.h"
+#include "widgets/page_route.h"
+#include "widgets/sheet_props.h"
 #include "widgets/theme_scope.h"
+#include "support/fake_clipboard.h"
+#include "support/run_task.h"
 
 namespace corvanta::account {
 namespace {
@@ -77,6 +84,130 @@ TEST(Screenshots, LoginPage)
             }
         }
     }
+}
+
+// Each page in a navigator inside a themed window, in both themes and the
+// three window sizes.
+void shootPages(const QString& name, const std::function<QWidget*(widgets::Navigator&)>& open,
+                const std::function<void(QWidget*)>& prepare = {})
+{
+    const QString dir = QStringLiteral(CORVANTA_SCREENSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+        for (QSize size : {QSize(400, 700), QSize(680, 580), QSize(1200, 800)}) {
+            QWidget window;
+            auto* scope = new widgets::ThemeScope(&window);
+            scope->setMode(mode);
+            auto* nav = new widgets::Navigator(&window);
+            window.resize(size);
+            nav->resize(size);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            QWidget* page = open(*nav);
+            QTest::qWait(150);
+            if (prepare)
+                prepare(page);
+            QTest::qWait(150);
+            const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                                     .arg(dir, name,
+                                          mode == core::ThemeMode::light ? QStringLiteral("light") : QStringLiteral("dark"))
+                                     .arg(size.width());
+            EXPECT_TRUE(window.grab().save(file));
+        }
+    }
+}
+
+template <typename Page>
+Page* pushPage(widgets::Navigator& nav, std::function<Page*()> make)
+{
+    Page* page = nullptr;
+    nav.pushRoute(new widgets::PageRoute(
+        [&]() -> QWidget* {
+            page = make();
+            return page;
+        },
+        widgets::PageTransition::fade, QStringLiteral("/page")));
+    return page;
+}
+
+struct Services {
+    storage::Preferences prefs{std::make_shared<platform::MemoryPreferencesStore>(),
+                               std::make_shared<platform::MemorySecretStore>()};
+    PanelApiService panel;
+    PanelHostResolver resolver{std::vector<QString>{}, DohResolvers{}};
+    test::FakeClipboard clipboard;
+    Services() { panel.setPreferences(&prefs); }
+};
+
+TEST(Screenshots, RegisterPage)
+{
+    Services s;
+    const l10n::LocalizedMessages m;
+    const struct {
+        const char* name;
+        std::function<void(RegisterPageState&)> apply;
+    } states[] = {
+        {"register-loading", [](RegisterPageState&) {}},
+        {"register-suffix",
+         [](RegisterPageState& st) {
+             st.applyGuestConfig(base::Json::parse(
+                 R"({"is_email_verify": 1, "is_invite_force": 1, "email_whitelist_suffix": ["@demo.test", "@mail.test"]})"));
+             st.update([](RegisterFields& f) { f.isLoadingConfig = false; });
+             st.startEmailCodeCountdown();
+         }},
+        {"register-error",
+         [&](RegisterPageState& st) {
+             st.update([&](RegisterFields& f) {
+                 f.isLoadingConfig = false;
+                 f.errorMessage = QStringLiteral("获取配置失败，请稍后重试");
+                 f.errors.email = m.pleaseInputEmail();
+                 f.errors.password = m.passwordInputMustBeAtLeast8Characters();
+             });
+         }},
+    };
+    for (const auto& state : states) {
+        shootPages(QString::fromLatin1(state.name), [&](widgets::Navigator& nav) -> QWidget* {
+            auto* page = pushPage<RegisterPage>(nav, [&] {
+                return new RegisterPage(RegisterEnvironment{&s.panel, &s.resolver, &s.clipboard}, false);
+            });
+            state.apply(page->state());
+            return page;
+        });
+    }
+}
+
+TEST(Screenshots, ResetPasswordPage)
+{
+    Services s;
+    const l10n::LocalizedMessages m;
+    shootPages(QStringLiteral("reset"), [&](widgets::Navigator& nav) -> QWidget* {
+        auto* page = pushPage<ResetPasswordPage>(nav, [&] { return new ResetPasswordPage(&s.panel, nullptr); });
+        page->state().update([&](ResetPasswordFields& f) {
+            f.errorMessage = QStringLiteral("邮箱验证码有误");
+            f.errors.newPassword = m.newPassword();
+        });
+        return page;
+    });
+}
+
+TEST(Screenshots, ChangePasswordPage)
+{
+    Services s;
+    const l10n::LocalizedMessages m;
+    shootPages(QStringLiteral("change-password-page"), [&](widgets::Navigator& nav) -> QWidget* {
+        auto* page = pushPage<ChangePasswordPage>(
+            nav, [&] { return new ChangePasswordPage(&s.panel, ChangePasswordHooks{}, widgets::SheetType::page); });
+        page->state().setNewPassword(QStringLiteral("12345"));
+        page->state().update([&](ChangePasswordFields& f) { f.errors.newPassword = m.passwordLengthCannotBeLessThan6(); });
+        return page;
+    });
+    shootPages(QStringLiteral("change-password-sheet"), [&](widgets::Navigator& nav) -> QWidget* {
+        auto* base = pushPage<QWidget>(nav, [] { return new QWidget; });
+        base::detach(widgets::openAdaptivePage(base, [&](widgets::SheetType type) -> QWidget* {
+            return new ChangePasswordPage(&s.panel, ChangePasswordHooks{}, type);
+        }));
+        return base;
+    });
 }
 
 }  // namespace
