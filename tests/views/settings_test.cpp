@@ -337,10 +337,12 @@ TEST(ToolsPage, MoreSectionHeaderAndDividersFollowTheItems)
         EXPECT_EQ(section.hasHeader(), cs.header) << cs.items.size();
         EXPECT_EQ(section.dividers(), cs.dividers) << cs.items.size();
         ASSERT_EQ(section.tiles().size(), cs.items.size());
-        if (!cs.items.empty())
+        if (!cs.items.empty()) {
             EXPECT_EQ(section.tiles()[0]->title(), QStringLiteral("Resources"));
-        if (cs.items.size() == 2)
+        }
+        if (cs.items.size() == 2) {
             EXPECT_FALSE(section.tiles()[1]->subtitle().has_value());
+        }
     }
 }
 
