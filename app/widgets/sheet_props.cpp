@@ -8,6 +8,7 @@
 
 #include "storage/global_state.h"
 #include "storage/navigation_state.h"
+#include "widgets/bottom_sheet.h"
 #include "widgets/icon_button.h"
 #include "widgets/kit_texts.h"
 #include "widgets/layout_helpers.h"
@@ -250,6 +251,26 @@ QCoro::Task<std::optional<std::any>> openAdaptivePage(QWidget* context, Adaptive
     }
     BoxConstraints constraints;
     constraints.maxWidth = maxWidth;
+    auto task = showSideSheet(nav, [builder] { return builder(SheetType::sideSheet); }, constraints);
+    auto result = co_await task;
+    co_return result;
+}
+
+QCoro::Task<std::optional<std::any>> showAdaptiveSheet(QWidget* context, AdaptiveBuilder builder,
+                                                       AdaptiveSheetOptions options)
+{
+    Navigator* nav = Navigator::of(context);
+    if (!nav)
+        co_return std::nullopt;
+    if (isMobileViewOf(context)) {
+        SheetOptions sheet;
+        sheet.scrollControlled = options.scrollControlled;
+        auto task = showModalSheet<std::any>(nav, [builder] { return builder(SheetType::bottomSheet); }, sheet);
+        auto result = co_await task;
+        co_return result;
+    }
+    BoxConstraints constraints;
+    constraints.maxWidth = 360;
     auto task = showSideSheet(nav, [builder] { return builder(SheetType::sideSheet); }, constraints);
     auto result = co_await task;
     co_return result;

@@ -135,6 +135,15 @@ using AdaptiveBuilder = std::function<QWidget*(SheetType)>;
 QCoro::Task<std::optional<std::any>> openAdaptivePage(QWidget* context, AdaptiveBuilder builder, int maxWidth = 360,
                                                       bool asPage = false);
 
+struct AdaptiveSheetOptions {
+    // Lets the bottom sheet take the full height instead of 9/16.
+    bool scrollControlled = false;
+};
+// A bottom sheet (SheetType::bottomSheet) in the mobile view, otherwise a side
+// sheet of at most 360 wide (SheetType::sideSheet); gives the sheet's result.
+QCoro::Task<std::optional<std::any>> showAdaptiveSheet(QWidget* context, AdaptiveBuilder builder,
+                                                       AdaptiveSheetOptions options = {});
+
 // Whether context is in the mobile view (window width up to 600).
 bool isMobileViewOf(const QWidget* context);
 
