@@ -7,6 +7,8 @@
 
 #include "base/exact_number.h"
 #include "l10n/localized_messages.h"
+#include "shell/http_client.h"
+#include "shell/text_error.h"
 
 namespace corvanta::account {
 
@@ -117,6 +119,31 @@ bool isResetPackageOffered(const SubscribeInfo* subscription, base::TimePoint no
 {
     return subscription && subscription->plan.id != 0 && subscription->expiredAt
         && !isExpiredAt(*subscription->expiredAt, now) && isTrafficMostlyUsed(*subscription);
+}
+
+bool isPlanNotFoundError(std::exception_ptr error)
+{
+    static const QString notFound = QStringLiteral("订阅计划不存在");
+    if (!error)
+        return false;
+    try {
+        std::rethrow_exception(error);
+    } catch (const shell::HttpError& e) {
+        if (e.message().contains(notFound))
+            return true;
+        const auto& response = e.response();
+        if (!response || !response->data || !response->data->is_object())
+            return false;
+        const auto message = response->data->find("message");
+        return message != response->data->end() && message->is_string()
+            && QString::fromStdString(message->get<std::string>()).contains(notFound);
+    } catch (const shell::TextError& e) {
+        return e.text().contains(notFound);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what()).contains(notFound);
+    } catch (...) {
+        return false;
+    }
 }
 
 }  // namespace corvanta::account

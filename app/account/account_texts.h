@@ -9,6 +9,7 @@
 //   isExpiredAt(*info.expiredAt);             // only when now is strictly after it
 
 #include <cstdint>
+#include <exception>
 #include <optional>
 
 #include <QDateTime>
@@ -58,5 +59,10 @@ bool canOfferTrafficReset(
 // Whether the account centre offers the reset package: a known plan (id not
 // 0), an expiry not passed yet and at least 80 % of a quota above 0 used.
 bool isResetPackageOffered(const SubscribeInfo* subscription, base::TimePoint now = base::scheduler().now());
+
+// The panel's answer for a plan it does not have: the failure's text holds
+// "订阅计划不存在", or it is an HttpError whose answer is a map whose
+// "message" is a text holding it.
+bool isPlanNotFoundError(std::exception_ptr error);
 
 }  // namespace corvanta::account

@@ -2,6 +2,8 @@
 
 #include "shell/ui/page_registry.h"
 #include "storage/global_state.h"
+#include "views/home/dashboard_slots.h"
+#include "views/home/subscription_card.h"
 #include "views/logs/logs_view.h"
 #include "views/resources/resources_view.h"
 #include "views/tools/tools_view.h"
@@ -20,6 +22,9 @@ void registerViewPages()
     // Until the account centre holds the tools row, its entry shows the tools.
     shell::registerNavigationPage(core::PageLabel::profile, [](QWidget* parent) -> QWidget* {
         return new ToolsView(*storage::globalState().container, parent);
+    });
+    setTopAreaCard(TopAreaCard::subscription, [](QWidget* parent) -> QWidget* {
+        return new SubscriptionCard(SubscriptionCardEnvironment::standard(), parent);
     });
 }
 

@@ -1,0 +1,33 @@
+#include "views/home/subscription_plan_opener.h"
+
+#include "shell/ui/navigation_shell.h"
+
+namespace corvanta::views {
+
+namespace {
+
+PlanPageOpener& installed()
+{
+    static PlanPageOpener opener;
+    return opener;
+}
+
+void openPlansEntry(const PlanPageRequest& request)
+{
+    if (request.container)
+        shell::switchToPage(*request.container, core::PageLabel::plans);
+}
+
+}  // namespace
+
+void setPlanPageOpener(PlanPageOpener opener)
+{
+    installed() = std::move(opener);
+}
+
+PlanPageOpener planPageOpener()
+{
+    return installed() ? installed() : PlanPageOpener(&openPlansEntry);
+}
+
+}  // namespace corvanta::views
