@@ -93,7 +93,7 @@ core::IconCode actionIcon(SubscriptionAction action)
     case SubscriptionAction::buyPlan:
         return 0xE59C;  // shopping cart
     case SubscriptionAction::buyResetPackage:
-        return 0xE1B5;  // traffic
+        return 0xE59C;  // shopping cart
     case SubscriptionAction::alreadyExpired:
     case SubscriptionAction::todayExpired:
         return 0xF02A1;  // warning
