@@ -422,5 +422,21 @@ TEST_F(Card, ActionWithoutAPlanSwitchesToPlans)
     EXPECT_DOUBLE_EQ(card->actionButton()->currentScale(), 1.0);
 }
 
+TEST_F(Card, ACardGoneMidLoadOnlyFillsTheHeldRecords)
+{
+    delete new SubscriptionCard(env());
+    ASSERT_TRUE(until([&] { return w->container.read(storage::subscribeInfoProvider) != nullptr; }));
+    w->settle();
+    EXPECT_TRUE(w->container.read(storage::userInfoProvider));
+    EXPECT_FALSE(status().ok) << "no plan check for a card that is gone";
+}
+
+TEST_F(Card, TheOpenerFallsBackToThePlansEntry)
+{
+    setPlanPageOpener({});
+    planPageOpener()(PlanPageRequest{nullptr, &w->container, {}, false});
+    EXPECT_EQ(w->container.read(storage::currentPageLabelProvider), core::PageLabel::plans);
+}
+
 }  // namespace
 }  // namespace corvanta::views
