@@ -51,7 +51,10 @@ public:
         int padding;
         double radius;
     };
-    using Colors = std::function<std::pair<QColor, QColor>(const Theme&)>;  // gradient ends
+    struct Palette {
+        QColor from, to, foreground;  // the gradient's ends, icon and title
+    };
+    using Colors = std::function<Palette(const Theme&)>;
 
     HeaderBand(QString title, Look look, Colors colors, QWidget* parent = nullptr)
         : QWidget(parent), title_(std::move(title)), look_(look), colors_(std::move(colors))
@@ -72,10 +75,10 @@ protected:
         const Theme& theme = Theme::of(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const auto [from, to] = colors_(theme);
+        const Palette colors = colors_(theme);
         QLinearGradient gradient(QPointF(0, 0), QPointF(width(), height()));
-        gradient.setColorAt(0, from);
-        gradient.setColorAt(1, to);
+        gradient.setColorAt(0, colors.from);
+        gradient.setColorAt(1, colors.to);
         // Rounded at the top only: the body continues below.
         QPainterPath path;
         const double r = look_.radius;
@@ -84,7 +87,7 @@ protected:
         clip.addRect(QRectF(0, 0, width(), height()));
         p.fillPath(path.intersected(clip), gradient);
 
-        const QColor fg = theme.colors.onPrimary;
+        const QColor fg = colors.foreground;
         const QRectF box((width() - iconBox()) / 2.0, look_.padding, iconBox(), iconBox());
         if (look_.circled) {
             p.setPen(Qt::NoPen);
@@ -258,7 +261,10 @@ QrPaymentView::QrPaymentView(QrPaymentFields fields, QWidget* parent) : QWidget(
         qrMode ? m.scanCodeToPay() : m.paymentConfirmTitle(),
         {.icon = qrMode ? qrIcon : confirmIcon, .iconSize = qrMode ? 32 : 28, .circled = true, .padding = 24,
          .radius = dialogRadius},
-        [](const Theme& t) { return std::pair(widgets::withAlpha(t.colors.primary, 0.8), t.colors.primary); }, this));
+        [](const Theme& t) {
+            return HeaderBand::Palette{widgets::withAlpha(t.colors.primary, 0.8), t.colors.primary, t.colors.onPrimary};
+        },
+        this));
 
     auto* body = new QVBoxLayout;
     body->setContentsMargins(24, 24, 24, 24);
@@ -354,8 +360,10 @@ void QrPaymentView::rebuildNote()
     } else if (statusMessage_) {
         note_ = new InfoBox(infoIcon, *statusMessage_, &ColorScheme::tertiary, noteHost_);
     }
-    if (note_)
+    if (note_) {
         noteHost_->layout()->addWidget(note_);
+        note_->show();
+    }
     noteHost_->setVisible(note_ != nullptr);
     updateGeometry();
     relayoutRoute(this);
@@ -491,7 +499,8 @@ CancelOrderDialog::CancelOrderDialog(const CancelOrderDialogTexts& texts, QWidge
     column->addWidget(new HeaderBand(
         texts.title,
         {.icon = warningIcon, .iconSize = 24, .circled = false, .padding = 20, .radius = cancelRadius},
-        [](const Theme&) { return std::pair(QColor(0xFFFFA726), QColor(0xFFF57C00)); }, this));
+        [](const Theme&) { return HeaderBand::Palette{QColor(0xFFFB8C00), QColor(0xFFE65100), QColor(Qt::white)}; },
+        this));
     auto* body = new QVBoxLayout;
     body->setContentsMargins(20, 20, 20, 20);
     body->setSpacing(20);
