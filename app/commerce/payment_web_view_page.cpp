@@ -70,9 +70,8 @@ PaymentWebViewPage::PaymentWebViewPage(QString url, QWidget* parent) : QWidget(p
                                widgets::spacing::xl);
     column->setSpacing(0);
     column->addStretch();
-    auto* icon = new widgets::MaterialIcon(errorIcon, 48, errorColumn_);
-    icon->setColor(widgets::Theme::of(this).colors.error);
-    column->addWidget(icon, 0, Qt::AlignHCenter);
+    errorIcon_ = new widgets::MaterialIcon(errorIcon, 48, errorColumn_);
+    column->addWidget(errorIcon_, 0, Qt::AlignHCenter);
     column->addSpacing(16);
     errorLabel_ = new widgets::TextLabel({}, &widgets::TextTheme::bodyMedium, &widgets::ColorScheme::error, errorColumn_);
     errorLabel_->setAlignment(Qt::AlignHCenter);
@@ -95,6 +94,11 @@ PaymentWebViewPage::PaymentWebViewPage(QString url, QWidget* parent) : QWidget(p
     layout->addWidget(scaffold_);
 
     createWebView();
+}
+
+QWidget* PaymentWebViewPage::stack() const
+{
+    return stack_;
 }
 
 QString PaymentWebViewPage::paymentAppFailureText()
@@ -209,6 +213,7 @@ void PaymentWebViewPage::showError(std::optional<QString> message)
             webView_ = nullptr;
         }
         errorLabel_->setText(*errorMessage_);
+        static_cast<widgets::MaterialIcon*>(errorIcon_)->setColor(widgets::Theme::of(this).colors.error);
         errorColumn_->show();
     } else {
         errorColumn_->hide();

@@ -54,6 +54,7 @@ public:
     widgets::Button* retryButton() const { return retryButton_; }
     widgets::CircularProgress* spinner() const { return spinner_; }
     widgets::PageScaffold* scaffold() const { return scaffold_; }
+    QWidget* stack() const;
 
 private:
     class Stack;
@@ -70,6 +71,7 @@ private:
     Stack* stack_;
     QPointer<platform::WebView> webView_;
     QWidget* errorColumn_;
+    QWidget* errorIcon_;
     widgets::TextLabel* errorLabel_;
     widgets::Button* retryButton_;
     widgets::CircularProgress* spinner_;
