@@ -50,6 +50,13 @@ TEST_F(PaymentWebViewTest, AWidePageIsZoomedToTheWindowAndANarrowOneStaysAtOne)
         if (wide) {
             ASSERT_GT(scroll, inner);
             EXPECT_NEAR(zoom.toDouble(), inner / scroll, 1e-6);
+            // A wider window: fitted again after the resize.
+            nav->resize(1000, 580);
+            ASSERT_TRUE(processEventsUntil(
+                [&] { return js(page, QStringLiteral("document.body.style.zoom")).toString() != zoom; }, webBound));
+            const double inner2 = js(page, QStringLiteral("window.innerWidth")).toDouble();
+            EXPECT_GT(inner2, inner);
+            EXPECT_NEAR(js(page, QStringLiteral("document.body.style.zoom")).toDouble(), inner2 / scroll, 1e-6);
         } else {
             EXPECT_LE(scroll, inner);
             EXPECT_EQ(zoom, QStringLiteral("1"));
