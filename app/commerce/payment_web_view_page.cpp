@@ -168,11 +168,14 @@ bool PaymentWebViewPage::openExternalPaymentLink(const QUrl& url, bool isMainFra
 QCoro::Task<> PaymentWebViewPage::fitPaymentPage()
 {
     QPointer<PaymentWebViewPage> self(this);
-    if (!webView_)
+    QPointer<platform::WebView> view = webView_;
+    if (!view)
         co_return;
-    auto task = webView_->runJavaScript(fitPaymentPageScript());
+    auto task = view->runJavaScript(fitPaymentPageScript());
     co_await task;
-    if (self)
+    // A view dropped meanwhile (an error, then a retry) says nothing about
+    // the load of its successor.
+    if (self && view && self->webView_ == view)
         self->setLoading(false);
 }
 

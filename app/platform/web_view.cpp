@@ -23,9 +23,7 @@ namespace corvanta::platform {
 
 class WebView::Page final : public QWebEnginePage {
 public:
-    Page(QWebEngineProfile* profile, WebView* owner) : QWebEnginePage(profile), owner_(owner) {}
-
-    WebView* owner() const { return owner_; }
+    Page(QWebEngineProfile* profile, WebView* owner) : QWebEnginePage(profile, owner), owner_(owner) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override
@@ -93,7 +91,6 @@ WebView::WebView(WebViewOptions options, QWidget* parent)
     guardProfile(profile);
     setProperty("corvantaHandsOver", options_.outsideRequests == OutsideRequestPolicy::handToUrlOpener);
     page_ = new Page(profile, this);
-    page_->setParent(this);
 
     QWebEngineSettings* settings = page_->settings();
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
