@@ -8,6 +8,7 @@
 #include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
 #include "base/host_bridge.h"
+#include "commerce/web_pages.h"
 #include "platform/file_picker.h"
 #include "platform/window_manager.h"
 #include "shell/host_method_channel.h"
@@ -44,6 +45,7 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     corvanta::views::registerViewPages();
     corvanta::account::registerAccountPages();
     corvanta::account::registerHomePage();
+    corvanta::commerce::registerWebPages();
     corvanta::shell::StartupHooks hooks;
     hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,
                         &corvanta::widgets::AnimationController::resumeAll};

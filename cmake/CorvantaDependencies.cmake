@@ -8,3 +8,5 @@ pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 find_package(SQLite3 REQUIRED)
 find_package(Qt6Keychain REQUIRED)
 qcoro_enable_coroutines()
+# Only the web library (corvanta_web) and its tests link WebEngine.
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineWidgets)

@@ -221,18 +221,48 @@ void DemoPanel::addOutsideRoutes()
     });
 
     server_.route("/pay", [this](const Request& request) {
-        const QString tradeNo = field(fields(request.query), "trade_no");
+        const auto query = fields(request.query);
+        const QString tradeNo = field(query, "trade_no");
         const Order* o = findOrder(tradeNo);
         if (!o)
             return html(404, QStringLiteral("<h1>No such order</h1>"));
         const QString action = QStringLiteral("/pay/confirm?trade_no=") + QString::fromLatin1(QUrl::toPercentEncoding(tradeNo));
-        return html(200, QStringLiteral("<!doctype html><title>Demo payment</title><h1>Order %1</h1>"
+        // What an embedded checkout meets in the wild: a page wider than a
+        // small window (layout=wide), a link into a payment app, permission
+        // requests, a file input, a link to a new window, a local file and a
+        // download. The page's own answers land in window.answers.
+        const bool wide = field(query, "layout") == QLatin1String("wide");
+        return html(200, QStringLiteral("<!doctype html><title>Demo payment</title>"
+                                        "<style>body{font-family:sans-serif} a,button,input{display:block;margin:6px 0}"
+                                        " #wide{width:1600px;height:40px;background:#1565c0}</style>"
+                                        "<h1>Order %1</h1>"
                                         "<p>Amount: %2.%3</p><form method=\"post\" action=\"%4\">"
-                                        "<button type=\"submit\">Pay</button></form>")
+                                        "<button type=\"submit\">Pay</button></form>%5"
+                                        "<a id=\"app-link\" href=\"demopay://pay?trade_no=%1\">Pay in the app</a>"
+                                        "<a id=\"new-window\" target=\"_blank\" href=\"/pay/next?trade_no=%1\">Open the bank page</a>"
+                                        "<a id=\"file-link\" href=\"file:///etc/hostname\">Local file</a>"
+                                        "<a id=\"download\" href=\"/pay/receipt?trade_no=%1\" download>Receipt</a>"
+                                        "<input id=\"file-input\" type=\"file\">"
+                                        "<script>window.answers = {};"
+                                        "function askLocation(){navigator.geolocation.getCurrentPosition("
+                                        "function(){answers.location='granted';},function(e){answers.location=e.code;});}"
+                                        "function askNotification(){Notification.requestPermission().then("
+                                        "function(r){answers.notification=r;});}"
+                                        "document.getElementById('file-input').addEventListener('change',"
+                                        "function(e){answers.files=e.target.files.length;});</script>")
                              .arg(tradeNo.toHtmlEscaped())
                              .arg(o->totalAmount / 100)
                              .arg(o->totalAmount % 100, 2, 10, QLatin1Char('0'))
-                             .arg(action.toHtmlEscaped()));
+                             .arg(action.toHtmlEscaped())
+                             .arg(wide ? QStringLiteral("<div id=\"wide\"></div>") : QString()));
+    });
+    server_.route("/pay/next", [](const Request&) {
+        return html(200, QStringLiteral("<!doctype html><title>Bank page</title><h1>Bank page</h1>"));
+    });
+    server_.route("/pay/receipt", [](const Request&) {
+        return Reply{200, "Receipt\n",
+                     {{"Content-Type", "application/octet-stream"},
+                      {"Content-Disposition", "attachment; filename=\"corvanta-demo-receipt.txt\""}}};
     });
     server_.route("/pay/confirm", [this](const Request& request) {
         Order* o = findOrder(field(fields(request.query), "trade_no"));

@@ -1,0 +1,98 @@
+#pragma once
+// The one embedded web view of the app (Qt WebEngine), with the safety rules
+// every page shares: permission requests denied, no file access from web
+// content, no file chooser, no protocol handlers, no client certificates,
+// certificate errors never accepted. Each navigation is asked of the page's
+// filter; new windows and downloads follow the page's policy. Nothing of
+// WebEngine starts before the first view is made.
+//
+//   platform::WebViewOptions o;
+//   o.navigationFilter = [](const QUrl& url, bool mainFrame) { return url.scheme() == "https"; };
+//   auto* web = new platform::WebView(std::move(o), this);
+//   connect(web, &platform::WebView::loadFinished, this, [this] { ... });
+//   web->load(QUrl(address));
+//   auto task = web->runJavaScript(script);  auto value = co_await task;
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QUrl>
+#include <QVariant>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include "base/coro.h"
+
+class QWebEngineProfile;
+class QWebEngineView;
+class QWebEnginePage;
+
+namespace corvanta::platform {
+
+// What a view does with a request to open a new window or to download.
+enum class OutsideRequestPolicy {
+    // New windows load in this view (through the filter); downloads are
+    // refused.
+    keepInView,
+    // http and https addresses go to the UrlOpener; nothing else leaves.
+    handToUrlOpener,
+};
+
+struct WebViewOptions {
+    // Asked before every navigation (links, redirects, forms, scripts, the
+    // view's own loads); false cancels it. Allows everything when not set.
+    std::function<bool(const QUrl& url, bool isMainFrame)> navigationFilter;
+    OutsideRequestPolicy outsideRequests = OutsideRequestPolicy::keepInView;
+    // The session: null for the shared off-the-record one (nothing on disk).
+    QWebEngineProfile* profile = nullptr;
+};
+
+// A failed load as WebEngine reports it.
+struct WebLoadError {
+    QUrl url;
+    QString domain;  // e.g. "ConnectionErrorDomain"
+    int code = 0;
+    QString description;
+};
+
+class WebView : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(WebView)
+
+public:
+    explicit WebView(WebViewOptions options, QWidget* parent = nullptr);
+    ~WebView() override;
+
+    void load(const QUrl& url);
+    void reload();
+    QUrl url() const;
+
+    // Runs script in the main frame; the value of its last expression (an
+    // invalid QVariant when the view goes away first).
+    QCoro::Task<QVariant> runJavaScript(const QString& script);
+
+    // The engine's widget and page (tests click through view()->focusProxy()).
+    QWebEngineView* view() const { return view_; }
+    QWebEnginePage* page() const;
+
+    // The shared off-the-record profile, made on first use.
+    static QWebEngineProfile* offTheRecordProfile();
+
+signals:
+    void loadStarted(const QUrl& url);
+    void loadFinished(const QUrl& url);
+    void loadFailed(const corvanta::platform::WebLoadError& error);
+
+private:
+    class Page;
+    void openNewWindow(const QUrl& url);
+
+    WebViewOptions options_;
+    QWebEngineView* view_;
+    Page* page_;
+    // Scripts still running; completed (invalid) when the view goes first.
+    std::vector<std::shared_ptr<base::Completion<QVariant>>> pendingScripts_;
+};
+
+}  // namespace corvanta::platform
