@@ -63,6 +63,7 @@ struct Transfer {
     bool https = false;
     bool mayHaveWritten = true;
     qint64 bodySent = 0;
+    std::function<void(qint64, qint64)> onProgress;
 
     void abort(HttpErrorKind kind)
     {
@@ -144,6 +145,11 @@ void watchPhases(const std::shared_ptr<Transfer>& t)
             t->tooLarge = true;
             t->body.clear();
             t->abort(HttpErrorKind::unknown);
+            return;
+        }
+        if (t->onProgress) {
+            const QVariant length = t->reply->header(QNetworkRequest::ContentLengthHeader);
+            t->onProgress(t->body.size(), length.isValid() ? length.toLongLong() : -1);
         }
     });
 }
@@ -402,7 +408,8 @@ HttpHeaders mergedHeaders(const HttpHeaders& client, const HttpHeaders& own)
 
 // One request and its answer, redirects not followed; the body is not decoded.
 QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, Hop hop, Limits limits,
-    std::shared_ptr<HttpCancelToken> cancelToken, QList<QSslCertificate> extraTrusted)
+    std::shared_ptr<HttpCancelToken> cancelToken, QList<QSslCertificate> extraTrusted,
+    std::function<void(qint64, qint64)> onProgress)
 {
     QNetworkRequest nr(hop.url);
     if (!extraTrusted.isEmpty()) {
@@ -423,6 +430,7 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, Hop hop, Limi
     transfer->receiveLimit = limits.receive;
     transfer->maxBytes = limits.bytes;
     transfer->https = isHttps(hop.url);
+    transfer->onProgress = std::move(onProgress);
 
     base::Completion<void> done;
     if (hop.sendOnce) {
@@ -614,7 +622,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         std::optional<HttpResponse> answer;
         for (int attempt = 0; !answer; ++attempt) {
             try {
-                auto exchanged = exchange(*manager_, hop, limits, request.cancelToken, extraTrusted_);
+                auto exchanged
+                    = exchange(*manager_, hop, limits, request.cancelToken, extraTrusted_, request.onProgress);
                 answer = co_await exchanged;
             } catch (const NothingSent&) {
                 if (attempt > 0)

@@ -106,6 +106,9 @@ struct HttpRequest {
     // fails it (connectionError) unless not one body byte had left.
     bool sendOnce = false;
     std::shared_ptr<HttpCancelToken> cancelToken{};
+    // Told as answer bytes arrive: the bytes read and the announced length
+    // (-1 when the answer did not say). Each redirect starts again from 0.
+    std::function<void(qint64 received, qint64 total)> onProgress{};
     std::shared_ptr<HttpExtra> extra = std::make_shared<HttpExtra>();
 };
 
