@@ -149,7 +149,8 @@ TEST_F(CampusModeTest, EnablingPinsTheResolvedHostsAndTurnsTheDnsOverrideOn)
     const std::size_t before = setups();
 
     EXPECT_EQ(run(true), CampusOutcome::enabled);
-    const QString* value = patch().hosts.find(encrypted);
+    const core::ClashConfig enabled = patch();
+    const QString* value = enabled.hosts.find(encrypted);
     ASSERT_TRUE(value);
     const auto hosts = core::decryptCampusHosts(*value);
     base::OrderedMap<QString, QString> expected;

@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "base/coro.h"
+#include "editors/landing/one_line_text.h"
 #include "l10n/localized_messages.h"
 #include "shell/ui/message_host.h"
 #include "storage/config_providers.h"
@@ -35,7 +36,7 @@ CampusNetworkCard::CampusNetworkCard(CampusServices services, QWidget* parent)
     switch_->setCheckable(true);
     switch_->setAttribute(Qt::WA_TransparentForMouseEvents);
     switch_->setFocusPolicy(Qt::NoFocus);
-    progress_ = new widgets::TextLabel(QString(), &widgets::TextTheme::bodyMedium, &widgets::ColorScheme::onSurfaceVariant);
+    progress_ = new OneLineText(QString(), &widgets::TextTheme::bodyMedium, &widgets::ColorScheme::onSurfaceVariant);
     progress_->setTextFormat(Qt::PlainText);
     line->addWidget(switch_);
     line->addWidget(progress_, 1);

@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "base/coro.h"
+#include "editors/landing/one_line_text.h"
 #include "l10n/localized_messages.h"
 #include "widgets/app_card.h"
 #include "widgets/sheet_props.h"
@@ -22,7 +23,7 @@ LandingProxyCard::LandingProxyCard(LandingServices services, QWidget* parent)
     card_ = new widgets::AppCard(widgets::CommonCardType::plain, this);
     card_->setTappable(true);
     card_->contentLayout()->addWidget(new widgets::AppCardHeader(linkIcon, msgs.proxyChains()));
-    line_ = new widgets::TextLabel(msgs.none(), &widgets::TextTheme::titleMedium, &widgets::ColorScheme::onSurface);
+    line_ = new OneLineText(msgs.none(), &widgets::TextTheme::titleMedium, &widgets::ColorScheme::onSurface);
     line_->setTextFormat(Qt::PlainText);
     card_->contentLayout()->addWidget(line_);
     card_->contentLayout()->addStretch(1);

@@ -1,6 +1,8 @@
 #include "editors/landing/landing_proxy_dialog.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
+#include <QLayout>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -8,6 +10,7 @@
 #include "widgets/button.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/dialog_route.h"
+#include "widgets/modal_route.h"
 #include "widgets/route.h"
 #include "widgets/segmented_button.h"
 #include "widgets/text_field.h"
@@ -18,6 +21,22 @@ namespace corvanta::editors {
 namespace {
 
 constexpr int dialogContentWidth = 360;
+
+// A refusal shown or cleared changes the field's height: the route sizes
+// the dialog again.
+void refit(QWidget* field)
+{
+    auto* route = dynamic_cast<widgets::ModalRoute*>(widgets::Route::of(field));
+    if (!route)
+        return;
+    // The layouts keep their sizes for a width until told otherwise.
+    for (QWidget* w = field; w && w != route->widget(); w = w->parentWidget()) {
+        if (w->layout())
+            w->layout()->invalidate();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    route->relayout();
+}
 
 widgets::TextField* field(const QString& label, const QString& text, QWidget* parent)
 {
@@ -49,15 +68,16 @@ LandingProxyDialog::LandingProxyDialog(std::optional<LandingProxy> initial, QWid
     user_ = field(msgs.user(), base_.username, content);
     password_ = field(msgs.password(), base_.password, content);
     password_->lineEdit()->setEchoMode(QLineEdit::Password);
-    grid->addWidget(label_, 0, 0, 1, 3);
+    // The fields that can be refused take a full row, so their message fits
+    // under them.
+    grid->addWidget(label_, 0, 0, 1, 2);
     grid->addWidget(address_, 1, 0, 1, 2);
-    grid->addWidget(port_, 1, 2);
-    grid->addWidget(protocol_, 2, 0, 1, 3);
-    grid->addWidget(user_, 3, 0, 1, 3);
-    grid->addWidget(password_, 4, 0, 1, 3);
+    grid->addWidget(port_, 2, 0, 1, 2);
+    grid->addWidget(protocol_, 3, 0, 1, 2);
+    grid->addWidget(user_, 4, 0, Qt::AlignTop);
+    grid->addWidget(password_, 4, 1, Qt::AlignTop);
     grid->setColumnStretch(0, 1);
     grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(2, 1);
 
     auto* cancel = new widgets::Button(msgs.cancel(), widgets::ButtonStyle::text());
     connect(cancel, &widgets::Button::clicked, this, [this] {
@@ -67,7 +87,12 @@ LandingProxyDialog::LandingProxyDialog(std::optional<LandingProxy> initial, QWid
     save_ = new widgets::Button(msgs.save(), widgets::ButtonStyle::text());
     connect(save_, &widgets::Button::clicked, this, [this] { confirm(); });
     for (widgets::TextField* f : {label_, address_, port_})
-        connect(f, &widgets::TextField::textChanged, this, [f] { f->setError(std::nullopt); });
+        connect(f, &widgets::TextField::textChanged, this, [this, f] {
+            if (!f->error())
+                return;
+            f->setError(std::nullopt);
+            refit(f);
+        });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -97,7 +122,9 @@ std::optional<LandingProxy> LandingProxyDialog::confirm()
     const QString label = label_->text().trimmed();
     const QString address = address_->text().trimmed();
     if (const auto refusal = checkLandingProxy(label, address, port_->text(), protocol)) {
-        fieldOf(refusal->field)->setError(refusal->text);
+        widgets::TextField* refused = fieldOf(refusal->field);
+        refused->setError(refusal->text);
+        refit(refused);
         return std::nullopt;
     }
     LandingProxy item = base_;

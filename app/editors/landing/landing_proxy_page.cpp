@@ -19,6 +19,7 @@
 #include "widgets/text_label.h"
 #include "widgets/theme.h"
 #include "editors/landing/landing_proxy_dialog.h"
+#include "editors/landing/one_line_text.h"
 
 namespace corvanta::editors {
 
@@ -82,13 +83,15 @@ LandingProxyPage::LandingProxyPage(LandingServices services, QWidget* parent)
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_ = new QWidget;
     list_->setAutoFillBackground(false);
     listLayout_ = new QVBoxLayout(list_);
     listLayout_->setContentsMargins(0, widgets::spacing::s, 0, 88);
     listLayout_->setSpacing(0);
     scroll->setWidget(list_);
+    // setWidget turns the fill on; the page's surface shows through.
+    list_->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
 
     auto* fab = new widgets::FloatingActionButton(addIcon);
@@ -124,11 +127,11 @@ QWidget* LandingProxyPage::makeRow(const std::optional<LandingProxy>& item, bool
     h->addWidget(mark);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    auto* title = new widgets::TextLabel(item ? item->label : msgs.none(), &widgets::TextTheme::bodyLarge,
+    auto* title = new OneLineText(item ? item->label : msgs.none(), &widgets::TextTheme::bodyLarge,
                                          &widgets::ColorScheme::onSurface, row);
     texts->addWidget(title);
     if (item) {
-        auto* sub = new widgets::TextLabel(subtitleOf(*item), &widgets::TextTheme::bodyMedium,
+        auto* sub = new OneLineText(subtitleOf(*item), &widgets::TextTheme::bodyMedium,
                                            &widgets::ColorScheme::onSurfaceVariant, row);
         texts->addWidget(sub);
     }
@@ -146,8 +149,11 @@ QWidget* LandingProxyPage::makeRow(const std::optional<LandingProxy>& item, bool
 
 void LandingProxyPage::rebuild()
 {
-    for (QWidget* row : rows_)
+    // Hidden at once: the deletion waits for the event loop.
+    for (QWidget* row : rows_) {
+        row->hide();
         row->deleteLater();
+    }
     rows_.clear();
     while (QLayoutItem* left = listLayout_->takeAt(0))
         delete left;
