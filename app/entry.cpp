@@ -9,6 +9,8 @@
 #include "account/panel_host_resolver.h"
 #include "base/host_bridge.h"
 #include "commerce/web_pages.h"
+#include "editors/campus/campus_card.h"
+#include "editors/landing/landing_proxy_card.h"
 #include "platform/file_picker.h"
 #include "platform/window_manager.h"
 #include "shell/host_method_channel.h"
@@ -18,6 +20,7 @@
 #include "shell/ui/application.h"
 #include "shell/ui/page_registry.h"
 #include "shell/window_frame.h"
+#include "views/home/dashboard_slots.h"
 #include "views/view_pages.h"
 #include "widgets/animation_controller.h"
 #include "widgets/theme.h"
@@ -43,6 +46,10 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     // File dialogs open over the window.
     corvanta::platform::systemFilePicker().setParent(window);
     corvanta::views::registerViewPages();
+    corvanta::views::registerFeatureCard(corvanta::core::DashboardWidget::landingProxyButton,
+                                         &corvanta::editors::createLandingProxyFeatureCard);
+    corvanta::views::registerFeatureCard(corvanta::core::DashboardWidget::campusNetwork,
+                                         &corvanta::editors::createCampusNetworkFeatureCard);
     corvanta::account::registerAccountPages();
     corvanta::account::registerHomePage();
     corvanta::commerce::registerWebPages();
