@@ -2,6 +2,7 @@
 
 #include "shell/ui/page_registry.h"
 #include "storage/global_state.h"
+#include "views/home/dashboard_view.h"
 #include "views/logs/logs_view.h"
 #include "views/resources/resources_view.h"
 #include "views/tools/tools_view.h"
@@ -11,6 +12,9 @@ namespace corvanta::views {
 void registerViewPages()
 {
     // The pages are built after start-up filled the global container.
+    shell::registerNavigationPage(core::PageLabel::dashboard, [](QWidget* parent) -> QWidget* {
+        return new DashboardView(*storage::globalState().container, DashboardServices::standard(), parent);
+    });
     shell::registerNavigationPage(core::PageLabel::resources, [](QWidget* parent) -> QWidget* {
         return new ResourcesView(*storage::globalState().container, parent);
     });
