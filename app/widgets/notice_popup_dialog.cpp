@@ -31,17 +31,6 @@ protected:
     QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
-void applyTheme(NoticeText* text)
-{
-    const Theme& t = Theme::of(text);
-    QPalette pal = text->palette();
-    pal.setColor(QPalette::Base, Qt::transparent);
-    pal.setColor(QPalette::Text, t.colors.onSurfaceVariant);
-    pal.setColor(QPalette::Link, t.colors.primary);
-    text->setPalette(pal);
-    text->setFont(t.text.bodyMedium.font());
-}
-
 }  // namespace
 
 NoticeText::NoticeText(const QString& html, QWidget* parent) : QTextBrowser(parent)
@@ -53,8 +42,8 @@ NoticeText::NoticeText(const QString& html, QWidget* parent) : QTextBrowser(pare
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTextInteractionFlags(Qt::TextBrowserInteraction);
     viewport()->setAutoFillBackground(false);
-    applyTheme(this);
-    setHtml(html);
+    html_ = html;
+    applyTheme();
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& href) { openLink(href); });
 }
 
@@ -79,10 +68,27 @@ QSize NoticeText::sizeHint() const
     return {contentWidth, std::min(h + 2, NoticePopupDialog::maxContentHeight)};
 }
 
+void NoticeText::applyTheme()
+{
+    const Theme& t = Theme::of(this);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Text, t.colors.onSurfaceVariant);
+    pal.setColor(QPalette::Link, t.colors.primary);
+    setPalette(pal);
+    setFont(t.text.bodyMedium.font());
+    // Links take their colour when the text is parsed.
+    if (linkColor_ == t.colors.primary.rgba() && !document()->isEmpty())
+        return;
+    linkColor_ = t.colors.primary.rgba();
+    document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(t.colors.primary.name()));
+    setHtml(html_);
+}
+
 bool NoticeText::event(QEvent* event)
 {
     if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange)
-        applyTheme(this);
+        applyTheme();
     return QTextBrowser::event(event);
 }
 

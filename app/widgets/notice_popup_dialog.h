@@ -33,6 +33,10 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void applyTheme();
+
+    QString html_;
+    QRgb linkColor_ = 0;
     int requests_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "views/home/connect_power_button.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QEvent>
@@ -36,22 +37,25 @@ QPixmap blankPixmap(int side, double dpr)
     return pm;
 }
 
-// A soft shadow around a disc of diameter d: solid to d/2 + spread, then
-// falling off over blur. Drawn at full strength; the frame sets its opacity.
+// A soft shadow around a disc of diameter d, as a blurred circle of radius
+// d/2 + spread (sigma blur/2), kept inside the pixmap. Drawn at full
+// strength; the frame sets its opacity.
 QPixmap shadowPixmap(int extent, double d, double blur, double spread, const QColor& color, double dpr)
 {
     QPixmap pm = blankPixmap(extent, dpr);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c(extent / 2.0, extent / 2.0);
-    const double inner = d / 2.0 + spread;
-    const double outer = inner + blur;
+    const double edge = d / 2.0 + spread;
+    const double sigma = std::max(1.0, blur / 2.0);
+    const double outer = extent / 2.0;
     QRadialGradient g(c, outer);
-    g.setColorAt(0, color);
-    g.setColorAt(inner / outer, color);
-    for (int i = 1; i <= 6; ++i) {
-        const double f = i / 6.0;
-        g.setColorAt((inner + blur * f) / outer, withAlpha(color, std::exp(-4.0 * f * f) * (1 - f)));
+    constexpr int steps = 24;
+    for (int i = 0; i <= steps; ++i) {
+        const double r = outer * i / steps;
+        double a = 0.5 * std::erfc((r - edge) / (sigma * std::sqrt(2.0)));
+        a *= std::clamp((outer - r) / (outer * 0.15), 0.0, 1.0);  // nothing left at the rim
+        g.setColorAt(double(i) / steps, withAlpha(color, a));
     }
     p.setPen(Qt::NoPen);
     p.setBrush(g);
@@ -158,8 +162,10 @@ void ConnectPowerButton::ensureLayers()
     const double blur = isStart_ ? (dark ? 24 : 30) : (dark ? 20 : 24);
     const double spread = isStart_ ? (dark ? 5 : 8) : (dark ? 4 : 6);
     l.glow = shadowPixmap(extent, d, blur, spread, c.primary, dpr);
-    l.outerRing = discPixmap(extent, d + 2.0 * ringRoom * 0.85, c.primary, dpr);
-    l.innerRing = discPixmap(extent, d + ringRoom * 0.9, c.primary, dpr);
+    // At the pulse's widest (1.15) the outer ring just fills the box.
+    const double outer = extent / 1.15 - 2;
+    l.outerRing = discPixmap(extent, outer, c.primary, dpr);
+    l.innerRing = discPixmap(extent, (d + outer) / 2, c.primary, dpr);
 
     l.disc = blankPixmap(extent, dpr);
     QPainter p(&l.disc);
@@ -211,9 +217,9 @@ void ConnectPowerButton::paintEvent(QPaintEvent*)
                      QRectF(QPointF(0, 0), pm.size()));
     };
     const bool dark = widgets::Theme::of(this).dark();
-    place(layers_.outerRing, scale, glow * (dark ? 0.18 : 0.12));
-    place(layers_.innerRing, scale, glow * (dark ? 0.3 : 0.2));
-    place(layers_.glow, isStart_ ? scale : 1.0, glow);
+    place(layers_.outerRing, scale, glow * (dark ? 0.25 : 0.15));
+    place(layers_.innerRing, scale, glow * (dark ? 0.35 : 0.25));
+    place(layers_.glow, 1.0, glow);
     place(layers_.disc, 1.0, 1.0);
     if (hovered_ || pressed_) {
         p.setOpacity(1.0);

@@ -21,7 +21,7 @@ class ConnectPowerButton : public QWidget {
     Q_DISABLE_COPY_MOVE(ConnectPowerButton)
 
 public:
-    static constexpr int ringRoom = 24;  // beyond the disc on each side
+    static constexpr int ringRoom = 32;  // beyond the disc on each side: the rings at their widest and the glow
 
     ConnectPowerButton(int size, int iconSize, bool isStart, QWidget* parent = nullptr);
 

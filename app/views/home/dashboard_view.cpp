@@ -166,7 +166,7 @@ DashboardView::DashboardView(rx::Container& c, DashboardServices services, QWidg
     bar.actions = widgets::spaceWidgets(actions);
     widgets::PageScaffoldOptions options;
     options.appBar = new widgets::AppBar(std::move(bar));
-    options.body = scroll_;
+    options.body = withKitScrollBar(scroll_);
     scaffold_ = new widgets::PageScaffold(std::move(options), this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);

@@ -4,7 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QScrollArea>
-#include <QSignalBlocker>
+#include <QGraphicsOpacityEffect>
 
 #include "base/coro.h"
 #include "l10n/localized_messages.h"
@@ -87,12 +87,13 @@ widgets::Switch* boundSwitch(rx::Container& c, const Node& node, Get get, Write 
 {
     auto* sw = new widgets::Switch(nullptr, cardSwitchStyle());
     sw->setCheckable(true);
-    c.bindSelect(sw, node, get, [sw](const bool& on) {
-        const QSignalBlocker quiet(sw);
-        sw->setChecked(on);
-    });
+    c.bindSelect(sw, node, get, [sw](const bool& on) { sw->setChecked(on); });
     rx::Container* cp = &c;
-    QObject::connect(sw, &QAbstractButton::toggled, sw, [cp, write](bool on) { write(*cp, on); });
+    // Only the user's change is written: the state's own echo equals it.
+    QObject::connect(sw, &QAbstractButton::toggled, sw, [cp, &node, get, write](bool on) {
+        if (get(cp->read(node)) != on)
+            write(*cp, on);
+    });
     return sw;
 }
 
@@ -101,6 +102,9 @@ QWidget* newDisabledCard(DashboardWidget widget)
     widgets::AppCard* card = newFeatureCard(featureIcon(widget), featureCardTitle(widget), newLine(nullptr));
     card->setEnabled(false);
     card->setTappable(false);
+    auto* faded = new QGraphicsOpacityEffect(card);
+    faded->setOpacity(widgets::stateLayer::disabledContent);
+    card->setGraphicsEffect(faded);
     return card;
 }
 
@@ -288,7 +292,7 @@ FeatureSheetContent::FeatureSheetContent(std::vector<QWidget*> cards, QWidget* p
         grid_->setColumnStretch(col, 1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(newHomeScrollArea(inner, "featureSheetContent"));
+    layout->addWidget(withKitScrollBar(newHomeScrollArea(inner, "featureSheetContent")));
     applyHeights();
 }
 

@@ -2,6 +2,8 @@
 
 #include <QScrollArea>
 
+#include "widgets/app_scrollbar.h"
+
 
 namespace corvanta::views {
 
@@ -19,6 +21,11 @@ QScrollArea* newHomeScrollArea(QWidget* inner, const char* name)
     area->setWidget(inner);
     area->viewport()->setAutoFillBackground(false);
     return area;
+}
+
+QWidget* withKitScrollBar(QScrollArea* area)
+{
+    return new widgets::AppScrollbar(area);
 }
 
 }  // namespace corvanta::views

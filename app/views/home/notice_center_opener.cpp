@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "l10n/localized_messages.h"
+#include "views/home/home_scroll.h"
 #include "widgets/empty_state_view.h"
 #include "widgets/notice_banner.h"
 
@@ -38,16 +39,12 @@ QWidget* newRememberedNoticesPage(widgets::SheetType type, std::vector<base::Jso
     if (notices.empty()) {
         body = new widgets::EmptyStateView(QString(), msgs.noNoticeDesc());
     } else {
-        auto* scroll = new QScrollArea;
-        scroll->setWidgetResizable(true);
-        scroll->setFrameShape(QFrame::NoFrame);
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(16, 8, 16, 16);
         column->addWidget(new widgets::NoticeBanner(std::move(notices)));
         column->addStretch(1);
-        scroll->setWidget(content);
-        body = scroll;
+        body = withKitScrollBar(newHomeScrollArea(content, "rememberedNotices"));
     }
     return new widgets::SheetProps(type, body, msgs.noticeCenter());
 }
