@@ -3,6 +3,7 @@
 #include "shell/ui/page_registry.h"
 #include "storage/global_state.h"
 #include "views/home/dashboard_slots.h"
+#include "views/home/dashboard_view.h"
 #include "views/home/subscription_card.h"
 #include "views/logs/logs_view.h"
 #include "views/resources/resources_view.h"
@@ -13,6 +14,9 @@ namespace corvanta::views {
 void registerViewPages()
 {
     // The pages are built after start-up filled the global container.
+    shell::registerNavigationPage(core::PageLabel::dashboard, [](QWidget* parent) -> QWidget* {
+        return new DashboardView(*storage::globalState().container, DashboardServices::standard(), parent);
+    });
     shell::registerNavigationPage(core::PageLabel::resources, [](QWidget* parent) -> QWidget* {
         return new ResourcesView(*storage::globalState().container, parent);
     });

@@ -103,12 +103,13 @@ void DemoPanel::seed()
         article(12, "en-US", "Troubleshooting", "Cannot connect", "## Check\n\n1. The network\n2. The plan's expiry", at),
     });
 
+    // The maintenance notice carries the tag the home page pops up ("popup").
     state_.notices = Json::array({
         {{"id", 1}, {"title", "Welcome to the demo panel"},
          {"content", "This panel runs on your own machine and serves **made-up data**."},
          {"img_url", nullptr}, {"tags", {"news"}}, {"show", 1}, {"created_at", at}, {"updated_at", at}},
         {{"id", 2}, {"title", "Maintenance"}, {"content", "<p>Node <i>HK 01</i> restarts on Sunday.</p>"},
-         {"img_url", nullptr}, {"tags", nullptr}, {"show", 1}, {"created_at", at + 3600}, {"updated_at", at + 3600}},
+         {"img_url", nullptr}, {"tags", {"popup"}}, {"show", 1}, {"created_at", at + 3600}, {"updated_at", at + 3600}},
     });
 
     state_.guestConfig = {{"tos_url", nullptr},

@@ -312,22 +312,31 @@ std::vector<QWidget*> basicConfigTiles(rx::Container& c)
     };
 }
 
-std::vector<QWidget*> networkTiles(rx::Container& c)
+std::vector<QWidget*> systemProxyOptionTiles(rx::Container& c)
+{
+    const l10n::LocalizedMessages m;
+    using N = core::NetworkProps;
+    return {switchTile<N>(c, {m.systemProxy(), m.systemProxyDesc()}, fieldLens(&N::systemProxy)),
+            listTile<N>(c, {m.bypassDomain(), m.bypassDomainDesc()}, fieldLens(&N::bypassDomain), false)};
+}
+
+std::vector<QWidget*> tunOptionTiles(rx::Container& c)
 {
     const l10n::LocalizedMessages m;
     using N = core::NetworkProps;
     const Lens<ClashConfig, core::TunStack> stack{[](const ClashConfig& r) { return r.tun.stack; },
                                                   [](ClashConfig& r, core::TunStack s) { r.tun.stack = s; }};
-    return joined(
-        buildTileSection({switchTile<N>(c, {m.systemProxy(), m.systemProxyDesc()}, fieldLens(&N::systemProxy)),
-                          listTile<N>(c, {m.bypassDomain(), m.bypassDomainDesc()}, fieldLens(&N::bypassDomain), false)},
-                         m.system()),
-        buildTileSection({tunSwitchTile(c),
-                          switchTile<N>(c, {m.autoSetSystemDns(), std::nullopt}, fieldLens(&N::autoSetSystemDns)),
-                          optionsTile<ClashConfig, core::TunStack>(
-                              c, m.stackMode(), stack,
-                              {core::TunStack::gvisor, core::TunStack::system, core::TunStack::mixed})},
-                         m.options()));
+    return {tunSwitchTile(c), switchTile<N>(c, {m.autoSetSystemDns(), std::nullopt}, fieldLens(&N::autoSetSystemDns)),
+            optionsTile<ClashConfig, core::TunStack>(c, m.stackMode(), stack,
+                                                     {core::TunStack::gvisor, core::TunStack::system,
+                                                      core::TunStack::mixed})};
+}
+
+std::vector<QWidget*> networkTiles(rx::Container& c)
+{
+    const l10n::LocalizedMessages m;
+    return joined(buildTileSection(systemProxyOptionTiles(c), m.system()),
+                  buildTileSection(tunOptionTiles(c), m.options()));
 }
 
 std::vector<QWidget*> dnsTiles(rx::Container& c)

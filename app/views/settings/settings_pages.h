@@ -40,6 +40,9 @@ private:
 std::vector<QWidget*> applicationTiles(rx::Container& c);
 std::vector<QWidget*> basicConfigTiles(rx::Container& c);
 std::vector<QWidget*> networkTiles(rx::Container& c);
+// The network page's two groups, untitled: the dashboard's option sheets.
+std::vector<QWidget*> systemProxyOptionTiles(rx::Container& c);
+std::vector<QWidget*> tunOptionTiles(rx::Container& c);
 std::vector<QWidget*> dnsTiles(rx::Container& c);
 
 QWidget* newApplicationSettingsView(rx::Container& c);

@@ -1,0 +1,277 @@
+#include "views/home/connect_power_button.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRadialGradient>
+
+#include "widgets/animation_controller.h"
+#include "widgets/curves.h"
+#include "widgets/icons.h"
+#include "widgets/theme.h"
+
+namespace corvanta::views {
+
+using namespace std::chrono_literals;
+using widgets::ColorScheme;
+using widgets::withAlpha;
+
+namespace {
+
+constexpr core::IconCode startedIcon = 0xE0EE;
+constexpr core::IconCode stoppedIcon = 0xE4E3;
+
+double lerp(double a, double b, double t)
+{
+    return a + (b - a) * t;
+}
+
+QPixmap blankPixmap(int side, double dpr)
+{
+    QPixmap pm(QSize(side, side) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(Qt::transparent);
+    return pm;
+}
+
+// A soft shadow around a disc of diameter d, as a blurred circle of radius
+// d/2 + spread (sigma blur/2), kept inside the pixmap. Drawn at full
+// strength; the frame sets its opacity.
+QPixmap shadowPixmap(int extent, double d, double blur, double spread, const QColor& color, double dpr)
+{
+    QPixmap pm = blankPixmap(extent, dpr);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c(extent / 2.0, extent / 2.0);
+    const double edge = d / 2.0 + spread;
+    const double sigma = std::max(1.0, blur / 2.0);
+    const double outer = extent / 2.0;
+    QRadialGradient g(c, outer);
+    constexpr int steps = 24;
+    for (int i = 0; i <= steps; ++i) {
+        const double r = outer * i / steps;
+        double a = 0.5 * std::erfc((r - edge) / (sigma * std::sqrt(2.0)));
+        a *= std::clamp((outer - r) / (outer * 0.15), 0.0, 1.0);  // nothing left at the rim
+        g.setColorAt(double(i) / steps, withAlpha(color, a));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawEllipse(c, outer, outer);
+    return pm;
+}
+
+QPixmap discPixmap(int extent, double d, const QColor& fill, double dpr)
+{
+    QPixmap pm = blankPixmap(extent, dpr);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(fill);
+    p.drawEllipse(QPointF(extent / 2.0, extent / 2.0), d / 2.0, d / 2.0);
+    return pm;
+}
+
+QColor containerTone(const ColorScheme& c, bool dark)
+{
+    const QColor tone = dark ? c.surfaceContainerHigh : c.surfaceContainerHighest;
+    return tone.isValid() ? tone : c.surface;
+}
+
+}  // namespace
+
+ConnectPowerButton::ConnectPowerButton(int size, int iconSize, bool isStart, QWidget* parent)
+    : QWidget(parent), size_(size), iconSize_(iconSize), isStart_(isStart),
+      controller_(new widgets::AnimationController(2000ms, this))
+{
+    setAttribute(Qt::WA_Hover);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(controller_, &widgets::AnimationController::valueChanged, this, [this] { update(); });
+    if (isStart_)
+        controller_->repeatReverse();
+}
+
+void ConnectPowerButton::setSizes(int size, int iconSize)
+{
+    if (size == size_ && iconSize == iconSize_)
+        return;
+    size_ = size;
+    iconSize_ = iconSize;
+    layers_ = {};
+    updateGeometry();
+    update();
+}
+
+void ConnectPowerButton::setStart(bool isStart)
+{
+    if (isStart == isStart_)
+        return;
+    isStart_ = isStart;
+    if (isStart_) {
+        controller_->repeatReverse();
+    } else {
+        controller_->stop();
+        controller_->reset();
+    }
+    update();
+}
+
+double ConnectPowerButton::pulseScale() const
+{
+    const double t = widgets::curves::easeInOut(controller_->value());
+    return isStart_ ? lerp(1.0, 1.15, t) : lerp(1.0, 1.08, t);
+}
+
+double ConnectPowerButton::glowOpacity() const
+{
+    const double t = widgets::curves::easeInOut(controller_->value());
+    const bool dark = widgets::Theme::of(this).dark();
+    if (isStart_)
+        return lerp(0.3, 0.7, t) * (dark ? 0.6 : 1.0);
+    return lerp(0.15, 0.35, t) * (dark ? 0.5 : 1.0);
+}
+
+QSize ConnectPowerButton::sizeHint() const
+{
+    const int extent = size_ + 2 * ringRoom;
+    return {extent, extent};
+}
+
+void ConnectPowerButton::ensureLayers()
+{
+    const widgets::Theme& theme = widgets::Theme::of(this);
+    const ColorScheme& c = theme.colors;
+    const double dpr = devicePixelRatioF();
+    const bool dark = theme.dark();
+    if (layers_.size == size_ && layers_.dpr == dpr && layers_.key == c.primary.rgba() && layers_.dark == dark
+        && layers_.start == isStart_ && !layers_.disc.isNull())
+        return;
+    Layers l;
+    l.size = size_;
+    l.dpr = dpr;
+    l.key = c.primary.rgba();
+    l.dark = dark;
+    l.start = isStart_;
+    const int extent = size_ + 2 * ringRoom;
+    const double d = size_;
+
+    // The glow: primary, its strength set per frame.
+    const double blur = isStart_ ? (dark ? 24 : 30) : (dark ? 20 : 24);
+    const double spread = isStart_ ? (dark ? 5 : 8) : (dark ? 4 : 6);
+    l.glow = shadowPixmap(extent, d, blur, spread, c.primary, dpr);
+    // At the pulse's widest (1.15) the outer ring just fills the box.
+    const double outer = extent / 1.15 - 2;
+    l.outerRing = discPixmap(extent, outer, c.primary, dpr);
+    l.innerRing = discPixmap(extent, (d + outer) / 2, c.primary, dpr);
+
+    l.disc = blankPixmap(extent, dpr);
+    QPainter p(&l.disc);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF centre(extent / 2.0, extent / 2.0);
+    const QRectF box(centre.x() - d / 2, centre.y() - d / 2, d, d);
+    if (!isStart_) {
+        // The neutral shadow under the muted disc.
+        const QColor shade = c.shadow.isValid() ? c.shadow : QColor(Qt::black);
+        p.drawPixmap(QPointF(0, 2), shadowPixmap(extent, d, 16, 2, withAlpha(shade, dark ? 0.35 : 0.12), dpr));
+    }
+    QLinearGradient g(box.topLeft(), box.bottomRight());
+    if (isStart_) {
+        g.setColorAt(0, withAlpha(c.primary, dark ? 0.75 : 1.0));
+        g.setColorAt(1, withAlpha(c.primary, dark ? 0.65 : 0.85));
+    } else {
+        const QColor tone = containerTone(c, dark);
+        // Opaque under the translucent stops, so the rings do not show through.
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.surface);
+        p.drawEllipse(box);
+        g.setColorAt(0, withAlpha(tone, 0.85));
+        g.setColorAt(0.5, withAlpha(tone, 0.7225));
+        g.setColorAt(1, withAlpha(tone, 0.782));
+    }
+    p.setPen(Qt::NoPen);
+    p.setBrush(g);
+    p.drawEllipse(box);
+    const QRectF iconBox(centre.x() - iconSize_ / 2.0, centre.y() - iconSize_ / 2.0, iconSize_, iconSize_);
+    widgets::paintIcon(p, isStart_ ? startedIcon : stoppedIcon, iconBox,
+                       isStart_ ? c.onPrimary : withAlpha(c.primary, 0.7));
+    p.end();
+    layers_ = std::move(l);
+}
+
+void ConnectPowerButton::paintEvent(QPaintEvent*)
+{
+    ensureLayers();
+    QPainter p(this);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    const double extent = size_ + 2.0 * ringRoom;
+    const QPointF origin((width() - extent) / 2.0, (height() - extent) / 2.0);
+    const double scale = pulseScale();
+    const double glow = glowOpacity();
+    auto place = [&](const QPixmap& pm, double s, double opacity) {
+        p.setOpacity(opacity);
+        const double side = extent * s;
+        p.drawPixmap(QRectF(origin.x() + (extent - side) / 2, origin.y() + (extent - side) / 2, side, side), pm,
+                     QRectF(QPointF(0, 0), pm.size()));
+    };
+    const bool dark = widgets::Theme::of(this).dark();
+    place(layers_.outerRing, scale, glow * (dark ? 0.25 : 0.15));
+    place(layers_.innerRing, scale, glow * (dark ? 0.35 : 0.25));
+    place(layers_.glow, 1.0, glow);
+    place(layers_.disc, 1.0, 1.0);
+    if (hovered_ || pressed_) {
+        p.setOpacity(1.0);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        const ColorScheme& c = widgets::Theme::of(this).colors;
+        p.setBrush(withAlpha(isStart_ ? c.onPrimary : c.primary,
+                             pressed_ ? widgets::stateLayer::pressed : widgets::stateLayer::hover));
+        p.drawEllipse(QPointF(width() / 2.0, height() / 2.0), size_ / 2.0, size_ / 2.0);
+    }
+}
+
+bool ConnectPowerButton::onDisc(QPointF pos) const
+{
+    const QPointF d = pos - QPointF(width() / 2.0, height() / 2.0);
+    return std::hypot(d.x(), d.y()) <= size_ / 2.0;
+}
+
+void ConnectPowerButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && onDisc(event->position())) {
+        pressed_ = true;
+        update();
+    }
+}
+
+void ConnectPowerButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool tap = pressed_ && event->button() == Qt::LeftButton && onDisc(event->position());
+    pressed_ = false;
+    update();
+    if (tap)
+        emit tapped();
+}
+
+void ConnectPowerButton::enterEvent(QEnterEvent*)
+{
+    hovered_ = true;
+    update();
+}
+
+void ConnectPowerButton::leaveEvent(QEvent*)
+{
+    hovered_ = false;
+    update();
+}
+
+void ConnectPowerButton::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        update();
+}
+
+}  // namespace corvanta::views

@@ -1,0 +1,85 @@
+// The home page's frames: one frame of the pulsing 180 px power button (the
+// layers placed from their pixmaps) and the page's first frame, from its
+// construction to its first paint.
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+
+#include "bench_main.h"
+#include "storage/config_providers.h"
+#include "storage/database_notifiers.h"
+#include "storage/state_notifiers.h"
+#include "views/home/connect_power_button.h"
+#include "views/home/dashboard_view.h"
+#include "widgets/animation_controller.h"
+
+namespace {
+
+using namespace corvanta;
+
+void BM_PulsingPowerButtonFrame(benchmark::State& state)
+{
+    views::ConnectPowerButton button(180, 72, true);
+    button.show();
+    QCoreApplication::processEvents();
+    button.controller()->stop();
+    button.repaint();  // the layers are made once
+    int step = 0;
+    for (auto _ : state) {
+        // Somewhere along the pulse, as the animation would be.
+        button.controller()->setValue((step++ % 60) / 60.0);
+        button.repaint();
+    }
+}
+BENCHMARK(BM_PulsingPowerButtonFrame)->Unit(benchmark::kMicrosecond);
+
+std::vector<base::rx::Override> seeds()
+{
+    std::vector<base::rx::Override> s = storage::buildConfigOverrides(core::Config{});
+    s.push_back(base::rx::seed(storage::initProvider, true));
+    core::Profile p;
+    p.id = 1;
+    s.push_back(base::rx::seed(storage::profilesProvider, storage::Profiles{p}));
+    s.push_back(base::rx::seed(storage::trafficsProvider, base::FixedList<core::Traffic>(30)));
+    s.push_back(base::rx::seed(storage::viewSizeProvider, QSizeF(1200, 800)));
+    return s;
+}
+
+views::DashboardServices quietServices(widgets::ValueNotifier<bool>* newVersion)
+{
+    views::DashboardServices s;
+    s.getClientConfig = []() -> QCoro::Task<account::ClientConfig> { co_return account::ClientConfig{}; };
+    s.fetchNotices = []() -> QCoro::Task<std::vector<base::Json>> { co_return {}; };
+    s.updateStatus = [](bool) -> QCoro::Task<> { co_return; };
+    s.changeMode = [](core::Mode) {};
+    s.restartCore = []() -> QCoro::Task<> { co_return; };
+    s.showUpdateDialog = []() -> QCoro::Task<> { co_return; };
+    s.hasNewVersion = newVersion;
+    return s;
+}
+
+void BM_DashboardFirstFrame(benchmark::State& state)
+{
+    widgets::AnimationController::setJumpToEnd(true);
+    base::rx::Container c(seeds());
+    widgets::ValueNotifier<bool> newVersion{false};
+    for (auto _ : state) {
+        auto page = std::make_unique<views::DashboardView>(c, quietServices(&newVersion));
+        page->resize(1200, 800);
+        page->show();
+        page->repaint();
+        state.PauseTiming();
+        page.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    widgets::AnimationController::setJumpToEnd(false);
+}
+BENCHMARK(BM_DashboardFirstFrame)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return corvanta::bench::runBenchmarks(argc, argv, corvanta::bench::BenchApp::widgets);
+}
