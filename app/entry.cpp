@@ -8,6 +8,8 @@
 #include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
 #include "base/host_bridge.h"
+#include "editors/rules/rules_card.h"
+#include "editors/scripts/scripts_card.h"
 #include "platform/file_picker.h"
 #include "platform/window_manager.h"
 #include "shell/host_method_channel.h"
@@ -17,6 +19,7 @@
 #include "shell/ui/application.h"
 #include "shell/ui/page_registry.h"
 #include "shell/window_frame.h"
+#include "views/home/dashboard_slots.h"
 #include "views/view_pages.h"
 #include "widgets/animation_controller.h"
 #include "widgets/theme.h"
@@ -42,6 +45,12 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     // File dialogs open over the window.
     corvanta::platform::systemFilePicker().setParent(window);
     corvanta::views::registerViewPages();
+    // The editors' Feature-sheet cards; the editors cannot see the views.
+    corvanta::views::registerFeatureCard(corvanta::core::DashboardWidget::scriptsButton,
+                                         [](QWidget* parent) { return corvanta::editors::createScriptsFeatureCard(parent); });
+    corvanta::views::registerFeatureCard(
+        corvanta::core::DashboardWidget::addedRulesButton,
+        [](QWidget* parent) { return corvanta::editors::createAddedRulesFeatureCard(parent); });
     corvanta::account::registerAccountPages();
     corvanta::account::registerHomePage();
     corvanta::shell::StartupHooks hooks;

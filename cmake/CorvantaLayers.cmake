@@ -11,8 +11,8 @@ function(corvanta_add_layer name)
   get_filename_component(parent ${root}/${L_FOLDER} DIRECTORY)
   file(MAKE_DIRECTORY ${parent})
   file(CREATE_LINK ${L_DIR} ${root}/${L_FOLDER} SYMBOLIC)
-  # A folder with no sources yet is a layer of headers only.
-  file(GLOB sources ${L_DIR}/*.cpp)
+  # A folder with no sources yet (in it or below) is a layer of headers only.
+  file(GLOB_RECURSE sources ${L_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC)
     set(scope PUBLIC)
