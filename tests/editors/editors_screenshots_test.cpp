@@ -109,6 +109,7 @@ TEST_F(EditorsScreenshots, ScriptsRulesAndTheirCards)
     auto* scope = new widgets::ThemeScope(host);
     for (const QSize size : {QSize(680, 580), QSize(1200, 800)}) {
         host->resize(size);
+        state->set(storage::viewSizeProvider, QSizeF(size));
         for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
             scope->setMode(mode);
             for (const char* scene : {"scripts-page", "script-editor", "rules-page", "rule-dialog"}) {
