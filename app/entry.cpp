@@ -11,6 +11,8 @@
 #include "commerce/web_pages.h"
 #include "editors/campus/campus_card.h"
 #include "editors/landing/landing_proxy_card.h"
+#include "editors/rules/rules_card.h"
+#include "editors/scripts/scripts_card.h"
 #include "platform/file_picker.h"
 #include "platform/window_manager.h"
 #include "shell/host_method_channel.h"
@@ -46,10 +48,16 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     // File dialogs open over the window.
     corvanta::platform::systemFilePicker().setParent(window);
     corvanta::views::registerViewPages();
+    // The editors' Feature-sheet cards; the editors cannot see the views.
     corvanta::views::registerFeatureCard(corvanta::core::DashboardWidget::landingProxyButton,
                                          &corvanta::editors::createLandingProxyFeatureCard);
     corvanta::views::registerFeatureCard(corvanta::core::DashboardWidget::campusNetwork,
                                          &corvanta::editors::createCampusNetworkFeatureCard);
+    corvanta::views::registerFeatureCard(corvanta::core::DashboardWidget::scriptsButton,
+                                         [](QWidget* parent) { return corvanta::editors::createScriptsFeatureCard(parent); });
+    corvanta::views::registerFeatureCard(
+        corvanta::core::DashboardWidget::addedRulesButton,
+        [](QWidget* parent) { return corvanta::editors::createAddedRulesFeatureCard(parent); });
     corvanta::account::registerAccountPages();
     corvanta::account::registerHomePage();
     corvanta::commerce::registerWebPages();

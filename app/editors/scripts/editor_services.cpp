@@ -1,0 +1,21 @@
+#include "editors/scripts/editor_services.h"
+
+#include "core/profile_files.h"
+#include "platform/script_engine.h"
+#include "shell/ui/app_controller.h"
+
+namespace corvanta::editors {
+
+EditorServices EditorServices::orProcessWide() const
+{
+    EditorServices s = *this;
+    if (!s.applyProfile)
+        s.applyProfile = [] { return shell::appController().applyProfile(); };
+    if (!s.profileCore)
+        s.profileCore = &core::profileConfigCore();
+    if (!s.engine)
+        s.engine = &platform::defaultScriptEngine();
+    return s;
+}
+
+}  // namespace corvanta::editors
