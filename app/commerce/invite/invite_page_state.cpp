@@ -41,6 +41,16 @@ QString methodText(const base::Json& method)
     return QString::fromStdString(method.dump());
 }
 
+// prefix, separator and the failure text; a text that already begins with
+// the prefix (the panel calls put their own fallback in front) is shown as it
+// is, so the prefix never doubles.
+QString withPrefix(const QString& prefix, const QString& separator, const QString& text)
+{
+    if (text.startsWith(prefix))
+        return text;
+    return prefix + separator + text;
+}
+
 }  // namespace
 
 InvitePageEnvironment InvitePageEnvironment::standard()
@@ -196,7 +206,7 @@ QCoro::Task<> InvitePageState::addInviteCode()
                 f.isLoadingInvite = false;
             });
         }
-        snack(m.createInviteCodeFailed() + QStringLiteral(": ") + text);
+        snack(withPrefix(m.createInviteCodeFailed(), QStringLiteral(": "), text));
         co_return;
     }
     auto reload = loadInviteData();
@@ -285,7 +295,7 @@ QCoro::Task<> InvitePageState::showWithdrawDialog()
     if (!self)
         co_return;
     if (failure) {
-        snack(m.getWithdrawConfigFailed() + QLatin1Char(':') + failureText(failure));
+        snack(withPrefix(m.getWithdrawConfigFailed(), QStringLiteral(":"), failureText(failure)));
         co_return;
     }
     if (methods.isEmpty()) {
@@ -330,7 +340,7 @@ QCoro::Task<> InvitePageState::submitWithdraw(QPointer<WithdrawDialog> dialog)
         co_return;
     }
     dialog->setSubmitting(false);
-    snack(failure ? m.withdrawFailed() + QLatin1Char(':') + failureText(failure) : m.withdrawFailed());
+    snack(failure ? withPrefix(m.withdrawFailed(), QStringLiteral(":"), failureText(failure)) : m.withdrawFailed());
 }
 
 QCoro::Task<> InvitePageState::showTransferDialog()
@@ -373,7 +383,7 @@ QCoro::Task<> InvitePageState::submitTransfer(QPointer<TransferDialog> dialog)
         co_return;
     }
     dialog->setSubmitting(false);
-    snack(failure ? m.transferFailed() + QStringLiteral(": ") + failureText(failure) : m.transferFailed());
+    snack(failure ? withPrefix(m.transferFailed(), QStringLiteral(": "), failureText(failure)) : m.transferFailed());
 }
 
 // ---- sharing ----
@@ -396,7 +406,8 @@ QCoro::Task<> InvitePageState::copyInviteLink(QString code)
     }
     if (!self)
         co_return;
-    snack(failure ? m.copyInviteCodeFailed() + QStringLiteral(": ") + failureText(failure) : m.copyInviteCodeSuccess());
+    snack(failure ? withPrefix(m.copyInviteCodeFailed(), QStringLiteral(": "), failureText(failure))
+                  : m.copyInviteCodeSuccess());
 }
 
 void InvitePageState::showInviteQrDialog(const QString& code)

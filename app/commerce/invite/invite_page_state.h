@@ -17,6 +17,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -25,7 +26,7 @@
 #include "base/scheduler.h"
 #include "widgets/value_notifier.h"
 
-class QWidget;
+
 
 namespace corvanta::account {
 class PanelApiService;
