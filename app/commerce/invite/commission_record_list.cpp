@@ -7,6 +7,7 @@
 #include "commerce/invite/invite_text.h"
 #include "commerce/money.h"
 #include "l10n/localized_messages.h"
+#include "widgets/app_scrollbar.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
@@ -118,6 +119,7 @@ CommissionRecordList::CommissionRecordList(QWidget* parent)
     : QListView(parent), model_(new CommissionRecordModel(this))
 {
     setModel(model_);
+    setVerticalScrollBar(new widgets::KitScrollBar(Qt::Vertical, this));
     setItemDelegate(new CommissionRecordDelegate(this));
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::NoSelection);

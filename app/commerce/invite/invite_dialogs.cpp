@@ -1,5 +1,6 @@
 #include "commerce/invite/invite_dialogs.h"
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -13,6 +14,7 @@
 #include "l10n/localized_messages.h"
 #include "widgets/button.h"
 #include "widgets/dialog_frame.h"
+#include "widgets/modal_route.h"
 #include "widgets/progress.h"
 #include "widgets/route.h"
 #include "widgets/tab_bar.h"
@@ -63,6 +65,15 @@ QWidget* progressBox(widgets::CircularProgress*& progress, QWidget* parent)
     layout->addWidget(progress, 0, Qt::AlignHCenter);
     box->hide();
     return box;
+}
+
+// The route sizes its panel once; a dialog that grows (an error line, the
+// spinner) asks it again.
+void fitRoute(QWidget* dialog)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (auto* route = qobject_cast<widgets::ModalRoute*>(widgets::Route::of(dialog)))
+        route->relayout();
 }
 
 }  // namespace
@@ -138,6 +149,7 @@ void WithdrawDialog::setSubmitting(bool submitting)
     confirm_->setEnabled(!submitting);
     progressBox_->setVisible(submitting);
     updateGeometry();
+    fitRoute(this);
 }
 
 std::optional<QString> WithdrawDialog::accountError() const
@@ -149,6 +161,7 @@ void WithdrawDialog::setAccountError(const std::optional<QString>& error)
 {
     account_->setError(error);
     updateGeometry();
+    fitRoute(this);
 }
 
 // ---- transfer ----
@@ -197,6 +210,7 @@ void TransferDialog::setSubmitting(bool submitting)
     confirm_->setEnabled(!submitting);
     progressBox_->setVisible(submitting);
     updateGeometry();
+    fitRoute(this);
 }
 
 // ---- QR code ----

@@ -16,6 +16,7 @@
 #include "commerce/money.h"
 #include "l10n/localized_messages.h"
 #include "widgets/app_card.h"
+#include "widgets/app_scrollbar.h"
 #include "widgets/button.h"
 #include "widgets/icon_button.h"
 #include "widgets/icons.h"
@@ -192,6 +193,28 @@ private:
     IconButton* copy_ = nullptr;
 };
 
+// An icon in a colour role of the current theme.
+class RoleIcon : public QWidget {
+public:
+    RoleIcon(core::IconCode code, int size, InviteText::ColorRole role, QWidget* parent)
+        : QWidget(parent), code_(code), role_(role)
+    {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        widgets::paintIcon(p, code_, QRectF(rect()), widgets::Theme::of(this).colors.*role_);
+    }
+
+private:
+    core::IconCode code_;
+    InviteText::ColorRole role_;
+};
+
 // A transparent scroll area without a frame.
 QScrollArea* plainScrollArea(QWidget* content, QWidget* parent)
 {
@@ -200,8 +223,10 @@ QScrollArea* plainScrollArea(QWidget* content, QWidget* parent)
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
+    area->setVerticalScrollBar(new widgets::KitScrollBar(Qt::Vertical, area));
     area->setWidget(content);
+    // setWidget turns the fill on.
+    content->setAutoFillBackground(false);
     area->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     return area;
 }
@@ -213,9 +238,7 @@ QWidget* centredMessage(std::optional<core::IconCode> code, InviteText* text, Bu
     auto* column = new QVBoxLayout(box);
     column->addStretch(1);
     if (code) {
-        auto* mark = new widgets::MaterialIcon(*code, 48, box);
-        mark->setColor(widgets::Theme::of(parent).colors.onSurfaceVariant);
-        column->addWidget(mark, 0, Qt::AlignHCenter);
+        column->addWidget(new RoleIcon(*code, 48, &ColorScheme::onSurfaceVariant, box), 0, Qt::AlignHCenter);
         column->addSpacing(widgets::spacing::s);
     }
     text->setAlignment(Qt::AlignHCenter);
@@ -238,6 +261,19 @@ QWidget* centredProgress(QWidget* parent)
                       Qt::AlignHCenter);
     column->addStretch(1);
     return box;
+}
+
+// A tab's header: its icon and title (elided); the row takes actions at its end.
+QHBoxLayout* tabHeader(core::IconCode code, InviteText*& title, QWidget* parent)
+{
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, widgets::spacing::s, 0, 0);
+    row->setSpacing(widgets::spacing::s);
+    row->addWidget(new RoleIcon(code, 20, &ColorScheme::primary, parent));
+    title = new InviteText(QString(), TextTheme().titleSmall, &ColorScheme::onSurface, parent);
+    title->setElided(true);
+    row->addWidget(title, 1);
+    return row;
 }
 
 // "Invite Code List (3)".
@@ -421,9 +457,8 @@ QWidget* InvitePage::buildCodesTab()
     auto* column = new QVBoxLayout(tab);
     column->setContentsMargins(cardPadding - 4, 0, cardPadding - 4, 0);
     column->setSpacing(widgets::spacing::s);
-    auto* header = new widgets::AppCardHeader(icon::gift, countTitle(m.inviteCodeList(), 0), tab);
-    codesHeader_ = header;
-    column->addWidget(header);
+    codesHeaderRow_ = tabHeader(icon::gift, codesTitle_, tab);
+    column->addLayout(codesHeaderRow_);
 
     codesBody_ = new QStackedWidget(tab);
     codesBody_->addWidget(centredMessage(
@@ -463,8 +498,7 @@ QWidget* InvitePage::buildRecordsTab()
     auto* column = new QVBoxLayout(listTab);
     column->setContentsMargins(cardPadding - 4, 0, cardPadding - 4, 0);
     column->setSpacing(widgets::spacing::s);
-    recordsHeader_ = new widgets::AppCardHeader(icon::receipt, countTitle(m.commissionRecords(), 0), listTab);
-    column->addWidget(recordsHeader_);
+    column->addLayout(tabHeader(icon::receipt, recordsTitle_, listTab));
     records_ = new CommissionRecordList;
     recordsRefresh_ = new widgets::RefreshIndicator(
         records_, [state = QPointer<InvitePageState>(state_)]() -> QCoro::Task<> {
@@ -516,8 +550,7 @@ void InvitePage::refreshCodes()
     const l10n::LocalizedMessages m;
     const InvitePageFields& f = state_->fields();
     const std::vector<account::InviteCode> codes = f.inviteData ? f.inviteData->codes : std::vector<account::InviteCode>{};
-    auto* header = static_cast<widgets::AppCardHeader*>(codesHeader_);
-    header->setTitle(countTitle(m.inviteCodeList(), codes.size()));
+    codesTitle_->setFullText(countTitle(m.inviteCodeList(), codes.size()));
     if (codes.size() < maxInviteCodes) {
         if (!create_) {
             ButtonStyle small = ButtonStyle::filled().compact();
@@ -528,11 +561,11 @@ void InvitePage::refreshCodes()
             create_->setIconCode(icon::add);
             connect(create_, &QAbstractButton::clicked, state_,
                     [this] { base::detach(state_->addInviteCode(), "create invite code"); });
-            header->setActions(create_);
+            codesHeaderRow_->addWidget(create_);
         }
         create_->setEnabled(!f.isLoadingInvite);
     } else if (create_) {
-        header->setActions(nullptr);
+        delete create_;
         create_ = nullptr;
     }
     codesBody_->setCurrentIndex(codes.empty() ? 0 : 1);
@@ -567,7 +600,7 @@ void InvitePage::refreshRecords()
     recordsError_->setFullText(f.commissionError.value_or(QString()));
     const std::vector<account::CommissionRecord> records
         = f.commissionData ? f.commissionData->data : std::vector<account::CommissionRecord>{};
-    static_cast<widgets::AppCardHeader*>(recordsHeader_)->setTitle(countTitle(m.commissionRecords(), records.size()));
+    recordsTitle_->setFullText(countTitle(m.commissionRecords(), records.size()));
     records_->setRecords(records);
 }
 

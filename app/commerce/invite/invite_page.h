@@ -13,6 +13,7 @@
 #include "commerce/invite/invite_page_state.h"
 #include "widgets/sheet_props.h"
 
+class QHBoxLayout;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -101,7 +102,8 @@ private:
     std::vector<InviteText*> stats_;
     widgets::TabBar* tabs_ = nullptr;
     QStackedWidget* tabViews_ = nullptr;
-    QWidget* codesHeader_ = nullptr;
+    InviteText* codesTitle_ = nullptr;
+    QHBoxLayout* codesHeaderRow_ = nullptr;
     widgets::Button* create_ = nullptr;
     QStackedWidget* codesBody_ = nullptr;
     QWidget* codesList_ = nullptr;
@@ -112,7 +114,7 @@ private:
     QStackedWidget* recordsBody_ = nullptr;
     InviteText* recordsError_ = nullptr;
     widgets::Button* recordsRetry_ = nullptr;
-    QWidget* recordsHeader_ = nullptr;
+    InviteText* recordsTitle_ = nullptr;
     CommissionRecordList* records_ = nullptr;
     widgets::RefreshIndicator* recordsRefresh_ = nullptr;
 };
