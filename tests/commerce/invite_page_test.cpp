@@ -153,5 +153,24 @@ TEST_F(InvitePageTest, AFailedUserFetchAfterTheCodesShowsTheErrorView)
     EXPECT_EQ(requests("/user/invite/fetch"), 1);
 }
 
+TEST_F(InvitePageTest, TheNewestLoadWinsOverAnOlderAnswerArrivingLater)
+{
+    addCodes(2);
+    demo.scriptApi("/user/invite/fetch", standins::PanelScript::neverAnswer().times(1));
+    InvitePage* page = w->open<InvitePage>([this] { return new InvitePage(widgets::SheetType::page, {&panel}); });
+    ASSERT_TRUE(until([this] { return requests("/user/invite/fetch") == 1; }));
+    base::detach(page->state()->loadInviteData());
+    ASSERT_TRUE(until([page] { return page->codeCards().size() == 2; }));
+
+    // The first load times out, is sent again and now finds three codes.
+    addCodes(1);
+    clock.advance(36s);
+    ASSERT_TRUE(until([this] { return requests("/user/info") == 2; }, 1000));
+    spin();
+    EXPECT_EQ(page->codeCards().size(), 2u) << "the older load's answer is dropped";
+    EXPECT_FALSE(page->state()->fields().isLoadingInvite);
+    EXPECT_EQ(page->view(), View::content);
+}
+
 }  // namespace
 }  // namespace corvanta::commerce
