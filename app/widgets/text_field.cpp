@@ -52,6 +52,13 @@ void TextField::setSuffix(const QString& suffix)
     update();
 }
 
+void TextField::setPrefix(const QString& prefix)
+{
+    prefix_ = prefix;
+    place();
+    update();
+}
+
 void TextField::setNumeric(bool numeric)
 {
     edit_->setValidator(numeric ? new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edit_)
@@ -117,7 +124,10 @@ void TextField::place()
     edit_->setPlaceholderText(floating() ? hint_ : QString());
     const double suffixW = suffix_.isEmpty() ? 0 : QFontMetricsF(t.text.bodyLarge.font()).horizontalAdvance(suffix_) + 8;
     const int h = static_cast<int>(std::ceil(t.text.bodyLarge.lineHeight)) + 4;
-    const int lead = leading_ ? style_.iconSize + 12 : 0;
+    const int prefixW = prefix_.isEmpty()
+        ? 0
+        : static_cast<int>(std::ceil(QFontMetricsF(t.text.bodyLarge.font()).horizontalAdvance(prefix_))) + 2;
+    const int lead = (leading_ ? style_.iconSize + 12 : 0) + prefixW;
     int trail = 0;
     // A trailing widget hidden by its owner gives its room back.
     if (trailing_ && !trailing_->isHidden()) {
@@ -214,6 +224,12 @@ void TextField::paintEvent(QPaintEvent*)
             const QString shown = QFontMetrics(large).elidedText(label_, Qt::ElideRight, std::max(0, end - labelX));
             p.drawText(QRectF(labelX, box.top(), end - labelX, box.height()), Qt::AlignLeft | Qt::AlignVCenter, shown);
         }
+    }
+    if (!prefix_.isEmpty() && floating()) {
+        p.setFont(large);
+        p.setPen(c.onSurfaceVariant);
+        const int x = style_.horizontalPadding + (leading_ ? style_.iconSize + 12 : 0);
+        p.drawText(QRectF(x, box.top(), width() - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter, prefix_);
     }
     if (!suffix_.isEmpty() && floating()) {
         p.setFont(large);

@@ -40,6 +40,8 @@ public:
     void setError(const std::optional<QString>& error);
     std::optional<QString> error() const { return error_; }
     void setSuffix(const QString& suffix);
+    // A fixed text before the input (a currency sign), shown while the label floats.
+    void setPrefix(const QString& prefix);
     void setNumeric(bool numeric);
     // An icon before the text.
     void setLeadingIcon(std::optional<core::IconCode> icon);
@@ -72,7 +74,7 @@ private:
 
     TextFieldStyle style_;
     QLineEdit* edit_;
-    QString label_, hint_, suffix_;
+    QString label_, hint_, suffix_, prefix_;
     std::optional<QString> error_;
     std::optional<core::IconCode> leading_;
     QWidget* trailing_ = nullptr;

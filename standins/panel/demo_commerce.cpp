@@ -218,6 +218,17 @@ void DemoPanel::addCommerceRoutes()
     });
 }
 
+void DemoPanel::addInviteCode(const Account& owner, QString code)
+{
+    static const char letters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    if (code.isEmpty()) {
+        for (int i = 0; i < 8; ++i)
+            code += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
+    }
+    state_.inviteCodes.push_back({{"id", ++state_.nextId}, {"user_id", owner.id}, {"code", code}, {"status", 0},
+                                  {"pv", 0}, {"created_at", now()}, {"updated_at", now()}});
+}
+
 void DemoPanel::addInviteRoutes()
 {
     user("/user/invite/fetch", [this](const Request&, Account& a) {
@@ -242,14 +253,9 @@ void DemoPanel::addInviteRoutes()
         int owned = 0;
         for (const Json& c : state_.inviteCodes)
             owned += c["user_id"] == a.id;
-        if (owned >= 5)
+        if (owned >= state_.inviteCodeLimit)
             return failure(500, "已达到创建数量上限");
-        static const char letters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-        QString code;
-        for (int i = 0; i < 8; ++i)
-            code += QLatin1Char(letters[QRandomGenerator::system()->bounded(int(sizeof letters - 1))]);
-        state_.inviteCodes.push_back({{"id", ++state_.nextId}, {"user_id", a.id}, {"code", code}, {"status", 0},
-                                      {"pv", 0}, {"created_at", now()}, {"updated_at", now()}});
+        addInviteCode(a);
         return data(true);
     });
 

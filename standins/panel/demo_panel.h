@@ -100,6 +100,7 @@ public:
         std::vector<Order> orders;
         std::map<QString, std::int64_t> giftCards;        // code -> cents added to the balance
         base::Json inviteCodes = base::Json::array();     // {"id", "user_id", "code", "status", "pv", times}
+        int inviteCodeLimit = 5;                          // codes "/user/invite/save" makes per account
         base::Json commissionRecords = base::Json::array();
         base::Json withdrawConfig = base::Json::object();
         std::map<QString, base::Json> knowledge;  // language -> list of articles
@@ -131,6 +132,8 @@ public:
     Order* findOrder(const QString& tradeNo);
     // Marks the order paid and gives its buyer the plan.
     void markPaid(Order& order);
+    // A new invitation code of owner (eight random letters when code is empty).
+    void addInviteCode(const Account& owner, QString code = {});
 
     // A script for an API path ("/user/info") under both prefixes.
     void scriptApi(const QByteArray& apiPath, PanelScript script);

@@ -77,7 +77,11 @@ int runDemo(const QStringList& args, QCoreApplication& app)
     }
     const QString email = QStringLiteral("demo@corvanta.test");
     const QString password = demoPassword();
-    panel.signUp(email, password);
+    // Nine codes and room for a tenth: creating one hides the page's create button.
+    panel.state().inviteCodeLimit = 10;
+    const DemoPanel::Account& demo = panel.signUp(email, password);
+    for (int i = 0; i < 9; ++i)
+        panel.addInviteCode(demo);
     std::printf("address: %s\nconfig source: %s\ne-mail: %s\npassword: %s\n", qPrintable(panel.base()),
                 qPrintable(panel.configSourceUrl()), qPrintable(email), qPrintable(password));
     std::fflush(stdout);
