@@ -279,26 +279,32 @@ HomeShell::~HomeShell() = default;
 void HomeShell::rebuildPages()
 {
     const std::vector<core::NavigationItem> next = container_.read(storage::currentNavigationItemsStateProvider).value;
+    const auto sameLabels = [&] {
+        if (next.size() != items_.size())
+            return false;
+        for (std::size_t i = 0; i < next.size(); ++i)
+            if (next[i].label != items_[i].label)
+                return false;
+        return true;
+    };
+    if (view_->count() == int(items_.size()) && sameLabels()) {
+        items_ = next;
+        return;
+    }
     // Pages stay with their label: a hidden item's neighbours keep theirs.
     const int shown = view_->currentIndex();
-    std::vector<QWidget*> taken = view_->takePages();
     std::map<core::PageLabel, QWidget*> old;
-    for (int i = 0; i < int(items_.size()) && i < int(taken.size()); ++i)
-        old[items_[std::size_t(i)].label] = taken[std::size_t(i)];
+    for (int i = 0; i < int(items_.size()) && i < view_->count(); ++i)
+        old[items_[std::size_t(i)].label] = view_->page(i);
+    std::vector<QWidget*> pages;
     for (int i = 0; i < int(next.size()); ++i) {
         auto found = old.find(next[std::size_t(i)].label);
-        QWidget* page = nullptr;
-        if (found != old.end()) {
-            page = found->second;
-            old.erase(found);
-        } else {
-            page = pageBuilder_(i);
-        }
+        QWidget* page = found != old.end() ? found->second : pageBuilder_(i);
         page->setObjectName(QStringLiteral("page-%1").arg(int(next[std::size_t(i)].label)));
-        view_->addPage(page);
+        pages.push_back(page);
     }
-    for (auto& [label, page] : old)
-        page->deleteLater();
+    for (QWidget* dropped : view_->setPages(std::move(pages)))
+        dropped->deleteLater();
     items_ = next;
     view_->jumpToPage(shown);
 }

@@ -35,6 +35,23 @@ std::vector<QWidget*> PageView::takePages()
     return taken;
 }
 
+std::vector<QWidget*> PageView::setPages(std::vector<QWidget*> pages)
+{
+    std::vector<QWidget*> dropped;
+    for (QWidget* old : pages_)
+        if (std::find(pages.begin(), pages.end(), old) == pages.end()) {
+            old->hide();
+            old->setParent(nullptr);
+            dropped.push_back(old);
+        }
+    for (QWidget* page : pages)
+        if (page->parentWidget() != this)
+            page->setParent(this);
+    pages_ = std::move(pages);
+    place();
+    return dropped;
+}
+
 QWidget* PageView::page(int index) const
 {
     return index >= 0 && index < count() ? pages_[std::size_t(index)] : nullptr;

@@ -30,6 +30,10 @@ public:
     void addPage(QWidget* page);
     // Gives the pages back unparented (their owner deletes or reuses them).
     std::vector<QWidget*> takePages();
+    // The row becomes pages, in order; pages kept stay where they are in
+    // the widget tree (no reparenting, no new polish). The old pages left
+    // out are handed back unparented.
+    std::vector<QWidget*> setPages(std::vector<QWidget*> pages);
     int count() const { return int(pages_.size()); }
     QWidget* page(int index) const;
 
