@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "base/coro.h"
@@ -18,13 +17,16 @@
 #include "storage/global_state.h"
 #include "storage/navigation_state.h"
 #include "storage/state_notifiers.h"
+#include "widgets/animation_controller.h"
 #include "widgets/back_block.h"
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/page_pop_guard.h"
 #include "widgets/page_route.h"
+#include "widgets/page_view.h"
 #include "widgets/progress.h"
 #include "widgets/theme.h"
+#include "widgets/theme_scope.h"
 
 namespace corvanta::account {
 
@@ -102,18 +104,42 @@ void CheckingSubscriptionOverlay::mousePressEvent(QMouseEvent* event)
 
 // ---- bottom bar ----
 
-HomeNavigationBar::HomeNavigationBar(QWidget* parent) : QWidget(parent)
+HomeNavigationBarTheme HomeNavigationBarTheme::of(const widgets::Theme& theme)
+{
+    const auto& c = theme.colors;
+    const bool dark = theme.dark();
+    HomeNavigationBarTheme t;
+    t.selectedIcon = {24, c.primary};
+    t.icon = {24, alpha(c.onSurfaceVariant, 0.75)};
+    t.selectedLabel = {12, 700, 0.5, dark ? alpha(c.primary, 0.95) : c.primary};
+    t.label = {11, 400, 0, alpha(c.onSurfaceVariant, dark ? 0.7 : 0.85)};
+    return t;
+}
+
+HomeNavigationBar::HomeNavigationBar(QWidget* parent)
+    : QWidget(parent), selection_(new widgets::AnimationController(HomeNavigationBarTheme{}.animationDuration, this, 1.0))
 {
     setFixedHeight(barHeight);
     setAttribute(Qt::WA_TranslucentBackground);
+    connect(selection_, &widgets::AnimationController::valueChanged, this, [this] { update(); });
 }
 
 void HomeNavigationBar::setItems(std::vector<core::NavigationItem> items, int selected)
 {
+    const bool moved = selected != selected_ && !items_.empty();
     items_ = std::move(items);
-    selected_ = selected;
+    if (moved) {
+        previous_ = selected_;
+        selected_ = selected;
+        selection_->reset();
+        selection_->forward();
+    } else {
+        selected_ = selected;
+    }
     update();
 }
+
+double HomeNavigationBar::selectionProgress() const { return selection_->value(); }
 
 QSize HomeNavigationBar::sizeHint() const { return {320, barHeight}; }
 
@@ -124,42 +150,66 @@ QRect HomeNavigationBar::destinationRect(int index) const
     return {index * w, 0, w, height()};
 }
 
+namespace {
+
+// The badge behind a destination's icon: present in the share shown (0..1).
+void paintBadge(QPainter& p, const QRectF& badge, const widgets::ColorScheme& c, bool dark, double shown)
+{
+    if (shown <= 0)
+        return;
+    // Its shadow first: the primary colour, a little below.
+    const double shadowAlpha = dark ? 0.12 : 0.2;
+    const int blur = dark ? 6 : 8;
+    const double dy = dark ? 1 : 2;
+    for (int i = blur; i > 0; i -= 2) {
+        QPainterPath ring;
+        ring.addEllipse(badge.adjusted(-i / 2.0, -i / 2.0 + dy, i / 2.0, i / 2.0 + dy));
+        p.fillPath(ring, alpha(c.primary, shadowAlpha * shown * 2 / blur));
+    }
+    QPainterPath circle;
+    circle.addEllipse(badge);
+    p.fillPath(circle, dark ? alpha(c.primary, 0.15 * shown) : alpha(c.primaryContainer, 0.6 * shown));
+}
+
+}  // namespace
+
 void HomeNavigationBar::paintEvent(QPaintEvent*)
 {
     const widgets::Theme& theme = widgets::Theme::of(this);
+    const HomeNavigationBarTheme bar = HomeNavigationBarTheme::of(theme);
     const auto& c = theme.colors;
     const bool dark = theme.dark();
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    // The container: surface, top corners rounded, a soft shadow above.
-    QPainterPath container;
-    container.addRoundedRect(QRectF(rect()).adjusted(0, 0, 0, 16), 16, 16);
-    for (int i = 1; i <= 4; ++i) {
+    // The container: surface, top corners rounded, one shadow cast upwards.
+    const QRectF box = QRectF(rect()).adjusted(0, 0, 0, 16);
+    const int blur = dark ? 8 : 10;
+    const double shadowAlpha = dark ? 0.3 : 0.08;
+    for (int i = 1; i <= blur / 2; ++i) {
         QPainterPath shadow;
-        shadow.addRoundedRect(QRectF(rect()).adjusted(0, -i, 0, 16), 16, 16);
-        p.fillPath(shadow, QColor(0, 0, 0, dark ? 18 : 5));
+        shadow.addRoundedRect(box.adjusted(0, -2 - i, 0, 0), 16 + i, 16 + i);
+        p.fillPath(shadow, QColor(0, 0, 0, int(255 * shadowAlpha / (blur / 2.0) / 2)));
     }
+    QPainterPath container;
+    container.addRoundedRect(box, 16, 16);
     p.fillPath(container, c.surface);
+    const double t = selection_->value();
     for (int i = 0; i < int(items_.size()); ++i) {
         const QRect area = destinationRect(i);
         const bool selected = i == selected_;
         const int icon = selected ? 22 : 20;
         const QRectF badge(area.center().x() - (icon + 16) / 2.0, area.top() + 4, icon + 16, icon + 16);
-        if (selected) {
-            QPainterPath circle;
-            circle.addEllipse(badge);
-            p.fillPath(circle, dark ? alpha(c.primary, 0.15) : alpha(c.primaryContainer, 0.6));
-        }
+        paintBadge(p, badge, c, dark, selected ? t : (i == previous_ ? 1 - t : 0));
         const QColor iconColor = selected ? (dark ? alpha(c.primary, 0.9) : c.primary)
                                           : alpha(c.onSurfaceVariant, dark ? 0.65 : 0.75);
         widgets::paintIcon(p, items_[std::size_t(i)].icon, badge.adjusted(8, 8, -8, -8), iconColor);
+        const HomeNavigationBarTheme::LabelStyle& style = selected ? bar.selectedLabel : bar.label;
         QFont font = p.font();
-        font.setPixelSize(selected ? 12 : 11);
-        font.setWeight(selected ? QFont::Bold : QFont::Normal);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, selected ? 0.5 : 0);
+        font.setPixelSize(style.size);
+        font.setWeight(QFont::Weight(style.weight));
+        font.setLetterSpacing(QFont::AbsoluteSpacing, style.letterSpacing);
         p.setFont(font);
-        p.setPen(selected ? alpha(c.primary, dark ? 0.95 : 1.0)
-                          : alpha(c.onSurfaceVariant, dark ? 0.7 : 0.85));
+        p.setPen(style.color);
         const QRectF label(area.left() + 2, badge.bottom() + 1, area.width() - 4, 16);
         p.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
                    QFontMetrics(font).elidedText(shell::navigationLabelText(items_[std::size_t(i)]),
@@ -191,12 +241,12 @@ HomeShell::HomeShell(base::rx::Container& container, PageBuilder pageBuilder, Ho
       pageBuilder_(std::move(pageBuilder)),
       services_(std::move(services)),
       sync_(std::make_unique<SubscriptionSync>(container, services_.sync)),
-      stack_(new QStackedWidget(this))
+      view_(new widgets::PageView(this))
 {
     sync_->onLoadingChanged = [this] { updateOverlay(); };
     rebuildPages();
     const int initial = initialPageIndex();
-    stack_->setCurrentIndex(std::max(0, initial));
+    view_->jumpToPage(std::max(0, initial));
     if (initial < 0 && !items_.empty())
         container_.set(storage::currentPageLabelProvider, items_.front().label);
     subscriptions_.push_back(container_.listen(storage::currentPageLabelProvider,
@@ -229,27 +279,34 @@ HomeShell::~HomeShell() = default;
 void HomeShell::rebuildPages()
 {
     const std::vector<core::NavigationItem> next = container_.read(storage::currentNavigationItemsStateProvider).value;
+    const auto sameLabels = [&] {
+        if (next.size() != items_.size())
+            return false;
+        for (std::size_t i = 0; i < next.size(); ++i)
+            if (next[i].label != items_[i].label)
+                return false;
+        return true;
+    };
+    if (view_->count() == int(items_.size()) && sameLabels()) {
+        items_ = next;
+        return;
+    }
     // Pages stay with their label: a hidden item's neighbours keep theirs.
+    const int shown = view_->currentIndex();
     std::map<core::PageLabel, QWidget*> old;
-    for (int i = 0; i < int(items_.size()); ++i)
-        old[items_[std::size_t(i)].label] = stack_->widget(i);
-    while (stack_->count())
-        stack_->removeWidget(stack_->widget(0));
+    for (int i = 0; i < int(items_.size()) && i < view_->count(); ++i)
+        old[items_[std::size_t(i)].label] = view_->page(i);
+    std::vector<QWidget*> pages;
     for (int i = 0; i < int(next.size()); ++i) {
         auto found = old.find(next[std::size_t(i)].label);
-        QWidget* page = nullptr;
-        if (found != old.end()) {
-            page = found->second;
-            old.erase(found);
-        } else {
-            page = pageBuilder_(i);
-        }
+        QWidget* page = found != old.end() ? found->second : pageBuilder_(i);
         page->setObjectName(QStringLiteral("page-%1").arg(int(next[std::size_t(i)].label)));
-        stack_->addWidget(page);
+        pages.push_back(page);
     }
-    for (auto& [label, page] : old)
-        page->deleteLater();
+    for (QWidget* dropped : view_->setPages(std::move(pages)))
+        dropped->deleteLater();
     items_ = next;
+    view_->jumpToPage(shown);
 }
 
 int HomeShell::initialPageIndex() const
@@ -261,9 +318,9 @@ int HomeShell::initialPageIndex() const
     return -1;
 }
 
-int HomeShell::currentIndex() const { return stack_->currentIndex(); }
-QWidget* HomeShell::pageAt(int index) const { return stack_->widget(index); }
-int HomeShell::pageCount() const { return stack_->count(); }
+int HomeShell::currentIndex() const { return view_->currentIndex(); }
+QWidget* HomeShell::pageAt(int index) const { return view_->page(index); }
+int HomeShell::pageCount() const { return view_->count(); }
 
 void HomeShell::jumpToPage(core::PageLabel label, bool jumpOnly)
 {
@@ -276,13 +333,16 @@ void HomeShell::jumpToPage(core::PageLabel label, bool jumpOnly)
     if (index < 0)
         return;
     lastAnimated_ = !jumpOnly && isMobile(container_) && container_.read(storage::appSettingProvider).isAnimateToPage;
-    stack_->setCurrentIndex(index);
+    if (lastAnimated_)
+        view_->animateToPage(index, pageChangeDuration, widgets::curves::easeOutCubic);
+    else
+        view_->jumpToPage(index);
 }
 
 QCoro::Task<> HomeShell::handleBack()
 {
     QPointer<HomeShell> self(this);
-    QWidget* page = stack_->currentWidget();
+    QWidget* page = view_->currentPage();
     widgets::Navigator* nested = page ? page->findChild<widgets::Navigator*>() : nullptr;
     if (nested && nested->canPop()) {
         nested->pop();
@@ -294,6 +354,26 @@ QCoro::Task<> HomeShell::handleBack()
     }
 }
 
+void HomeShell::setOverlayHost(QWidget* host)
+{
+    if (overlayHost_)
+        overlayHost_->removeEventFilter(this);
+    overlayHost_ = host;
+    if (host)
+        host->installEventFilter(this);
+    if (overlay_) {
+        overlay_->setParent(overlayHost());
+        overlay_->setGeometry(overlayHost()->rect());
+        overlay_->show();
+        overlay_->raise();
+    }
+}
+
+QWidget* HomeShell::overlayHost() const
+{
+    return overlayHost_ ? overlayHost_.data() : const_cast<HomeShell*>(this);
+}
+
 void HomeShell::updateOverlay()
 {
     if (sync_->isLoading() && !overlay_) {
@@ -303,8 +383,8 @@ void HomeShell::updateOverlay()
                 if (self)
                     self->sync_->dismissLoading();
             },
-            this);
-        overlay_->setGeometry(rect());
+            overlayHost());
+        overlay_->setGeometry(overlayHost()->rect());
         overlay_->show();
         overlay_->raise();
     } else if (!sync_->isLoading() && overlay_) {
@@ -314,10 +394,19 @@ void HomeShell::updateOverlay()
     }
 }
 
+bool HomeShell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == overlayHost_ && overlay_ && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) {
+        overlay_->setGeometry(overlayHost_->rect());
+        overlay_->raise();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void HomeShell::resizeEvent(QResizeEvent*)
 {
-    stack_->setGeometry(rect());
-    if (overlay_)
+    view_->setGeometry(rect());
+    if (overlay_ && overlay_->parentWidget() == this)
         overlay_->setGeometry(rect());
 }
 
@@ -329,8 +418,20 @@ HomeFrame::HomeFrame(QWidget* parent)
 }
 
 HomeFrame::HomeFrame(base::rx::Container& container, HomeShellServices services, QWidget* parent)
-    : QWidget(parent), container_(container), shell_(nullptr), bar_(new HomeNavigationBar), side_(nullptr)
+    : QWidget(parent),
+      container_(container),
+      shell_(nullptr),
+      bar_(new HomeNavigationBar),
+      side_(nullptr),
+      surface_(new widgets::AnimationController(surfaceDuration, this))
 {
+    connect(surface_, &widgets::AnimationController::valueChanged, this, [this](double t) {
+        const auto mix = [t](double a, double b) { return a + (b - a) * t; };
+        shown_ = QColor::fromRgbF(float(mix(from_.redF(), target_.redF())), float(mix(from_.greenF(), target_.greenF())),
+                                  float(mix(from_.blueF(), target_.blueF())),
+                                  float(mix(from_.alphaF(), target_.alphaF())));
+        update();
+    });
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
@@ -378,6 +479,23 @@ HomeFrame::HomeFrame(base::rx::Container& container, HomeShellServices services,
     outer->addWidget(guard);
     navigation_ = container_.listen(storage::navigationStateProvider, [this](const core::NavigationState&) { apply(); });
     apply();
+    // Over the rail or the bar too: the whole screen waits for the line.
+    shell_->setOverlayHost(this);
+}
+
+void HomeFrame::paintEvent(QPaintEvent*)
+{
+    const QColor now = widgets::colorSchemeOf(this).surface;
+    if (!target_.isValid()) {
+        from_ = target_ = shown_ = now;
+    } else if (now != target_) {
+        from_ = shown_;
+        target_ = now;
+        surface_->reset();
+        surface_->forward();
+    }
+    QPainter p(this);
+    p.fillRect(rect(), shown_);
 }
 
 void HomeFrame::apply()

@@ -6,10 +6,12 @@
 //
 //   registerRoutePage(QStringLiteral("/home"), [](QWidget* p) { return new HomeFrame(container, p); });
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -19,7 +21,12 @@
 #include "core/navigation_item.h"
 
 class QLabel;
-class QStackedWidget;
+
+namespace corvanta::widgets {
+class AnimationController;
+class PageView;
+struct Theme;
+}  // namespace corvanta::widgets
 
 namespace corvanta::account {
 
@@ -43,8 +50,37 @@ private:
     QLabel* text_ = nullptr;
 };
 
+// The bottom bar's look, made from the theme: the bar itself is transparent
+// and flat (its container paints the surface), labels always shown.
+struct HomeNavigationBarTheme {
+    struct IconStyle {
+        int size = 24;
+        QColor color;
+        bool operator==(const IconStyle&) const = default;
+    };
+    struct LabelStyle {
+        int size = 11;
+        int weight = 400;
+        double letterSpacing = 0;
+        QColor color;
+        bool operator==(const LabelStyle&) const = default;
+    };
+
+    int height = 65;
+    QColor backgroundColor = Qt::transparent;
+    int elevation = 0;
+    QColor indicatorColor = Qt::transparent;
+    bool alwaysShowLabels = true;
+    std::chrono::milliseconds animationDuration{300};
+    IconStyle selectedIcon, icon;
+    LabelStyle selectedLabel, label;
+
+    static HomeNavigationBarTheme of(const widgets::Theme& theme);
+    bool operator==(const HomeNavigationBarTheme&) const = default;
+};
+
 // The mobile view's bottom bar: one destination per item, the selected one
-// in its badge.
+// in its badge, which moves over the bar's 300 ms.
 class HomeNavigationBar : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HomeNavigationBar)
@@ -55,6 +91,8 @@ public:
     void setItems(std::vector<core::NavigationItem> items, int selected);
     int selectedIndex() const { return selected_; }
     QRect destinationRect(int index) const;
+    // 0 when the selection just changed, 1 once the badge has moved.
+    double selectionProgress() const;
     QSize sizeHint() const override;
 
 signals:
@@ -67,6 +105,8 @@ protected:
 private:
     std::vector<core::NavigationItem> items_;
     int selected_ = 0;
+    int previous_ = -1;
+    widgets::AnimationController* selection_;
 };
 
 struct HomeShellServices {
@@ -96,24 +136,33 @@ public:
     // Whether the last switch was animated.
     bool lastSwitchAnimated() const { return lastAnimated_; }
     CheckingSubscriptionOverlay* overlay() const { return overlay_; }
+    widgets::PageView* pageView() const { return view_; }
+    // The overlay covers host (the frame with its rail or bar) instead of
+    // the page area alone.
+    void setOverlayHost(QWidget* host);
 
     void jumpToPage(core::PageLabel label, bool jumpOnly = false);
     int initialPageIndex() const;
     // Pops the current page's navigator, else the window-close handling.
     QCoro::Task<> handleBack();
 
+    static constexpr std::chrono::milliseconds pageChangeDuration{300};
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildPages();
     void updateOverlay();
+    QWidget* overlayHost() const;
 
     base::rx::Container& container_;
     PageBuilder pageBuilder_;
     HomeShellServices services_;
     std::unique_ptr<SubscriptionSync> sync_;
-    QStackedWidget* stack_;
+    widgets::PageView* view_;
+    QPointer<QWidget> overlayHost_;
     CheckingSubscriptionOverlay* overlay_ = nullptr;
     std::vector<core::NavigationItem> items_;
     bool lastAnimated_ = false;
@@ -121,7 +170,8 @@ private:
 };
 
 // The frame around the shell: side navigation or bottom bar, the hover
-// wrapper and the back guard.
+// wrapper and the back guard, on the theme's surface, whose colour moves
+// over 200 ms when the theme changes.
 class HomeFrame : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HomeFrame)
@@ -132,6 +182,13 @@ public:
 
     HomeShell* shell() const { return shell_; }
     HomeNavigationBar* bottomBar() const { return bar_; }
+    // The surface colour painted now.
+    QColor surfaceColor() const { return shown_; }
+    widgets::AnimationController* surfaceAnimation() const { return surface_; }
+    static constexpr std::chrono::milliseconds surfaceDuration{200};
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void apply();
@@ -140,6 +197,8 @@ private:
     HomeShell* shell_;
     HomeNavigationBar* bar_;
     QWidget* side_;
+    widgets::AnimationController* surface_;
+    QColor from_, target_, shown_;
     base::rx::Subscription navigation_;
 };
 

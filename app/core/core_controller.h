@@ -48,7 +48,10 @@ public:
 
     QCoro::Task<std::optional<QString>> changeProxy(ChangeProxyParams params) { return service_.changeProxy(params); }
     QCoro::Task<std::optional<QString>> validateConfigBytes(QByteArray bytes) { return service_.validateConfigBytes(bytes); }
-    QCoro::Task<std::optional<QString>> updateConfig(UpdateParams params) { return service_.updateConfig(params); }
+    QCoro::Task<std::optional<QString>> updateConfig(UpdateParams params, std::optional<QString> secret = std::nullopt)
+    {
+        return service_.updateConfig(std::move(params), std::move(secret));
+    }
     QCoro::Task<std::optional<Result<base::Json>>> getConfigBytes(QByteArray bytes) { return service_.getConfigBytes(bytes); }
     QCoro::Task<bool> closeConnections() { return service_.closeConnections(); }
     QCoro::Task<bool> resetConnections() { return service_.resetConnections(); }

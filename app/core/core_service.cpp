@@ -710,9 +710,13 @@ QCoro::Task<std::optional<QString>> CoreService::validateConfigBytes(QByteArray 
     return commandText(ActionMethod::validateConfigBytes, RequestData(std::move(bytes)));
 }
 
-QCoro::Task<std::optional<QString>> CoreService::updateConfig(UpdateParams params)
+QCoro::Task<std::optional<QString>> CoreService::updateConfig(UpdateParams params, std::optional<QString> secret)
 {
-    return commandText(ActionMethod::updateConfig, recordText(params));
+    // Not a record field: the record has a text form, the secret must not.
+    Json record = base::toJson(params);
+    if (secret)
+        record["secret"] = secret->toStdString();
+    return commandText(ActionMethod::updateConfig, Json(base::dumpJson(record)));
 }
 
 QCoro::Task<std::optional<Result<Json>>> CoreService::getConfigBytes(QByteArray bytes)

@@ -116,7 +116,9 @@ public:
     QCoro::Task<bool> initClash(InitParams params);
     QCoro::Task<bool> getIsInit();
     QCoro::Task<std::optional<QString>> validateConfigBytes(QByteArray bytes);
-    QCoro::Task<std::optional<QString>> updateConfig(UpdateParams params);
+    // secret: the external controller's, sent beside the record's keys.
+    QCoro::Task<std::optional<QString>> updateConfig(UpdateParams params,
+                                                     std::optional<QString> secret = std::nullopt);
     QCoro::Task<std::optional<Result<base::Json>>> getConfigBytes(QByteArray bytes);
     // Throws RecordError when the answer lacks "proxies" or "all".
     QCoro::Task<ProxiesData> getProxies();

@@ -306,6 +306,27 @@ void setRules(Json& config, const std::vector<Rule>& addedRules)
 
 }  // namespace
 
+void placeControllerSecret(Json& config, const QString& secret)
+{
+    if (!config.is_object())
+        return;
+    Json placed = Json::object();
+    bool done = false;
+    for (auto it = config.begin(); it != config.end(); ++it) {
+        const std::string& key = it.key();
+        if (key == "secret")
+            continue;
+        placed[key] = std::move(it.value());
+        if (key == "external-controller") {
+            placed["secret"] = secret.toStdString();
+            done = true;
+        }
+    }
+    if (!done)
+        placed["secret"] = secret.toStdString();
+    config = std::move(placed);
+}
+
 QString providerFileName(const QString& url)
 {
     return QString::fromLatin1(QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Md5).toHex());

@@ -62,6 +62,10 @@ base::Json buildRealProfile(MakeRealProfileState state);
 // buildRealProfile on a worker; the state is copied in, the map copied out.
 QCoro::Task<base::Json> makeRealProfile(MakeRealProfileState state);
 
+// config with "secret" right after "external-controller" (at the end when
+// that key is missing); the top level is rebuilt, its values moved.
+void placeControllerSecret(base::Json& config, const QString& secret);
+
 // MD5 of the URL's UTF-8 bytes, 32 lowercase hex digits.
 QString providerFileName(const QString& url);
 

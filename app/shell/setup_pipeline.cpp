@@ -71,6 +71,11 @@ QCoro::Task<base::Json> buildCoreConfig(SetupHost& host, core::ClashConfig realP
     } else {
         addedRules = state.addedRules;
     }
+    std::optional<QString> secret;
+    if (realPatch.externalController == core::ExternalControllerStatus::open) {
+        auto reading = host.externalControllerSecret();
+        secret = co_await reading;
+    }
     core::ClashConfig patchForRun = realPatch;
     patchForRun.tun = storage::realTun(realPatch.tun, network.routeMode);
 
@@ -95,7 +100,12 @@ QCoro::Task<base::Json> buildCoreConfig(SetupHost& host, core::ClashConfig realP
     // Not makeRealProfile: runOnWorker copies its function on the event loop,
     // so the state goes in shared and is moved out (and freed) on the worker.
     auto shared = std::make_shared<core::MakeRealProfileState>(std::move(assembly));
-    auto make = base::runOnWorker([shared] { return core::buildRealProfile(std::move(*shared)); });
+    auto make = base::runOnWorker([shared, secret] {
+        base::Json built = core::buildRealProfile(std::move(*shared));
+        if (secret)
+            core::placeControllerSecret(built, *secret);
+        return built;
+    });
     base::Json real = co_await std::move(make);
     co_return real;
 }

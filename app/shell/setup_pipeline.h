@@ -57,6 +57,9 @@ public:
     // checkIpNumProvider + 1
     virtual void bumpCheckIpNum() = 0;
     virtual core::LandingProxyPreference& landingProxyPreference() = 0;
+    // The external controller's secret from the secret store (made on first
+    // use); asked only while the controller is open.
+    virtual QCoro::Task<QString> externalControllerSecret() = 0;
 
     // The real services by default.
     virtual core::ProfileConfigCore& profileCore();
@@ -68,7 +71,8 @@ public:
 // Without a profile id the empty map; otherwise the profile read through
 // the core, passed through its override script (its own proxies and
 // providers kept) or given the added rules, chained to the landing proxy
-// and assembled on a worker.
+// and assembled on a worker; with the external controller open it carries
+// the controller's secret.
 QCoro::Task<base::Json> buildCoreConfig(SetupHost& host, core::ClashConfig realPatch, storage::SetupState state);
 
 // Encodes, scrambles and writes config to path, off the event loop.

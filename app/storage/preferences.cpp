@@ -1,5 +1,7 @@
 #include "storage/preferences.h"
 
+#include <QRandomGenerator>
+
 #include "base/log.h"
 #include "base/record_json.h"
 
@@ -208,6 +210,33 @@ QCoro::Task<bool> Preferences::saveConfig(core::Config config)
     auto storing = store_->flush();
     co_await storing;
     co_return true;
+}
+
+QString makeExternalControllerSecret()
+{
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr int size = int(sizeof(alphabet)) - 1;
+    QString secret;
+    secret.reserve(32);
+    QRandomGenerator* random = QRandomGenerator::system();
+    for (int i = 0; i < 32; ++i)
+        secret.append(QLatin1Char(alphabet[random->bounded(size)]));
+    return secret;
+}
+
+QCoro::Task<QString> Preferences::externalControllerSecret()
+{
+    // One turn for the read and the write: two callers never make two secrets.
+    auto taking = takeTurn();
+    auto turn = co_await taking;
+    auto reading = secrets_->read(externalControllerSecretKey);
+    const std::optional<QString> stored = co_await reading;
+    if (stored && !stored->isEmpty())
+        co_return *stored;
+    const QString secret = makeExternalControllerSecret();
+    auto writing = secrets_->write(externalControllerSecretKey, secret);
+    co_await writing;
+    co_return secret;
 }
 
 QCoro::Task<> Preferences::clearPreferences()

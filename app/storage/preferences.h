@@ -77,6 +77,10 @@ public:
     // store, leaving the empty text behind.
     QCoro::Task<> moveSecretsOutOfFile();
 
+    // The external controller's secret, kept only in the secret store: the
+    // stored one, or a new one from the system generator stored first.
+    QCoro::Task<QString> externalControllerSecret();
+
     // Every operation above returns once its change is in the file; this
     // awaits the operations under way and changes made to the store
     // directly too (the exit path). Throws
@@ -111,5 +115,9 @@ inline const QString rememberedPasswordKey = QStringLiteral("password");
 inline const QString landingProxyKey = QStringLiteral("landing_proxy");
 inline const QString backupPasswordSecret = QStringLiteral("davProps.password");
 inline const QString landingPasswordsSecret = QStringLiteral("landing_proxy.passwords");
+inline const QString externalControllerSecretKey = QStringLiteral("external_controller_secret");
+
+// 32 letters and digits from the system's random generator.
+QString makeExternalControllerSecret();
 
 }  // namespace corvanta::storage

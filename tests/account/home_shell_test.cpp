@@ -15,6 +15,7 @@
 #include "widgets/animation_controller.h"
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
+#include "widgets/page_view.h"
 #include "widgets/theme_scope.h"
 #include "widgets/widget_test_support.h"
 
@@ -135,6 +136,107 @@ TEST_F(Home, BackPopsASubPageElseClosesTheWindow)
     base::detach(shell->handleBack());
     run(2);
     EXPECT_EQ(windowCloses, 1);
+}
+
+TEST_F(Home, HidingAnItemKeepsItsNeighboursPageInView)
+{
+    c.set(storage::currentPageLabelProvider, PageLabel::profile);
+    auto frame = show(1200, 800);
+    HomeShell* shell = frame->shell();
+    const int before = shell->currentIndex();
+    QWidget* page = shell->pageAt(before);
+    ASSERT_NE(page, nullptr);
+    auto setLogs = [&](bool on) {
+        c.notifier(storage::appSettingProvider).updateAppSettingState([on](core::AppSettingProps a) {
+            a.openLogs = on;
+            return a;
+        });
+    };
+    for (bool logs : {true, false}) {
+        SCOPED_TRACE(logs);
+        setLogs(logs);
+        run(2);
+        EXPECT_EQ(shell->pageCount(), logs ? 4 : 3);
+        EXPECT_EQ(shell->currentIndex(), logs ? before + 1 : before);
+        EXPECT_EQ(shell->pageAt(shell->currentIndex()), page) << "the same page, its state kept";
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_FALSE(shell->lastSwitchAnimated()) << "a jump";
+        EXPECT_EQ(c.read(storage::currentPageLabelProvider), PageLabel::profile);
+    }
+}
+
+TEST_F(Home, TheMobileSlideTakes300msOnTheEaseOutCurve)
+{
+    widgets::AnimationController::setJumpToEnd(false);
+    c.set(storage::currentPageLabelProvider, PageLabel::dashboard);
+    auto frame = show(400, 700);
+    widgets::PageView* view = frame->shell()->pageView();
+    shell::switchToPage(c, PageLabel::plans);
+    ASSERT_TRUE(view->isAnimating());
+    EXPECT_EQ(view->controller()->duration(), 300ms);
+    view->controller()->setCurrentTime(150);
+    EXPECT_NEAR(view->position(), widgets::curves::easeOut(0.5), 0.02);
+    EXPECT_TRUE(view->page(0)->isVisible() && view->page(1)->isVisible()) << "both pages show while sliding";
+    EXPECT_LT(view->page(1)->x(), 400);
+    view->controller()->setCurrentTime(300);
+    EXPECT_FALSE(view->isAnimating());
+    EXPECT_EQ(view->position(), 1.0);
+    EXPECT_FALSE(view->page(0)->isVisible());
+    EXPECT_EQ(view->page(1)->geometry(), view->rect());
+
+    // Wide: at once, even with motion on.
+    auto wide = show(1200, 800);
+    shell::switchToPage(c, PageLabel::dashboard);
+    EXPECT_FALSE(wide->shell()->pageView()->isAnimating());
+    EXPECT_EQ(wide->shell()->pageView()->position(), 0.0);
+}
+
+TEST_F(Home, TheOverlayCoversTheRailAndTheBar)
+{
+    for (QSize size : {QSize(1200, 800), QSize(400, 700)}) {
+        SCOPED_TRACE(size.width());
+        auto frame = show(size.width(), size.height());
+        run(2);
+        CheckingSubscriptionOverlay* overlay = frame->shell()->overlay();
+        ASSERT_NE(overlay, nullptr);
+        EXPECT_EQ(overlay->parentWidget(), frame.get());
+        EXPECT_EQ(overlay->geometry(), frame->rect());
+        QWidget* covered = size.width() > 600 ? frame->findChild<shell::SideNavigation*>()->sideColumn()
+                                              : static_cast<QWidget*>(frame->bottomBar());
+        ASSERT_NE(covered, nullptr);
+        const QPoint centre = covered->mapTo(frame.get(), covered->rect().center());
+        EXPECT_EQ(frame->childAt(centre), overlay) << "a tap there reaches the overlay";
+        // A tap on the rail or bar is a tap beside the card.
+        QTest::mouseClick(overlay, Qt::LeftButton, {}, centre);
+        EXPECT_EQ(frame->shell()->overlay(), nullptr);
+    }
+}
+
+TEST_F(Home, TheSurfaceColourMovesOver200msWithTheTheme)
+{
+    widgets::AnimationController::setJumpToEnd(false);
+    QWidget window;
+    auto* scope = new widgets::ThemeScope(&window);
+    scope->setMode(core::ThemeMode::light);
+    c.set(storage::viewSizeProvider, QSizeF(680, 580));
+    auto* frame = new HomeFrame(c, services(), &window);
+    window.resize(680, 580);
+    frame->resize(680, 580);
+    ASSERT_TRUE(widgets::test::showWindow(&window, QSize(680, 580)));
+    frame->repaint();
+    const QColor light = scope->light().colors.surface;
+    const QColor dark = scope->dark().colors.surface;
+    ASSERT_NE(light, dark);
+    EXPECT_EQ(frame->surfaceColor(), light);
+    scope->setMode(core::ThemeMode::dark);
+    frame->repaint();
+    EXPECT_EQ(frame->surfaceColor(), light) << "starts where it was";
+    EXPECT_EQ(frame->surfaceAnimation()->duration(), 200ms);
+    frame->surfaceAnimation()->setCurrentTime(100);
+    EXPECT_NE(frame->surfaceColor(), light);
+    EXPECT_NE(frame->surfaceColor(), dark);
+    frame->surfaceAnimation()->setCurrentTime(200);
+    EXPECT_EQ(frame->surfaceColor().rgba(), dark.rgba());
 }
 
 struct Screenshots : Home {};

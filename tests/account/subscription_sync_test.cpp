@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "account/subscription_sync.h"
+#include "l10n/localized_messages.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "storage/account_state.h"
@@ -307,6 +308,129 @@ TEST_F(Sync, BackOffKeepsTheProfileAndStopsAtTheNewPlan)
     infoCalls = 0;
     run(sync.refreshAfterPayment());
     EXPECT_EQ(infoCalls, 0);
+}
+
+TEST_F(Sync, AfterASignInEitherOrderDownloadsTheFreshProfileAgain)
+{
+    enum class Order { frameFirst, forcedFirst, frameDoneFirst };
+    for (Order order : {Order::frameFirst, Order::forcedFirst, Order::frameDoneFirst}) {
+        SCOPED_TRACE(int(order));
+        TearDown();
+        fetches = 0;
+        infoCalls = 0;
+        SetUp();
+        storeSubscription(1min);  // well inside the day
+        const std::optional<QDateTime> before = stored()->lastUpdateDate;
+        ASSERT_TRUE(before);
+        SubscriptionSync sync(*c, services());
+        bool frameDone = false;
+        auto frame = [](QCoro::Task<> t, bool& d) -> QCoro::Task<> {
+            co_await std::move(t);
+            d = true;
+        };
+        if (order == Order::forcedFirst)
+            sync.forceUpdateAfterLogin();
+        frame(sync.refreshSubscription(false), frameDone);
+        if (order == Order::frameDoneFirst)
+            settle(frameDone);
+        if (order != Order::forcedFirst)
+            sync.forceUpdateAfterLogin();
+        settle(frameDone);
+        for (int i = 0; i < 200; ++i) {
+            QCoreApplication::processEvents();
+            clock.advance(10ms);
+        }
+        EXPECT_EQ(fetches, 1);
+        ASSERT_TRUE(stored());
+        ASSERT_TRUE(stored()->lastUpdateDate);
+        EXPECT_GT(*stored()->lastUpdateDate, *before) << "downloaded again";
+        EXPECT_FALSE(sync.isLoading());
+    }
+}
+
+TEST_F(Sync, ManualUpdateImportsOrUpdatesThroughItsUrlOrder)
+{
+    const QString url = QStringLiteral("https://panel.test/s?token=a");
+    const QString replaced = QStringLiteral("https://mirror.test/s?token=a");
+    const QString own = QStringLiteral("https://old.test/s?token=a");
+    struct Case {
+        const char* name;
+        std::optional<QString> storedUrl;  // none: no subscription profile yet
+        bool replaces;                     // replaceSubscriptionUrl maps to the mirror
+        QStringList working;               // URLs whose download succeeds
+        QStringList tried;
+        std::optional<shell::SubscriptionNotice> notice;  // none: the switch posts its own
+    };
+    const l10n::LocalizedMessages m;
+    const std::vector<Case> cases{
+        {"import, first URL", std::nullopt, true, {url}, {url}, std::nullopt},
+        {"import, replaced URL", std::nullopt, true, {replaced}, {url, replaced}, std::nullopt},
+        {"import fails", std::nullopt, true, {}, {url, replaced},
+         shell::SubscriptionNotice{QStringLiteral("导入配置失败: ") + m.cannotGetConfig(), 2}},
+        {"update, first URL", url, true, {url}, {url}, std::nullopt},
+        {"update, replaced URL", url, true, {replaced}, {url, replaced}, std::nullopt},
+        {"update, replaced equal: one try", url, false, {}, {url},
+         shell::SubscriptionNotice{QStringLiteral("更新配置失败: ") + m.cannotGetConfigError(), 2}},
+        {"update, the profile's own URL last", own, true, {own}, {url, replaced, own}, std::nullopt},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        TearDown();
+        SetUp();
+        info.subscribeUrl = url;
+        // Held as the running app holds it: an unwatched selection is dropped.
+        auto selection = c->listen(storage::currentProfileIdProvider, [](const std::optional<std::int64_t>&) {});
+        if (k.storedUrl) {
+            core::Profile p = newSubscriptionProfile(*k.storedUrl);
+            c->notifier(storage::profilesProvider).putProfile(p);
+        }
+        QStringList tried;
+        std::optional<core::Profile> switched;
+        SyncServices s = services();
+        s.replaceSubscriptionUrl = [&](const QString& u) {
+            return k.replaces && u == url ? replaced : u == own ? QStringLiteral("https://old-mirror.test/") : u;
+        };
+        s.updateFromSubscriptionUrl = [&](core::Profile p, QString u) -> QCoro::Task<std::optional<core::Profile>> {
+            tried << u;
+            std::optional<core::Profile> result;
+            if (k.working.contains(u)) {
+                p.label = QStringLiteral("downloaded");
+                result = p;
+            }
+            co_return result;
+        };
+        s.switchToSubscriptionProfile = [&](QPointer<QObject>, core::Profile p,
+                                            std::function<void(const shell::SubscriptionNotice&)>) -> QCoro::Task<> {
+            switched = p;
+            co_return;
+        };
+        QObject page;
+        std::vector<shell::SubscriptionNotice> notices;
+        run(runNodeSubscriptionUpdate(*c, s, &page, [&](const shell::SubscriptionNotice& n) { notices.push_back(n); }));
+        EXPECT_EQ(tried, k.tried);
+        if (k.notice) {
+            EXPECT_FALSE(switched);
+            ASSERT_EQ(notices.size(), 1u);
+            EXPECT_EQ(notices[0], *k.notice);
+        } else {
+            ASSERT_TRUE(switched);
+            EXPECT_EQ(switched->label, QStringLiteral("downloaded"));
+            EXPECT_TRUE(notices.empty());
+        }
+        if (!k.storedUrl && !k.notice) {
+            ASSERT_TRUE(stored());
+            EXPECT_EQ(c->read(storage::currentProfileIdProvider), std::optional<std::int64_t>(SubscriptionSync::profileId))
+                << "the import selects it";
+        }
+    }
+
+    // No URL in the answer: nothing is tried.
+    info.subscribeUrl.reset();
+    std::vector<shell::SubscriptionNotice> notices;
+    QObject page;
+    run(runNodeSubscriptionUpdate(*c, services(), &page, [&](const shell::SubscriptionNotice& n) { notices.push_back(n); }));
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], (shell::SubscriptionNotice{m.noFoundSubscription(), 2}));
 }
 
 }  // namespace

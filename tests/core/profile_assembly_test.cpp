@@ -151,6 +151,9 @@ TEST(ProfileAssembly, DnsKeptReplacedAndSystemAppended)
             false },
         { "profile DNS off appends even when listed", R"({"enable": false})", false, true, { one, sys },
             R"(["1.1.1.1", "system://", "system://"])", true },
+        { "profile DNS off and no servers: system only", R"({"enable": false})", false, false, {},
+            R"(["system://"])", true },
+        { "profile without DNS and no servers: system only", R"({})", false, false, {}, R"(["system://"])", true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

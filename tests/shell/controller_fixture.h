@@ -123,8 +123,8 @@ protected:
             *state, [](std::function<void()>) {}, [](core::Config) -> QCoro::Task<bool> { co_return true; });
         tunWatch = state->listen(storage::realTunEnableProvider, [](const bool&) {});
         store = std::make_shared<TestPreferencesStore>();
-        prefs = std::make_unique<storage::Preferences>(store,
-                                                       std::make_shared<platform::MemorySecretStore>());
+        secrets = std::make_shared<platform::MemorySecretStore>();
+        prefs = std::make_unique<storage::Preferences>(store, secrets);
 
         storage::GlobalState& g = storage::globalState();
         g.pendingInitStatus = true;
@@ -293,6 +293,7 @@ protected:
     std::unique_ptr<storage::ConfigAutoSave> autoSave;
     base::rx::Subscription tunWatch;
     std::shared_ptr<TestPreferencesStore> store;
+    std::shared_ptr<platform::MemorySecretStore> secrets;
     std::unique_ptr<storage::Preferences> prefs;
     widgets::Navigator* nav = nullptr;
     shell::MessageHost* host = nullptr;

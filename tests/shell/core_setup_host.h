@@ -56,6 +56,7 @@ public:
     }
     void bumpCheckIpNum() override { ++checkIpNum; }
     core::LandingProxyPreference& landingProxyPreference() override { return landing_; }
+    QCoro::Task<QString> externalControllerSecret() override { co_return QStringLiteral("test-secret"); }
     core::ProfileConfigCore& profileCore() override { return core_; }
 
     std::optional<core::Profile> profile;

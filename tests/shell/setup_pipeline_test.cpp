@@ -87,6 +87,11 @@ public:
     }
     void bumpCheckIpNum() override { ++checkIpNum; }
     core::LandingProxyPreference& landingProxyPreference() override { return landing; }
+    QCoro::Task<QString> externalControllerSecret() override
+    {
+        ++secretReads;
+        co_return QStringLiteral("s3cr3tS3cr3tS3cr3tS3cr3tS3cr3t00");
+    }
     core::ProfileConfigCore& profileCore() override { return core; }
     QCoro::Task<Profile> fetchProfile(Profile p) override
     {
@@ -107,6 +112,7 @@ public:
     }
 
     std::optional<Profile> profile;
+    int secretReads = 0;
     core::ClashConfig patch;
     storage::SetupState state;
     bool authorizeOk = true;

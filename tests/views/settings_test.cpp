@@ -9,6 +9,7 @@
 #include "storage/config_providers.h"
 #include "storage/navigation_state.h"
 #include "storage/state_notifiers.h"
+#include "support/fake_clipboard.h"
 #include "views/settings/setting_tiles.h"
 #include "views/settings/setting_validators.h"
 #include "views/settings/settings_pages.h"
@@ -17,7 +18,10 @@
 #include "views/tools/tools_view.h"
 #include "views/views_fixture.h"
 #include "widgets/button.h"
+#include "widgets/animated_size.h"
+#include "widgets/animation_controller.h"
 #include "widgets/dialogs.h"
+#include "widgets/icon_button.h"
 #include "widgets/setting_tile.h"
 #include "widgets/text_field.h"
 
@@ -40,6 +44,13 @@ void diffPaths(const Json& a, const Json& b, const std::string& at, std::vector<
     if (a != b)
         out.push_back(at);
 }
+
+// No test reaches the keyring through the controller's secret.
+int secretReads = 0;
+const SecretSource realSecretSource = setExternalControllerSecretSource([]() -> QCoro::Task<QString> {
+    ++secretReads;
+    co_return QStringLiteral("Zx9secretZx9secretZx9secretZx9se");
+});
 
 // Holds the configuration nodes as the application's saving does, so they
 // outlive a turn of the event loop.
@@ -134,6 +145,37 @@ TEST(SettingsSwitches, TheEnumerationSwitchesWriteTheirTwoValues)
         t->tile()->tap();
         EXPECT_EQ(cs.value(c.read(storage::patchClashConfigProvider)), wasOn ? cs.on : cs.off);
     }
+    delete holder;
+}
+
+TEST(SettingsSwitches, TheExternalControllerMakesItsSecretWhenSwitchedOnAndCopiesIt)
+{
+    test::ViewsWindow w;
+    base::rx::Container& c = w.container;
+    auto keep = keepConfig(c);
+    corvanta::test::FakeClipboard clipboard;
+    const std::vector<QWidget*> rows = basicConfigTiles(c);
+    auto* holder = buildSettingsList(rows);
+    FieldTile* tile = nullptr;
+    for (FieldTile* t : switchTilesOf(rows))
+        if (t->tile()->title() == l10n::LocalizedMessages().externalController())
+            tile = t;
+    ASSERT_NE(tile, nullptr);
+    auto copyButton = [&] { return tile->tile()->findChild<widgets::IconButton*>(QStringLiteral("copySecret")); };
+    ASSERT_EQ(c.read(storage::patchClashConfigProvider).externalController, core::ExternalControllerStatus::close);
+    EXPECT_EQ(copyButton(), nullptr) << "nothing to copy while closed";
+    secretReads = 0;
+    tile->tile()->tap();
+    w.settle();
+    EXPECT_EQ(secretReads, 1) << "made (or read) at the switch-on";
+    ASSERT_NE(copyButton(), nullptr);
+    QTest::mouseClick(copyButton(), Qt::LeftButton);
+    w.settle();
+    EXPECT_EQ(clipboard.texts, QStringList{QStringLiteral("Zx9secretZx9secretZx9secretZx9se")});
+    tile->tile()->tap();
+    w.settle();
+    EXPECT_EQ(copyButton(), nullptr);
+    EXPECT_EQ(secretReads, 2) << "switching off asks for nothing";
     delete holder;
 }
 
@@ -270,6 +312,29 @@ TEST_F(PortsDialogTest, AHiddenInvalidFieldExpandsTheDialogAndNothingIsWritten)
     EXPECT_TRUE(dialog->field(2)->error().has_value());
     EXPECT_EQ(patch().mixedPort, 7892);
     EXPECT_EQ(w.topDialog<PortsDialog>(), dialog);
+}
+
+TEST_F(PortsDialogTest, TheFieldsBlockGrowsOver200ms)
+{
+    PortsDialog* dialog = open();
+    ASSERT_NE(dialog, nullptr);
+    widgets::AnimationController::setJumpToEnd(false);
+    widgets::AnimatedSize* block = dialog->fieldsBlock();
+    const int collapsed = block->shownHeight();
+    dialog->setExpanded(true);
+    EXPECT_EQ(block->controller()->duration(), std::chrono::milliseconds(200));
+    EXPECT_EQ(block->shownHeight(), collapsed) << "starts where it was";
+    block->controller()->setCurrentTime(100);
+    const int halfway = block->shownHeight();
+    EXPECT_GT(halfway, collapsed);
+    block->controller()->setCurrentTime(200);
+    const int expanded = block->shownHeight();
+    EXPECT_GT(expanded, halfway);
+    EXPECT_GT(halfway - collapsed, (expanded - collapsed) / 2) << "the curve is fast at first";
+    dialog->setExpanded(false);
+    block->controller()->setCurrentTime(200);
+    EXPECT_EQ(block->shownHeight(), collapsed);
+    widgets::AnimationController::setJumpToEnd(true);
 }
 
 TEST(DnsSettings, ModeIsStoredByItsCoreNameAndResetKeepsOverride)

@@ -327,7 +327,12 @@ QCoro::Task<> AppController::applyCoreSettings()
     if (!result.isSuccess())
         co_return;
     params.tun.enable = c->read(storage::realTunEnableProvider);
-    auto sending = core().updateConfig(std::move(params));
+    std::optional<QString> secret;
+    if (params.externalController == core::ExternalControllerStatus::open) {
+        auto reading = prefs().externalControllerSecret();
+        secret = co_await reading;
+    }
+    auto sending = core().updateConfig(std::move(params), std::move(secret));
     const std::optional<QString> error = co_await sending;
     if (!error)
         throw std::runtime_error(core::coreNoAnswerText.toStdString());

@@ -10,6 +10,7 @@
 #include "storage/database_notifiers.h"
 #include "storage/global_state.h"
 #include "storage/preferences.h"
+#include "storage/preferences.h"
 #include "storage/proxy_state.h"
 #include "storage/state_notifiers.h"
 
@@ -104,6 +105,11 @@ QCoro::Task<std::optional<QString>> ControllerSetupHost::setupConfig(core::Setup
 void ControllerSetupHost::bumpCheckIpNum()
 {
     controller_.bumpIpCheck();
+}
+
+QCoro::Task<QString> ControllerSetupHost::externalControllerSecret()
+{
+    return controller_.preferences().externalControllerSecret();
 }
 
 core::ProfileConfigCore& ControllerSetupHost::profileCore()

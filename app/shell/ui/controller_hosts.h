@@ -56,6 +56,7 @@ public:
                                                     std::function<void()> onSetupSent) override;
     void bumpCheckIpNum() override;
     core::LandingProxyPreference& landingProxyPreference() override { return landing_; }
+    QCoro::Task<QString> externalControllerSecret() override;
     core::ProfileConfigCore& profileCore() override;
 
     // Settles TUN; the core executable's authorisation unless replaced.

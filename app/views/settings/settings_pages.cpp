@@ -11,6 +11,12 @@
 #include "base/coro.h"
 #include "core/enums.h"
 #include "l10n/localized_messages.h"
+#include "platform/clipboard.h"
+#include "shell/ui/app_controller.h"
+#include "storage/preferences.h"
+#include "widgets/bottom_sheet.h"
+#include "widgets/animated_size.h"
+#include "widgets/animation_controller.h"
 #include "widgets/button.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/dialog_route.h"
@@ -171,6 +177,79 @@ std::vector<QWidget*> joined(std::vector<QWidget*> a, const std::vector<QWidget*
     return a;
 }
 
+
+SecretSource& secretSource()
+{
+    static SecretSource source = [] { return shell::appController().preferences().externalControllerSecret(); };
+    return source;
+}
+
+QCoro::Task<> copyControllerSecret(QPointer<QWidget> context)
+{
+    auto reading = secretSource()();
+    const QString secret = co_await reading;
+    auto copying = platform::clipboard().setClipboardText(secret);
+    co_await copying;
+    if (context)
+        showSnackBar(context, l10n::LocalizedMessages().copySuccess(), std::chrono::milliseconds(1500));
+}
+
+// The switch, and while on a copy button for the controller's secret.
+class ExternalControllerAction final : public SwitchTileAction {
+public:
+    ExternalControllerAction(bool on, std::function<void(bool)> onChanged)
+        : SwitchTileAction(on, std::move(onChanged)), on_(on)
+    {
+    }
+    QWidget* buildTrailing(SettingTile& tile) override
+    {
+        QWidget* toggle = SwitchTileAction::buildTrailing(tile);
+        if (!on_)
+            return toggle;
+        auto* row = new QWidget;
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(4);
+        auto* copy = new IconButton(0xE190);
+        copy->setObjectName(QStringLiteral("copySecret"));
+        copy->setToolTip(l10n::LocalizedMessages().copy());
+        QObject::connect(copy, &QAbstractButton::clicked, copy, [copy] {
+            base::detach(copyControllerSecret(QPointer<QWidget>(copy)), "copy controller secret");
+        });
+        layout->addWidget(copy);
+        layout->addWidget(toggle);
+        return row;
+    }
+
+private:
+    bool on_;
+};
+
+FieldTile* externalControllerTile(rx::Container& c, const TileTexts& texts)
+{
+    using core::ExternalControllerStatus;
+    const auto lens = enumLens(&ClashConfig::externalController, ExternalControllerStatus::open,
+                               ExternalControllerStatus::close);
+    rx::Container* cp = &c;
+    return fieldTile<ClashConfig, bool>(c, lens, [cp, texts, lens](const bool& on) {
+        return new SettingTile({.title = texts.title,
+                                .subtitle = texts.subtitle,
+                                .leading = leadingIcon(texts.icon),
+                                .insets = QMargins(16, 0, 8, 0),
+                                .action = std::make_unique<ExternalControllerAction>(on, [cp, lens](bool next) {
+                                    // Made at the first switch-on, before the core is told.
+                                    if (next)
+                                        base::detach(
+                                            [](SecretSource source) -> QCoro::Task<> {
+                                                auto making = source();
+                                                co_await making;
+                                            }(secretSource()),
+                                            "controller secret");
+                                    writeField<ClashConfig, bool>(*cp, lens, next);
+                                })});
+    });
+}
+
 }  // namespace
 
 SettingsPage::SettingsPage(const QString& title, std::vector<QWidget*> rows, std::vector<core::WidgetFactory> actions,
@@ -289,7 +368,6 @@ std::vector<QWidget*> basicConfigTiles(rx::Container& c)
                          }
                      })});
         });
-    using core::ExternalControllerStatus;
     using core::FindProcessMode;
     using core::GeodataLoader;
     return {
@@ -307,8 +385,7 @@ std::vector<QWidget*> basicConfigTiles(rx::Container& c)
         switchTile<C>(c, {m.tcpConcurrent(), m.tcpConcurrentDesc(), 0xEFEE}, fieldLens(&C::tcpConcurrent)),
         switchTile<C>(c, {m.geodataLoader(), m.geodataLoaderDesc(), 0xE3DB},
                       enumLens(&C::geodataLoader, GeodataLoader::memconservative, GeodataLoader::standard)),
-        switchTile<C>(c, {m.externalController(), m.externalControllerDesc(), 0xEE7B},
-                      enumLens(&C::externalController, ExternalControllerStatus::open, ExternalControllerStatus::close)),
+        externalControllerTile(c, {m.externalController(), m.externalControllerDesc(), 0xEE7B}),
     };
 }
 
@@ -468,8 +545,11 @@ PortsDialog::PortsDialog(rx::Container& c, QWidget* parent) : QWidget(parent), c
     const ClashConfig cfg = c.read(storage::patchClashConfigProvider);
     const int values[] = {cfg.mixedPort, cfg.port, cfg.socksPort, cfg.redirPort, cfg.tproxyPort};
     auto* content = new QWidget;
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 8, 0, 0);
+    auto* outer = new QVBoxLayout(content);
+    outer->setContentsMargins(0, 8, 0, 0);
+    auto* block = new QWidget;
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(24);
     extra_ = new QWidget;
     auto* extraColumn = new QVBoxLayout(extra_);
@@ -486,6 +566,8 @@ PortsDialog::PortsDialog(rx::Container& c, QWidget* parent) : QWidget(parent), c
     }
     column->addWidget(extra_);
     extra_->setVisible(false);
+    sized_ = new AnimatedSize(block, std::chrono::milliseconds(200), Cubic{0.25, 0.46, 0.45, 0.94});
+    outer->addWidget(sized_);
 
     auto* toggle = new IconButton(0, IconButtonStyle::tonal());
     arrow_ = new ExpandArrowIcon(false, toggle);
@@ -515,6 +597,17 @@ PortsDialog::PortsDialog(rx::Container& c, QWidget* parent) : QWidget(parent), c
             box->setStretchFactor(bar, 1);
         }
     }
+    // Every step of the height change moves the dialog's frame with it.
+    connect(sized_, &AnimatedSize::heightChanged, this, [this] {
+        if (auto* area = qobject_cast<QScrollArea*>(scroller_))
+            area->widget()->updateGeometry();
+        scroller_->updateGeometry();
+        QTimer::singleShot(0, this, [this] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (auto* route = dynamic_cast<ModalRoute*>(Route::of(this)))
+                route->relayout();
+        });
+    });
     QTimer::singleShot(0, arrow_, [toggle, a = arrow_] {
         a->move((toggle->width() - a->width()) / 2, (toggle->height() - a->height()) / 2);
     });
@@ -525,6 +618,7 @@ void PortsDialog::setExpanded(bool expanded)
     expanded_ = expanded;
     arrow_->setExpanded(expanded);
     extra_->setVisible(expanded);
+    sized_->refresh();
     revalidate();
     // The route places the dialog by its size; tell it the size changed.
     scroller_->updateGeometry();
@@ -605,6 +699,13 @@ QCoro::Task<> openPortsDialog(QWidget* context, rx::Container& c)
     rx::Container* cp = &c;
     auto task = showAnimatedDialog<int>(context, [cp] { return new PortsDialog(*cp); });
     co_await task;
+}
+
+SecretSource setExternalControllerSecretSource(SecretSource source)
+{
+    SecretSource previous = std::move(secretSource());
+    secretSource() = std::move(source);
+    return previous;
 }
 
 }  // namespace corvanta::views

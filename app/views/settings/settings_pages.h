@@ -6,6 +6,7 @@
 //   auto* page = new BasicConfigView(container);
 
 #include <array>
+#include <functional>
 #include <vector>
 
 #include <QWidget>
@@ -16,6 +17,7 @@
 #include "views/settings/setting_validators.h"
 
 namespace corvanta::widgets {
+class AnimatedSize;
 class TextField;
 class IconButton;
 class ExpandArrowIcon;
@@ -68,6 +70,8 @@ public:
     explicit PortsDialog(rx::Container& c, QWidget* parent = nullptr);
     widgets::TextField* field(int i) const { return fields_[static_cast<std::size_t>(i)]; }
     bool expanded() const { return expanded_; }
+    // The block of fields whose height follows the expansion over 200 ms.
+    widgets::AnimatedSize* fieldsBlock() const { return sized_; }
     void setExpanded(bool expanded);
     PortTexts texts() const;
     // Validates all five; writes and closes only when all are valid. A
@@ -83,9 +87,16 @@ private:
     QWidget* extra_;
     QWidget* scroller_ = nullptr;
     widgets::ExpandArrowIcon* arrow_;
+    widgets::AnimatedSize* sized_ = nullptr;
     bool expanded_ = false;
 };
 
 QCoro::Task<> openPortsDialog(QWidget* context, rx::Container& c);
+
+// Where the settings read the external controller's secret: the
+// controller's preferences unless a test installs another. Gives the
+// previous source.
+using SecretSource = std::function<QCoro::Task<QString>()>;
+SecretSource setExternalControllerSecretSource(SecretSource source);
 
 }  // namespace corvanta::views
