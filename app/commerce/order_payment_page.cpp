@@ -335,12 +335,14 @@ PlanChangeDialog::PlanChangeDialog(const QString& title, const QString& descript
     confirmStyle.height = 52;
     confirmStyle.radius = 12;
     confirm_ = new widgets::Button(QString(), confirmStyle, this);
+    confirm_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     body->addWidget(confirm_);
     body->addSpacing(12);
     widgets::ButtonStyle cancelStyle = widgets::ButtonStyle::text();
     cancelStyle.height = 44;
     cancelStyle.radius = 12;
     cancel_ = new widgets::Button(QString(), cancelStyle, this);
+    cancel_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     body->addWidget(cancel_);
     column->addLayout(body);
 
@@ -545,6 +547,8 @@ QWidget* OrderPaymentPage::buildContent()
     l->addWidget(box);
     l->addStretch();
     scroll->setWidget(column);
+    // setWidget fills the column with the palette's window colour: the page's surface shows through instead.
+    column->setAutoFillBackground(false);
     scroll_ = scroll;
     return scroll;
 }
@@ -688,6 +692,7 @@ QWidget* OrderPaymentPage::buildPayButton()
                                                                      state_->selectedMethod));
     pay_ = new widgets::Button(text, style);
     pay_->setObjectName(QStringLiteral("payButton"));
+    pay_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     pay_->setEnabled(state_->selectedMethod.has_value() && !empty);
     connect(pay_, &QAbstractButton::clicked, state_, [state = QPointer<OrderPaymentState>(state_)] {
         if (state)
