@@ -63,8 +63,9 @@ TEST(InviteAmount, CentsAndTransferChecks)
         EXPECT_EQ(parseAmountToCents(text), c.cents) << c.text;
         const TransferAmount t = checkTransferAmount(text, 1000);
         EXPECT_EQ(t.check, c.check) << c.text;
-        if (c.check == ok)
+        if (c.check == ok) {
             EXPECT_EQ(t.cents, *c.cents) << c.text;
+        }
     }
     // The largest balance: equal passes, a fraction above does not.
     const std::int64_t max = std::numeric_limits<std::int64_t>::max();

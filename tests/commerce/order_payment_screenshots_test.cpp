@@ -74,7 +74,6 @@ TEST(Screenshots, OrderPaymentPage)
     widgets::AnimationController::setJumpToEnd(true);
     const QString dir = QStringLiteral(CORVANTA_SCREENSHOT_DIR);
     ASSERT_TRUE(QDir().mkpath(dir));
-    const l10n::LocalizedMessages m;
     for (const char* name : {"order-payment-loading", "order-payment-error", "order-payment", "order-payment-no-detail",
                              "order-payment-no-methods", "order-payment-plan-change", "order-payment-leave"}) {
         const QString shot = QLatin1String(name);
