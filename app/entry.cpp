@@ -7,6 +7,7 @@
 #include "account/login_page.h"
 #include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
+#include "account/subscription_sync.h"
 #include "base/host_bridge.h"
 #include "platform/file_picker.h"
 #include "platform/window_manager.h"
@@ -42,6 +43,7 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     // File dialogs open over the window.
     corvanta::platform::systemFilePicker().setParent(window);
     corvanta::views::registerViewPages();
+    corvanta::account::installLatencyTester(corvanta::views::makeLatencyTester());
     corvanta::account::registerAccountPages();
     corvanta::account::registerHomePage();
     corvanta::shell::StartupHooks hooks;
