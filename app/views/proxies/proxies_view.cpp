@@ -15,6 +15,7 @@
 #include "base/coro.h"
 #include "l10n/localized_messages.h"
 #include "storage/config_providers.h"
+#include "storage/database_notifiers.h"
 #include "storage/navigation_state.h"
 #include "storage/profile_operations.h"
 #include "storage/proxy_state.h"
@@ -291,6 +292,8 @@ ProxiesView::ProxiesView(rx::Container& container, QWidget* parent) : QWidget(pa
                     [this](const bool& mobile) { groupButton_->setIconCode(mobile ? 0xE246 : 0xE15F); });
 
     container_.bind(this, storage::proxiesTabStateProvider, [this](const core::ProxiesTabState&) { build(); });
+    // Each profile keeps its own grids' offsets.
+    container_.bind(this, storage::currentProfileIdProvider, [this](const std::optional<std::int64_t>&) { build(); }, false);
     container_.bindSelect(this, storage::themeSettingProvider, [](const core::ThemeProps& t) { return t.textScale; },
                           [this](const core::TextScale&) {
                               // After the frame: the root's wrapper measures the new scale first.
@@ -338,6 +341,17 @@ void ProxiesView::build()
         stack_->setCurrentWidget(progress_);
         return;
     }
+    // The grids stay while what they show stays (a new profile has its own
+    // scroll offsets, so it gets new grids).
+    const auto profile = readCurrentProfile(container_);
+    Built built{tab.groups, tab.columns, tab.proxyCardType, profile ? std::optional(profile->id) : std::nullopt};
+    if (built_ && *built_ == built && pages_->count() == static_cast<int>(tab.groups.size())) {
+        tabBar_->setCurrentIndex(controller_->index());
+        pages_->setCurrentIndex(controller_->index());
+        stack_->setCurrentWidget(content_);
+        return;
+    }
+    built_ = std::move(built);
     // One grid per group, in the order of the groups.
     while (pages_->count() > 0) {
         QWidget* page = pages_->widget(0);

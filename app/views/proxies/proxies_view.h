@@ -19,6 +19,7 @@
 #include "base/rx.h"
 #include "base/scheduler.h"
 #include "core/enums.h"
+#include "core/reported_records.h"
 #include "widgets/value_notifier.h"
 
 class QStackedWidget;
@@ -146,6 +147,14 @@ private:
     TabController* controller_ = nullptr;
     widgets::ValueNotifier<bool> tabBarOverflow_{false};
     std::map<QString, QPointer<ProxyGroupGrid>> groupGridKeys_;
+    struct Built {
+        std::vector<core::Group> groups;
+        int columns = 0;
+        core::ProxyCardType cardType{};
+        std::optional<std::int64_t> profileId;
+        bool operator==(const Built&) const = default;
+    };
+    std::optional<Built> built_;
     std::vector<base::TimerHandle> afterFrame_;
     int builds_ = 0;
     double builtScale_ = 0;

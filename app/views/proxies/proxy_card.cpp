@@ -396,7 +396,8 @@ ProxyGroupGrid::ProxyGroupGrid(rx::Container& container, core::Group group, int 
     setModel(model_);
     connect(model_, &ProxyGroupModel::testingChanged, this, &ProxyGroupGrid::updateSpinner);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int v) {
-        if (restored_)
+        // Not the clamping of a page being taken down.
+        if (restored_ && isVisible())
             proxiesScrollOffset(storageKey_) = v;
     });
     updateSpinner(!model_->testingRows().empty());
