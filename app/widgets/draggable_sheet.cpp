@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include <QMouseEvent>
-#include <QVBoxLayout>
 
 #include "widgets/modal_route.h"
 #include "widgets/navigator.h"
@@ -14,11 +13,20 @@ namespace corvanta::widgets {
 DraggableSheet::DraggableSheet(Builder builder, DraggableSheetOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), size_(std::clamp(options_.initial, options_.min, options_.max))
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
+    // No layout of its own: the frame around it then asks this widget, not
+    // the content, for its height.
     content_ = builder(this);
-    layout->addWidget(content_);
-    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    content_->setParent(this);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void DraggableSheet::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Measured before it was inside its navigator: the route lays it out again.
+    setSize(size_);
 }
 
 int DraggableSheet::availableHeight() const
@@ -29,7 +37,17 @@ int DraggableSheet::availableHeight() const
     return nav->contentsRect().height();
 }
 
-QSize DraggableSheet::sizeHint() const { return {QWidget::sizeHint().width(), heightForWidth(width())}; }
+QSize DraggableSheet::sizeHint() const
+{
+    return {content_ ? content_->sizeHint().width() : 0, heightForWidth(width())};
+}
+
+void DraggableSheet::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (content_)
+        content_->setGeometry(rect());
+}
 
 int DraggableSheet::heightForWidth(int) const
 {

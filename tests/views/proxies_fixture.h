@@ -13,6 +13,7 @@
 #include "storage/app_database.h"
 #include "storage/config_providers.h"
 #include "storage/database_notifiers.h"
+#include "storage/proxy_state.h"
 #include "storage/state_notifiers.h"
 #include "support/run_task.h"
 #include "views/views_fixture.h"
@@ -54,6 +55,7 @@ struct ProxiesState {
         // Kept alive as the configuration's auto-save keeps them in the app.
         keep.push_back(state->listen(storage::currentProfileIdProvider, [](const auto&) {}));
         keep.push_back(state->listen(storage::profilesProvider, [](const auto&) {}));
+        keep.push_back(state->listen(storage::proxiesStyleSettingProvider, [](const auto&) {}));
         // The stored list first, so it does not land over a profile put later.
         EXPECT_TRUE(corvanta::test::processEventsUntil(
             [this] { return state->read(storage::profilesStreamProvider).hasValue(); }));

@@ -505,6 +505,9 @@ TEST(NodeCardView, SheetClosesAfterAChoiceInTheFirstGroupOnly)
     auto* sheet = s.window.nav->top()->widget()->findChild<widgets::DraggableSheet*>();
     ASSERT_NE(sheet, nullptr);
     EXPECT_DOUBLE_EQ(sheet->size(), 0.85);
+    EXPECT_NEAR(sheet->height(), 0.85 * sheet->availableHeight(), 2) << "available " << sheet->availableHeight();
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(s.window.host->rect().intersects(QRect(sheet->mapTo(s.window.host, QPoint(0, 0)), sheet->QWidget::size())));
 
     storage::updateCurrentProfileSelection(*s.state, QStringLiteral("Second"), QStringLiteral("JP"));
     s.window.clock.advance(300ms);

@@ -144,7 +144,7 @@ public:
         update();
     }
     QSize minimumSizeHint() const override { return {0, height()}; }
-    QSize sizeHint() const override { return {QFontMetrics(font_).horizontalAdvance(text_), height()}; }
+    QSize sizeHint() const override { return {QFontMetrics(font_).horizontalAdvance(text_) + 2, height()}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -177,7 +177,7 @@ public:
         button->setToolTip(label);
         column->addWidget(button, 0, Qt::AlignHCenter);
         text = new PlainText(label, sizedFont(this, narrow ? 10 : 11, QFont::DemiBold, 0), 1.0, this);
-        text->setMinimumWidth(QFontMetrics(sizedFont(this, narrow ? 10 : 11, QFont::DemiBold, 0)).horizontalAdvance(label));
+        text->setMinimumWidth(text->sizeHint().width());
         column->addWidget(text, 0, Qt::AlignHCenter);
     }
     void setBusy(bool busy)

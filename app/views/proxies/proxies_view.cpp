@@ -454,6 +454,8 @@ void ProxiesView::showProxyGroupPicker()
         auto* chips = new GroupChips(*c, self.data(), scroll);
         chips->setObjectName(QStringLiteral("groupChips"));
         scroll->setWidget(chips);
+        // The sheet's surface shows through (the scroll area fills its widget).
+        chips->setAutoFillBackground(false);
         return new widgets::SheetProps(type, scroll, l10n::LocalizedMessages().proxyGroup());
     };
     base::detach(widgets::showAdaptiveSheet(this, builder, {.scrollControlled = false}), "group picker");

@@ -301,10 +301,12 @@ void ProxyCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const double scale = m->textScale();
     const int mh = static_cast<int>(std::ceil(m->bodyMediumHeight()));
     const int sh = static_cast<int>(std::ceil(m->bodySmallHeight()));
-    const int lh = static_cast<int>(std::ceil(m->labelSmallHeight()));
     const int left = card.left() + style_.innerPadding;
     const int dot = selected ? 16 : 0;
-    const QRect delay = delayRect(card);
+    QRect delay = delayRect(card);
+    // On a min card the delay shares the top line with the selection dot.
+    if (selected && type_ == core::ProxyCardType::min)
+        delay.translate(-14, 0);
     const int textRight = card.right() - style_.innerPadding - dot;
     int y = card.top() + 5;
 
@@ -325,21 +327,12 @@ void ProxyCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const QString desc = index.data(ProxyGroupModel::descRole).toString();
     p->drawText(QRect(left, y, descRight - left, sh), Qt::AlignLeft | Qt::AlignVCenter,
                 p->fontMetrics().elidedText(desc, Qt::ElideRight, descRight - left));
-    y += sh + 3;
-    if (type_ == core::ProxyCardType::expand) {
-        // The expanded card spells the node's kind out in the small label style.
-        p->setFont(t.text.labelSmall.scaled(scale).font());
-        p->setPen(withSoftColor(c.onSurfaceVariant).value());
-        const QString kind = desc.contains(QLatin1Char('(')) ? desc.section(QLatin1Char('('), 0, 0) : desc;
-        p->drawText(QRect(left, y, delay.left() - 4 - left, lh), Qt::AlignLeft | Qt::AlignVCenter, kind.toLower());
-    }
-
     // Delay label.
     const QVariant d = index.data(ProxyGroupModel::delayRole);
     if (!d.isValid()) {
         const QRect button(delay.right() - style_.delayButtonSize + 1, delay.top() + (delay.height() - style_.delayButtonSize) / 2,
                            style_.delayButtonSize, style_.delayButtonSize);
-        widgets::paintIcon(*p, 0xE9E4, QRectF(button).adjusted(3, 3, -3, -3), c.primary);
+        widgets::paintIcon(*p, 0xE0EE, QRectF(button).adjusted(3, 3, -3, -3), c.primary);
     } else if (d.toInt() == 0) {
         const int size = 16;
         const QRectF ring(delay.right() - size - 3, delay.center().y() - size / 2.0, size, size);
