@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/coro.h"
+#include "support/virtual_clock.h"
 #include "widgets/view_measures.h"
 #include "storage/profile_operations.h"
 #include "storage/proxy_state.h"
@@ -198,6 +199,18 @@ struct HeldCore {
 struct LatencyRun : ::testing::Test {
     base::rx::Container c;
     HeldCore core;
+    corvanta::test::VirtualClock clock;
+    // The turns of the event loop a run takes to start and store.
+    void turns()
+    {
+        for (int i = 0; i < 30; ++i)
+            clock.advance(0ms);
+    }
+    void release(std::size_t n = 1000000)
+    {
+        core.release(n);
+        turns();
+    }
     std::optional<int> delay(const char* name, const QString& url)
     {
         const core::DelayMap delays = c.read(storage::delayDataSourceProvider);
@@ -215,17 +228,18 @@ TEST_F(LatencyRun, DistinctNamesNestedGroupsAndOneBump)
     c.set(storage::groupsProvider,
           std::vector<core::Group>{group("Pick", GT::Selector, {proxy("Auto", "URLTest"), proxy("HK 01")}), inner});
     auto run = start(testProxiesDelay(c, {proxy("HK 01"), proxy("Auto", "URLTest"), proxy("HK 01")}, std::nullopt));
+    turns();
     EXPECT_EQ(core.started, 2) << "a duplicate name is tested once";
     EXPECT_EQ(delay("HK 01", appUrl()), 0) << "under test";
     EXPECT_EQ(delay("JP 01", QStringLiteral("http://inner")), 0) << "the group through its current proxy, under its URL";
-    core.release();
+    release();
     ASSERT_TRUE(run->done);
     EXPECT_FALSE(run->error);
     EXPECT_EQ(delay("JP 01", QStringLiteral("http://inner")), 42);
     EXPECT_EQ(c.read(storage::sortNumProvider), 1) << "once for the run";
 
     auto single = start(testProxyDelay(c, QStringLiteral("HK 01"), std::nullopt));
-    core.release();
+    release();
     ASSERT_TRUE(single->done);
     EXPECT_EQ(c.read(storage::sortNumProvider), 1) << "one proxy's test leaves the counter";
 }
@@ -234,15 +248,16 @@ TEST_F(LatencyRun, AWindowOfAHundredAndTheFirstErrorStopsStarts)
 {
     std::vector<core::Proxy> all = test::proxies(QStringLiteral("N"), 250);
     auto run = start(testProxiesDelay(c, all, QStringLiteral("http://t")));
+    turns();
     EXPECT_EQ(core.started, 100);
-    core.release(30);
+    release(30);
     EXPECT_EQ(core.started, 130) << "refilled as tests end";
     EXPECT_EQ(core.peak, 100);
     core.failOn = QStringLiteral("N 31");
-    core.release(1);  // N 31 fails
+    release(1);  // N 31 fails
     EXPECT_EQ(core.started, 130) << "no start after the error";
     EXPECT_FALSE(run->done) << "the running tests finish first";
-    core.release();
+    release();
     ASSERT_TRUE(run->done);
     ASSERT_TRUE(run->error);
     EXPECT_EQ(delay("N 200", QStringLiteral("http://t")), std::nullopt) << "never started";

@@ -33,6 +33,24 @@ QCoro::Task<core::Delay> runDelayTest(QString testUrl, QString proxyName)
     co_return d;
 }
 
+using StoreDelay = std::function<void(const core::Delay&)>;
+
+QCoro::Task<> testOne(rx::Container& container, QString proxyName, std::optional<QString> testUrl, StoreDelay store)
+{
+    const auto profile = readCurrentProfile(container);
+    const core::SelectedMap selected = profile ? profile->selectedMap : core::SelectedMap{};
+    const core::SelectedProxyState state = core::resolveSelectedProxy(proxyName, readGroups(container), selected);
+    if (state.proxyName.isEmpty())
+        co_return;
+    QString url = state.testUrl ? state.testUrl->trimmed() : QString();
+    if (url.isEmpty())
+        url = readGroupTestUrl(container, testUrl);
+    store(core::Delay{state.proxyName, url, 0});
+    auto task = runDelayTest(url, state.proxyName);
+    const core::Delay result = co_await task;
+    store(result);
+}
+
 QString errorText(std::exception_ptr error)
 {
     try {
@@ -59,17 +77,59 @@ public:
         if (pumping_)
             return;
         pumping_ = true;
-        while (!error_ && running_ < latencyBatchSize && next_ < names_.size()) {
+        // A few starts per turn of the event loop: each one writes the delay
+        // map, and a burst of answers must not turn into a burst of writes.
+        int startedNow = 0;
+        while (!error_ && running_ < latencyBatchSize && next_ < names_.size() && startedNow < startsPerTurn) {
             ++running_;
+            ++startedNow;
             start(names_[next_++]);
         }
         pumping_ = false;
         if (running_ == 0 && (error_ || next_ == names_.size())) {
+            // The last results are stored before the run ends.
+            flush();
             if (error_)
                 done.setException(error_);
             else
                 done.set({});
+            return;
         }
+        if (!error_ && running_ < latencyBatchSize && next_ < names_.size() && !again_) {
+            again_ = true;
+            std::weak_ptr<TestWindow> weak = weak_from_this();
+            base::scheduler().singleShot(std::chrono::milliseconds(0), [weak] {
+                if (auto self = weak.lock()) {
+                    self->again_ = false;
+                    self->pump();
+                }
+            });
+        }
+    }
+
+    // The delays of a turn of the event loop go into the map together: each
+    // store copies the whole map, and a burst of answers arrives in one turn.
+    void store(const core::Delay& delay)
+    {
+        pending_.push_back(delay);
+        if (flushArmed_)
+            return;
+        flushArmed_ = true;
+        std::weak_ptr<TestWindow> weak = weak_from_this();
+        base::scheduler().singleShot(std::chrono::milliseconds(0), [weak] {
+            if (auto self = weak.lock())
+                self->flush();
+        });
+    }
+
+    void flush()
+    {
+        flushArmed_ = false;
+        if (pending_.empty())
+            return;
+        std::vector<core::Delay> batch = std::move(pending_);
+        pending_.clear();
+        container_.notifier(storage::delayDataSourceProvider).updateDelays(batch);
     }
 
     base::Completion<void> done;
@@ -81,7 +141,12 @@ private:
         [](std::shared_ptr<TestWindow> w, QString n) -> QCoro::Task<> {
             std::exception_ptr failure;
             try {
-                auto task = testOneProxyDelay(w->container_, n, w->url_);
+                std::weak_ptr<TestWindow> weak = w;
+                StoreDelay store = [weak](const core::Delay& d) {
+                    if (auto self = weak.lock())
+                        self->store(d);
+                };
+                auto task = testOne(w->container_, n, w->url_, std::move(store));
                 co_await task;
             } catch (...) {
                 failure = std::current_exception();
@@ -100,6 +165,10 @@ private:
     std::size_t running_ = 0;
     std::exception_ptr error_;
     bool pumping_ = false;
+    bool again_ = false;
+    bool flushArmed_ = false;
+    std::vector<core::Delay> pending_;
+    static constexpr int startsPerTurn = 10;
 };
 
 }  // namespace
@@ -136,18 +205,10 @@ void setDelayTest(DelayTest test) { delayTestSlot() = std::move(test); }
 
 QCoro::Task<> testOneProxyDelay(rx::Container& container, QString proxyName, std::optional<QString> testUrl)
 {
-    const auto profile = readCurrentProfile(container);
-    const core::SelectedMap selected = profile ? profile->selectedMap : core::SelectedMap{};
-    const core::SelectedProxyState state = core::resolveSelectedProxy(proxyName, readGroups(container), selected);
-    if (state.proxyName.isEmpty())
-        co_return;
-    QString url = state.testUrl ? state.testUrl->trimmed() : QString();
-    if (url.isEmpty())
-        url = readGroupTestUrl(container, testUrl);
-    container.notifier(storage::delayDataSourceProvider).updateDelay(core::Delay{state.proxyName, url, 0});
-    auto task = runDelayTest(url, state.proxyName);
-    const core::Delay result = co_await task;
-    container.notifier(storage::delayDataSourceProvider).updateDelay(result);
+    rx::Container* c = &container;
+    StoreDelay store = [c](const core::Delay& d) { c->notifier(storage::delayDataSourceProvider).updateDelay(d); };
+    auto task = testOne(container, std::move(proxyName), std::move(testUrl), std::move(store));
+    co_await task;
 }
 
 QCoro::Task<> testProxiesDelay(rx::Container& container, std::vector<core::Proxy> proxies,
