@@ -7,6 +7,7 @@
 #include "account/login_page.h"
 #include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
+#include "account/subscription_sync.h"
 #include "base/host_bridge.h"
 #include "commerce/web_pages.h"
 #include "editors/campus/campus_card.h"
@@ -58,6 +59,7 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     corvanta::views::registerFeatureCard(
         corvanta::core::DashboardWidget::addedRulesButton,
         [](QWidget* parent) { return corvanta::editors::createAddedRulesFeatureCard(parent); });
+    corvanta::account::installLatencyTester(corvanta::views::makeLatencyTester());
     corvanta::account::registerAccountPages();
     corvanta::account::registerHomePage();
     corvanta::commerce::registerWebPages();

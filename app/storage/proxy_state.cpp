@@ -68,6 +68,36 @@ int proxiesColumns(double w, core::ProxiesLayout layout)
     return n;
 }
 
+QString effectiveTestUrl(const std::optional<QString>& testUrl, const QString& appTestUrl)
+{
+    const QString own = trimmedOrEmpty(testUrl);
+    return own.isEmpty() ? appTestUrl.trimmed() : own;
+}
+
+std::optional<int> shownDelay(const core::DelayMap& delays, const core::SelectedProxyState& resolved,
+                              const QString& fallbackUrl)
+{
+    QString url = trimmedOrEmpty(resolved.testUrl);
+    if (url.isEmpty())
+        url = fallbackUrl.trimmed();
+    const auto* byName = delays.find(url);
+    if (!byName)
+        return std::nullopt;
+    const auto* value = byName->find(resolved.proxyName);
+    if (!value || !*value)
+        return std::nullopt;
+    const int d = **value;
+    return d <= 0 ? d : d / 2;
+}
+
+std::optional<int> lookupDelay(const QString& proxyName, const std::optional<QString>& testUrl,
+                               const std::vector<core::Group>& groups, const core::SelectedMap& selectedMap,
+                               const core::DelayMap& delays, const QString& appTestUrl)
+{
+    return shownDelay(delays, core::resolveSelectedProxy(proxyName, groups, selectedMap),
+                      effectiveTestUrl(testUrl, appTestUrl));
+}
+
 const rx::Derived<std::optional<core::Profile>> currentProfileProvider{
     "currentProfileProvider",
     [](rx::Ref& ref) {
@@ -216,10 +246,10 @@ const rx::DerivedFamily<QString, core::SelectedProxyState> realSelectedProxyStat
 const rx::DerivedFamily<std::optional<QString>, QString> realTestUrlProvider{
     "realTestUrlProvider",
     [](rx::Ref& ref, const std::optional<QString>& testUrl) {
-        const QString own = trimmedOrEmpty(testUrl);
-        if (!own.isEmpty())
+        if (const QString own = trimmedOrEmpty(testUrl); !own.isEmpty())
             return own;
-        return ref.select(appSettingProvider, [](const core::AppSettingProps& a) { return a.testUrl; }).trimmed();
+        return effectiveTestUrl(std::nullopt,
+                                ref.select(appSettingProvider, [](const core::AppSettingProps& a) { return a.testUrl; }));
     },
     rx::autoDispose};
 
@@ -229,18 +259,7 @@ const rx::DerivedFamily<std::tuple<QString, std::optional<QString>>, std::option
         const auto& [proxyName, testUrl] = args;
         const QString fallbackUrl = ref.watch(realTestUrlProvider(testUrl));
         const core::SelectedProxyState s = ref.watch(realSelectedProxyStateProvider(proxyName));
-        QString url = trimmedOrEmpty(s.testUrl);
-        if (url.isEmpty())
-            url = fallbackUrl;
-        const core::DelayMap& delays = ref.watch(delayDataSourceProvider);
-        const auto* byName = delays.find(url);
-        if (!byName)
-            return std::nullopt;
-        const auto* value = byName->find(s.proxyName);
-        if (!value || !*value)
-            return std::nullopt;
-        const int d = **value;
-        return d <= 0 ? d : d / 2;
+        return shownDelay(ref.watch(delayDataSourceProvider), s, fallbackUrl);
     },
     rx::autoDispose | rx::byValue};
 

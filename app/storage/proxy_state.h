@@ -26,6 +26,20 @@ namespace rx = base::rx;
 // Columns of the proxies grid for a content width and layout.
 int proxiesColumns(double contentWidth, core::ProxiesLayout layout);
 
+// The first non-blank of testUrl and appTestUrl, trimmed; "" when both are blank.
+QString effectiveTestUrl(const std::optional<QString>& testUrl, const QString& appTestUrl);
+// The delay shown for a proxy once its name was followed through the nested
+// groups (resolved): the entry under the first non-blank of the last group's
+// test URL and fallbackUrl, half the measured value; none, 0 and failures
+// as stored.
+std::optional<int> shownDelay(const core::DelayMap& delays, const core::SelectedProxyState& resolved,
+                              const QString& fallbackUrl);
+// getDelayProvider's value from its inputs, for views that read many rows
+// at once instead of watching one member per row.
+std::optional<int> lookupDelay(const QString& proxyName, const std::optional<QString>& testUrl,
+                               const std::vector<core::Group>& groups, const core::SelectedMap& selectedMap,
+                               const core::DelayMap& delays, const QString& appTestUrl);
+
 extern const rx::Derived<std::optional<core::Profile>> currentProfileProvider;
 extern const rx::Derived<core::SelectedMap> selectedMapProvider;
 extern const rx::Derived<core::GroupsState> currentGroupsStateProvider;

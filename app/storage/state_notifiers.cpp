@@ -19,6 +19,26 @@ void DelayDataSourceNotifier::updateDelay(const core::Delay& delay)
     setState(std::move(next));
 }
 
+void DelayDataSourceNotifier::updateDelays(const std::vector<core::Delay>& delays)
+{
+    std::optional<core::DelayMap> next;
+    for (const core::Delay& delay : delays) {
+        const core::DelayMap& current = next ? *next : state();
+        std::optional<int> stored;
+        if (const auto* inner = current.find(delay.url)) {
+            if (const auto* value = inner->find(delay.name))
+                stored = *value;
+        }
+        if (stored == delay.value)
+            continue;
+        if (!next)
+            next = state();
+        (*next)[delay.url][delay.name] = delay.value;
+    }
+    if (next)
+        setState(std::move(*next));
+}
+
 void ProvidersNotifier::setExternalProvider(const std::optional<core::ExternalProvider>& provider)
 {
     if (!provider)

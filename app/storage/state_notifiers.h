@@ -55,6 +55,8 @@ public:
     core::DelayMap build(rx::Ref&) override { return {}; }
     // Stores a latency result; the same value as stored tells nobody.
     void updateDelay(const core::Delay& delay);
+    // Several results in one new state (one copy of the map, one notice).
+    void updateDelays(const std::vector<core::Delay>& delays);
 };
 
 class ProvidersNotifier : public rx::Notifier<std::vector<core::ExternalProvider>> {

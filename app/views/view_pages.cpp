@@ -1,11 +1,15 @@
 #include "views/view_pages.h"
 
+#include "account/subscription_sync.h"
 #include "shell/ui/page_registry.h"
 #include "storage/global_state.h"
 #include "views/home/dashboard_slots.h"
 #include "views/home/dashboard_view.h"
+#include "views/home/node_card.h"
 #include "views/home/subscription_card.h"
 #include "views/logs/logs_view.h"
+#include "views/proxies/latency_test.h"
+#include "views/proxies/proxies_view.h"
 #include "views/resources/resources_view.h"
 #include "views/tools/tools_view.h"
 
@@ -23,6 +27,12 @@ void registerViewPages()
     shell::registerNavigationPage(core::PageLabel::logs, [](QWidget* parent) -> QWidget* {
         return new LogsView(*storage::globalState().container, parent);
     });
+    shell::registerNavigationPage(core::PageLabel::proxies, [](QWidget* parent) -> QWidget* {
+        return new ProxiesView(*storage::globalState().container, parent);
+    });
+    setTopAreaCard(TopAreaCard::node, [](QWidget* parent) -> QWidget* {
+        return new NodeCard(*storage::globalState().container, parent);
+    });
     // Until the account centre holds the tools row, its entry shows the tools.
     shell::registerNavigationPage(core::PageLabel::profile, [](QWidget* parent) -> QWidget* {
         return new ToolsView(*storage::globalState().container, parent);
@@ -31,5 +41,24 @@ void registerViewPages()
         return new SubscriptionCard(SubscriptionCardEnvironment::standard(), parent);
     });
 }
+
+namespace {
+
+// The subscription sync's latency step over the global container.
+class ProxiesLatencyTester final : public account::LatencyTester {
+public:
+    QCoro::Task<> testProxiesDelay(std::vector<core::Proxy> proxies, std::optional<QString> testUrl) override
+    {
+        std::shared_ptr<base::rx::Container> container = storage::globalState().container;
+        if (!container)
+            co_return;
+        auto task = views::testProxiesDelay(*container, std::move(proxies), std::move(testUrl));
+        co_await task;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<account::LatencyTester> makeLatencyTester() { return std::make_shared<ProxiesLatencyTester>(); }
 
 }  // namespace corvanta::views

@@ -1,11 +1,21 @@
 #pragma once
 // The views' pages as the shell finds them: the navigation entries
-// `dashboard`, `resources`, `logs` and (for now) `profile`, registered by the composition root at start-up.
+// `dashboard`, `resources`, `logs`, `proxies` and (for now) `profile`, and
+// the dashboard's cards, registered by the composition root at start-up.
 //
 //   views::registerViewPages();   // app/entry.cpp, before the root is built
+//   account::installLatencyTester(views::makeLatencyTester());
+
+#include <memory>
+
+namespace corvanta::account {
+class LatencyTester;
+}
 
 namespace corvanta::views {
 
 void registerViewPages();
+// The subscription sync's latency test: testProxiesDelay over the global container.
+std::shared_ptr<account::LatencyTester> makeLatencyTester();
 
 }  // namespace corvanta::views
