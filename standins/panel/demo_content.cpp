@@ -55,7 +55,14 @@ void DemoPanel::addContentRoutes()
     });
 
     user("/user/notice/fetch", [this](const Request&, Account&) {
-        return jsonReply(200, Json{{"data", state_.notices}, {"total", state_.notices.size()}});
+        Json notices = state_.notices;
+        for (Json& n : notices) {
+            if (n.contains("img_url") && n["img_url"].is_string()) {
+                QString url = QString::fromStdString(n["img_url"].get<std::string>());
+                n["img_url"] = url.replace(QStringLiteral("{base}"), base()).toStdString();
+            }
+        }
+        return jsonReply(200, Json{{"data", notices}, {"total", notices.size()}});
     });
 
     user("/user/ticket/fetch", [this](const Request& request, Account& a) {
