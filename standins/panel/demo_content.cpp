@@ -47,9 +47,13 @@ void DemoPanel::addContentRoutes()
         // Grouped by category; a language without articles is an empty list, as the panel sends it.
         Json grouped = Json::object();
         if (articles != state_.knowledge.end()) {
-            for (const Json& a : articles->second)
-                grouped[a["category"].get<std::string>()].push_back(
-                    {{"id", a["id"]}, {"category", a["category"]}, {"title", a["title"]}, {"updated_at", a["updated_at"]}});
+            for (const Json& a : articles->second) {
+                Json item = {{"id", a["id"]}, {"category", a["category"]}, {"title", a["title"]}};
+                // An article never updated has no "updated_at" in the list either.
+                if (a.contains("updated_at"))
+                    item["updated_at"] = a["updated_at"];
+                grouped[a["category"].get<std::string>()].push_back(std::move(item));
+            }
         }
         return data(grouped.empty() ? Json::array() : grouped);
     });

@@ -14,6 +14,7 @@
 #include "shell/profile_download.h"
 #include "storage/config_providers.h"
 #include "support/run_task.h"
+#include "support/virtual_clock.h"
 #include "views/views_fixture.h"
 #include "widgets/remote_image.h"
 #include "widgets/theme_scope.h"
@@ -109,9 +110,11 @@ TEST(Screenshots, KnowledgeAndNotices)
             for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
                 widgets::RemoteImageLoader loader;
                 widgets::RemoteImageLoader* previous = widgets::setRemoteImageLoader(&loader);
+                // One clock for the panel's seed and the pages' "now".
+                test::VirtualClock clock;
                 ContentPanel p;
                 {
-                    views::test::ViewsWindow w(size);
+                    views::test::ViewsWindow w(size, &clock);
                     auto* scope = new widgets::ThemeScope(w.host);
                     scope->setMode(mode);
                     openScene(name, w, p);

@@ -30,6 +30,14 @@ void ContentLabel::setPixelSize(double px)
     sync();
 }
 
+void ContentLabel::setElided(bool elided)
+{
+    elided_ = elided;
+    if (elided)
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    update();
+}
+
 void ContentLabel::sync()
 {
     const Theme& theme = Theme::of(this);
@@ -57,7 +65,16 @@ bool ContentLabel::event(QEvent* event)
 void ContentLabel::paintEvent(QPaintEvent* event)
 {
     sync();
-    QLabel::paintEvent(event);
+    if (!elided_) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(QPalette::WindowText));
+    const QRect box = contentsRect();
+    p.drawText(box, int(alignment()) | Qt::TextSingleLine,
+               fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
 }
 
 ContentIcon::ContentIcon(char32_t code, int size, ColorRole color, double opacity, QWidget* parent)
@@ -80,6 +97,18 @@ void ContentIcon::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     paintIcon(p, code_, rect(), withAlpha(Theme::of(this).colors.*color_, opacity_));
+}
+
+void makeScrollAreaTransparent(QAbstractScrollArea* area)
+{
+    area->setFrameShape(QFrame::NoFrame);
+    for (QWidget* w : {static_cast<QWidget*>(area), area->viewport()}) {
+        w->setAutoFillBackground(false);
+        QPalette pal = w->palette();
+        pal.setColor(QPalette::Window, Qt::transparent);
+        pal.setColor(QPalette::Base, Qt::transparent);
+        w->setPalette(pal);
+    }
 }
 
 QWidget* newKnowledgeErrorView(const QString& text, std::function<void()> retry)

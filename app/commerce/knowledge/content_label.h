@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 
 #include "widgets/theme.h"
@@ -23,6 +24,8 @@ public:
                  QWidget* parent = nullptr);
     // Overrides the style's pixel size.
     void setPixelSize(double px);
+    // One line, cut with an ellipsis at the width it is given.
+    void setElided(bool elided);
 
 protected:
     bool event(QEvent* event) override;
@@ -36,6 +39,7 @@ private:
     ColorRole color_;
     double opacity_;
     double pixelSize_ = 0;
+    bool elided_ = false;
 };
 
 // An icon in a colour role at an opacity, following the theme.
@@ -59,6 +63,9 @@ private:
     ColorRole color_;
     double opacity_;
 };
+
+// A scroll area drawing nothing of its own: the page's surface shows through.
+void makeScrollAreaTransparent(QAbstractScrollArea* area);
 
 // The knowledge pages' failure view: icon, the text in the error colour and
 // a Retry button running retry.

@@ -60,9 +60,31 @@ IconButton* newRefreshAction(QWidget* parent = nullptr)
 void makeAlwaysScrollable(QAbstractScrollArea* area)
 {
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    area->setFrameShape(QFrame::NoFrame);
-    area->viewport()->setAutoFillBackground(false);
+    makeScrollAreaTransparent(area);
 }
+
+// The article's category: a rounded primary-container box behind the text.
+class CategoryChip : public ContentLabel {
+public:
+    explicit CategoryChip(const QString& text)
+        : ContentLabel(text, &TextTheme::bodySmall, QFont::Medium, &ColorScheme::onPrimaryContainer)
+    {
+        setContentsMargins(8, 4, 8, 4);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        {
+            QPainter p(this);
+            p.setRenderHint(QPainter::Antialiasing);
+            QPainterPath path;
+            path.addRoundedRect(QRectF(rect()), 8, 8);
+            p.fillPath(path, withAlpha(Theme::of(this).colors.primaryContainer, 0.5));
+        }
+        ContentLabel::paintEvent(event);
+    }
+};
 
 }  // namespace
 
@@ -137,7 +159,8 @@ QSize KnowledgeRowDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
         h += cardMargin;
     if (r.lastRow)
         h += listPadding;
-    return {option.rect.width(), h};
+    // The list view stretches each row across its viewport.
+    return {1, h};
 }
 
 void KnowledgeRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -319,6 +342,8 @@ QWidget* KnowledgeCenterPage::buildKnowledgeListBody()
     makeAlwaysScrollable(list_);
     list_->setMouseTracking(true);
     list_->setUniformItemSizes(false);
+    list_->setResizeMode(QListView::Adjust);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setFocusPolicy(Qt::NoFocus);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -433,12 +458,8 @@ QWidget* KnowledgeArticlePage::buildKnowledgeArticleBody()
     column->addSpacing(8);
     auto* meta = new QHBoxLayout;
     meta->setSpacing(0);
-    auto* chip = new ContentLabel(a.category, &TextTheme::bodySmall, QFont::Medium, &ColorScheme::onPrimaryContainer);
+    auto* chip = new CategoryChip(a.category);
     chip->setObjectName(QStringLiteral("categoryChip"));
-    chip->setContentsMargins(8, 4, 8, 4);
-    chip->setAttribute(Qt::WA_StyledBackground);
-    const QColor chipFill = withAlpha(Theme::of(this).colors.primaryContainer, 0.5);
-    chip->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px;").arg(chipFill.name(QColor::HexArgb)));
     meta->addWidget(chip);
     if (a.updatedAt) {
         meta->addSpacing(12);
@@ -459,8 +480,9 @@ QWidget* KnowledgeArticlePage::buildKnowledgeArticleBody()
     makeAlwaysScrollable(scroll);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // setWidget turns the fill on.
+    content->setAutoFillBackground(false);
     refresh_ = new RefreshIndicator(scroll, [self = QPointer<KnowledgeArticlePage>(this)]() -> QCoro::Task<> {
         if (!self)
             co_return;

@@ -149,7 +149,7 @@ NoticeCard::NoticeCard(NoticeCenterState* state, int index, NoticeFields fields,
     auto* title = new ContentLabel(fields_.title, &TextTheme::bodyMedium, QFont::DemiBold,
                                    &ColorScheme::onPrimaryContainer);
     title->setObjectName(QStringLiteral("noticeTitle"));
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setElided(true);
     title->setToolTip(fields_.title);
     row->addWidget(title, 1);
     row->addSpacing(8);
@@ -372,12 +372,12 @@ QWidget* NoticeCenterPage::buildNoticeBody()
     placeList();
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("noticeScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
+    makeScrollAreaTransparent(scroll);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setAutoFillBackground(false);
     scroll->setWidget(content);
+    // setWidget turns the fill on.
+    content->setAutoFillBackground(false);
     refresh_ = new RefreshIndicator(scroll, [self = QPointer<NoticeCenterPage>(this)]() -> QCoro::Task<> {
         if (!self)
             co_return;
