@@ -198,6 +198,72 @@ TEST(KnowledgeCenter, TheListOpensAnArticle)
     EXPECT_EQ(article->state()->article()->id, 1);
 }
 
+// The frame's refresh of an opened article: busy and disabled while it runs,
+// so a second tap starts nothing; the list frame's refresh waits for the list.
+TEST(KnowledgeCenter, FrameRefreshesAreDisabledWhileTheyRun)
+{
+    views::test::ViewsWindow w({1200, 800});
+    int details = 0, lists = 0;
+    KnowledgeServices s;
+    s.storedLocale = [] { return std::optional<QString>(QStringLiteral("en")); };
+    s.fetchList = [&lists](QString) -> QCoro::Task<account::KnowledgeListResponse> {
+        ++lists;
+        co_await base::sleepFor(1000ms);
+        co_return account::KnowledgeListResponse{};
+    };
+    s.fetchDetail = [&details](std::int64_t id, QString) -> QCoro::Task<account::KnowledgeDetailResponse> {
+        ++details;
+        co_await base::sleepFor(1000ms);
+        account::KnowledgeDetailResponse r;
+        r.data.id = id;
+        r.data.title = QStringLiteral("Article");
+        co_return r;
+    };
+    base::detach(openKnowledgeCenter(w.nav, s));
+    w.settle();
+    auto* list = w.nav->findChild<KnowledgeCenterPage*>();
+    ASSERT_NE(list, nullptr);
+    auto* listRefresh = list->window()->findChild<widgets::IconButton*>(QStringLiteral("refresh"));
+    ASSERT_NE(listRefresh, nullptr);
+    EXPECT_FALSE(listRefresh->isEnabled()) << "disabled while the list loads";
+    w.clock.advance(1000ms);
+    w.settle();
+    EXPECT_TRUE(listRefresh->isEnabled());
+    EXPECT_EQ(lists, 1);
+
+    account::KnowledgeListItem item;
+    item.id = 7;
+    item.title = QStringLiteral("Article");
+    base::detach(openKnowledgeArticle(w.nav, item, s));
+    w.settle();
+    auto* article = w.nav->findChild<KnowledgeArticlePage*>();
+    ASSERT_NE(article, nullptr);
+    w.clock.advance(1000ms);
+    w.settle();
+    ASSERT_EQ(details, 1);
+    QWidget* frame = article->parentWidget();
+    while (frame && !qobject_cast<widgets::SheetProps*>(frame))
+        frame = frame->parentWidget();
+    ASSERT_NE(frame, nullptr);
+    auto* action = frame->findChild<widgets::IconButton*>(QStringLiteral("refresh"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(article->ownAppBar(), nullptr) << "inside the frame only the body";
+    QTest::mouseClick(action, Qt::LeftButton);
+    w.settle();
+    EXPECT_EQ(details, 2);
+    EXPECT_TRUE(action->isBusy());
+    EXPECT_FALSE(action->isEnabled());
+    QTest::mouseClick(action, Qt::LeftButton);
+    w.settle();
+    EXPECT_EQ(details, 2) << "a tap while it runs does nothing";
+    w.clock.advance(1000ms);
+    w.settle();
+    EXPECT_FALSE(action->isBusy());
+    EXPECT_TRUE(action->isEnabled());
+    ASSERT_TRUE(article->state()->article());
+    EXPECT_EQ(article->state()->article()->id, 7);
+}
+
 // ---- notices
 
 struct FakeNotices {
