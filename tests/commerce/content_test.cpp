@@ -288,7 +288,10 @@ TEST(NoticeCenter, InitialNoticesShowClosedWithoutARequest)
 {
     views::test::ViewsWindow w;
     FakeNotices f;
-    auto initial = notices({{{"title", "A"}, {"content", "a"}, {"show", 1}}, {{"title", "B"}, {"show", 0}}});
+    // Unfiltered, but one a card cannot read is left out there too.
+    auto initial = notices({{{"title", "A"}, {"content", "a"}, {"show", 1}},
+                            {{"title", "B"}, {"show", 0}},
+                            {{"title", "C"}, {"img_url", 42}, {"show", 1}}});
     auto* page = w.open<NoticeCenterPage>(
         [&] { return new NoticeCenterPage(widgets::SheetType::page, initial, f.services()); });
     EXPECT_EQ(f.calls, 0);
@@ -303,6 +306,8 @@ TEST(NoticeCenter, InitialNoticesShowClosedWithoutARequest)
     EXPECT_FALSE(empty->state()->isLoading());
     EXPECT_FALSE(empty->state()->errorMessage());
     EXPECT_EQ(empty->body()->objectName(), QStringLiteral("noNotice"));
+    EXPECT_EQ(NoticeCenterPage::sidePadding(599), 12);
+    EXPECT_EQ(NoticeCenterPage::sidePadding(600), 16);
 }
 
 TEST(NoticeCenter, VisibilityAndWrongTypes)
