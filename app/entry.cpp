@@ -9,6 +9,7 @@
 #include "account/panel_host_resolver.h"
 #include "account/subscription_sync.h"
 #include "base/host_bridge.h"
+#include "commerce/notices/notice_center_page.h"
 #include "commerce/web_pages.h"
 #include "editors/campus/campus_card.h"
 #include "editors/landing/landing_proxy_card.h"
@@ -24,6 +25,7 @@
 #include "shell/ui/page_registry.h"
 #include "shell/window_frame.h"
 #include "views/home/dashboard_slots.h"
+#include "views/home/notice_center_opener.h"
 #include "views/view_pages.h"
 #include "widgets/animation_controller.h"
 #include "widgets/theme.h"
@@ -63,6 +65,7 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     corvanta::account::registerAccountPages();
     corvanta::account::registerHomePage();
     corvanta::commerce::registerWebPages();
+    corvanta::views::setNoticeCenterPage(&corvanta::commerce::newNoticeCenterPage);
     corvanta::shell::StartupHooks hooks;
     hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,
                         &corvanta::widgets::AnimationController::resumeAll};

@@ -47,15 +47,26 @@ void DemoPanel::addContentRoutes()
         // Grouped by category; a language without articles is an empty list, as the panel sends it.
         Json grouped = Json::object();
         if (articles != state_.knowledge.end()) {
-            for (const Json& a : articles->second)
-                grouped[a["category"].get<std::string>()].push_back(
-                    {{"id", a["id"]}, {"category", a["category"]}, {"title", a["title"]}, {"updated_at", a["updated_at"]}});
+            for (const Json& a : articles->second) {
+                Json item = {{"id", a["id"]}, {"category", a["category"]}, {"title", a["title"]}};
+                // An article never updated has no "updated_at" in the list either.
+                if (a.contains("updated_at"))
+                    item["updated_at"] = a["updated_at"];
+                grouped[a["category"].get<std::string>()].push_back(std::move(item));
+            }
         }
         return data(grouped.empty() ? Json::array() : grouped);
     });
 
     user("/user/notice/fetch", [this](const Request&, Account&) {
-        return jsonReply(200, Json{{"data", state_.notices}, {"total", state_.notices.size()}});
+        Json notices = state_.notices;
+        for (Json& n : notices) {
+            if (n.contains("img_url") && n["img_url"].is_string()) {
+                QString url = QString::fromStdString(n["img_url"].get<std::string>());
+                n["img_url"] = url.replace(QStringLiteral("{base}"), base()).toStdString();
+            }
+        }
+        return jsonReply(200, Json{{"data", notices}, {"total", notices.size()}});
     });
 
     user("/user/ticket/fetch", [this](const Request& request, Account& a) {

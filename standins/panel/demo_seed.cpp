@@ -103,6 +103,30 @@ void DemoPanel::seed()
         article(12, "en-US", "Troubleshooting", "Cannot connect", "## Check\n\n1. The network\n2. The plan's expiry", at),
     });
 
+    // The languages the app asks in ("en", "ja", "zh-TW"): several categories,
+    // Markdown and HTML bodies, one article never updated.
+    Json undated = article(23, "en", "Billing", "Refunds", "Write to support within **7 days** of the order.", at);
+    undated.erase("updated_at");
+    state_.knowledge[QStringLiteral("en")] = Json::array({
+        article(21, "en", "Getting started", "First steps", "<p>Sign in, then press <b>Connect</b>.</p>", now() - 90),
+        article(22, "en", "Getting started", "Choosing a node",
+                "## Nodes\n\nPick the one with the **lowest latency**:\n\n1. Open *Proxies*\n2. Tap the speed test\n\n"
+                "| Region | Latency |\n|---|---|\n| HK | 40 ms |\n| JP | 60 ms |",
+                now() - 3 * 3600),
+        undated,
+        article(24, "en", "Billing", "Renewing a plan", "<p>Open <i>Plans</i> and pick a period.</p>", now() - 6 * 86400),
+        article(25, "en", "Troubleshooting", "Cannot connect",
+                "## Check\n\n- The network\n- The plan's expiry\n\n> Restart the app when in doubt.", at),
+    });
+    state_.knowledge[QStringLiteral("ja")] = Json::array({
+        article(31, "ja", "はじめに", "最初の一歩", "<p>ログインして<b>接続</b>を押します。</p>", at),
+        article(32, "ja", "トラブル", "接続できない", "## 確認\n\n1. ネットワーク\n2. プランの期限", at),
+    });
+    state_.knowledge[QStringLiteral("zh-TW")] = Json::array({
+        article(41, "zh-TW", "入門", "如何開始使用", "<p>登入後在首頁點擊連線即可。</p>", at),
+        article(42, "zh-TW", "常見問題", "無法連線怎麼辦", "## 檢查\n\n1. 網路\n2. 訂閱是否到期", at),
+    });
+
     // The maintenance notice carries the tag the home page pops up ("popup").
     state_.notices = Json::array({
         {{"id", 1}, {"title", "Welcome to the demo panel"},
@@ -110,6 +134,18 @@ void DemoPanel::seed()
          {"img_url", nullptr}, {"tags", {"news"}}, {"show", 1}, {"created_at", at}, {"updated_at", at}},
         {{"id", 2}, {"title", "Maintenance"}, {"content", "<p>Node <i>HK 01</i> restarts on Sunday.</p>"},
          {"img_url", nullptr}, {"tags", {"popup"}}, {"show", 1}, {"created_at", at + 3600}, {"updated_at", at + 3600}},
+        // For the notice centre: pictures (one broken), Markdown, and every
+        // kind of "show" ("{base}" becomes the panel's address).
+        {{"id", 3}, {"title", "New nodes in Tokyo"},
+         {"content", "## Tokyo\n\nTwo more nodes are up:\n\n- JP 04\n- JP 05\n\nSee [the news](https://example.test/news)."},
+         {"img_url", "{base}/images/banner-1.png"}, {"show", true}, {"created_at", at + 7200}},
+        {{"id", 4}, {"title", "Picture that does not load"}, {"content", "The picture above is broken on purpose."},
+         {"img_url", "{base}/images/corrupt.png"}, {"show", 1}, {"created_at", at + 10800}},
+        {{"id", 5}, {"content", ""}, {"show", true}},
+        {{"id", 6}, {"title", "Hidden (show 0)"}, {"content", "never listed"}, {"show", 0}},
+        {{"id", 7}, {"title", "Hidden (show false)"}, {"content", "never listed"}, {"show", false}},
+        {{"id", 8}, {"title", "Hidden (no show)"}, {"content", "never listed"}},
+        {{"id", 9}, {"title", "Hidden (show null)"}, {"content", "never listed"}, {"show", nullptr}},
     });
 
     state_.guestConfig = {{"tos_url", nullptr},

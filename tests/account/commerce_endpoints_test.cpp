@@ -175,7 +175,7 @@ TEST(CommerceEndpoints, TheDemoInvitationContentAndTickets)
     const KnowledgeDetailResponse article = test::runTask(fetchKnowledgeDetail(s, first.id, QStringLiteral("en-US")));
     EXPECT_EQ(article.data.title, first.title);
     EXPECT_FALSE(article.data.body.isEmpty());
-    EXPECT_EQ(test::runTask(fetchNotices(s)).size(), 2u);
+    EXPECT_EQ(test::runTask(fetchNotices(s)).size(), 9u);
 
     // The withdrawal opened a pending ticket; close it before a new one.
     std::vector<Ticket> tickets = test::runTask(fetchTickets(s));
