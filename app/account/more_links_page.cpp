@@ -549,6 +549,7 @@ QWidget* MoreLinksPage::buildContent()
     column_ = new QWidget;
     column_->setObjectName(QStringLiteral("moreLinksColumn"));
     column_->setAutoFillBackground(false);
+    area->setStyleSheet(QStringLiteral("#moreLinksScroll, #moreLinksColumn { background: transparent; }"));
     auto* column = new QVBoxLayout(column_);
     column->setSpacing(0);
     if (!f.isLoadingCarousel && !f.carouselItems.empty()) {

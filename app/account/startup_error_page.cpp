@@ -125,10 +125,41 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), Theme::of(this).colors.error); }
 };
 
+// The warning sign in the theme's error colour.
+class ErrorIcon final : public QWidget {
+public:
+    explicit ErrorIcon(QWidget* parent) : QWidget(parent) { setFixedSize(32, 32); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        widgets::paintIcon(p, core::IconCode(0xE52D), QRectF(rect()), Theme::of(this).colors.error);
+    }
+};
+
+// A label in the theme's on-surface colour, taken when painted.
+class SurfaceLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        const QColor text = Theme::of(this).colors.onSurface;
+        if (palette().color(QPalette::WindowText) != text) {
+            QPalette p = palette();
+            p.setColor(QPalette::WindowText, text);
+            setPalette(p);
+        }
+        QLabel::paintEvent(event);
+    }
+};
+
 // A label of a fixed style in the theme's on-surface colour.
 QLabel* styledLabel(const QString& text, const TextStyle& style, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new SurfaceLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setFont(style.font());
@@ -150,14 +181,18 @@ StartupErrorPage::StartupErrorPage(const QString& error, const QString& stackTra
     body->setFrameShape(QFrame::NoFrame);
     body->setWidgetResizable(true);
     body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body->setObjectName(QStringLiteral("startupErrorScroll"));
+    body->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("startupErrorColumn"));
+    body->setStyleSheet(QStringLiteral("#startupErrorScroll, #startupErrorColumn { background: transparent; }"));
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(0);
 
     auto* intro = new QHBoxLayout;
     intro->setSpacing(12);
-    auto* icon = new widgets::MaterialIcon(core::IconCode(0xE52D), 32, content);
+    auto* icon = new ErrorIcon(content);
     icon->setObjectName(QStringLiteral("startupErrorIcon"));
     intro->addWidget(icon, 0, Qt::AlignTop);
     intro->addWidget(styledLabel(QStringLiteral("The application encountered a critical error during startup and "
