@@ -3,6 +3,8 @@
 // scrolls through the page as its 600 images arrive from the demo panel
 // (decoded on workers).
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QBuffer>
 #include <QScrollArea>
@@ -22,6 +24,14 @@ namespace {
 using namespace corvanta;
 
 constexpr int groups = 30, perGroup = 20;
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
 
 account::MoreLinks document(const QString& imageBase)
 {
@@ -94,6 +104,7 @@ void BM_LinksPageScrollWhileImagesLoad(benchmark::State& state)
         panel.server().serve(QStringLiteral("/bench/%1.png").arg(i).toUtf8(), {200, png, {{"Content-Type", "image/png"}}});
     const account::MoreLinks links = document(panel.url(QStringLiteral("/bench")));
     double worstFrame = 0, stall = 0;
+    std::vector<double> frames;
     for (auto _ : state) {
         widgets::RemoteImageLoader loader;
         widgets::RemoteImageLoader* previous = widgets::setRemoteImageLoader(&loader);
@@ -111,8 +122,10 @@ void BM_LinksPageScrollWhileImagesLoad(benchmark::State& state)
                 const int value = bar->maximum() * (pass == 0 ? step : 120 - step) / 120;
                 frame.start();
                 bar->setValue(value);
-                page.repaint();
-                worstFrame = std::max(worstFrame, frame.nsecsElapsed() / 1e6);
+                // The frame as the app makes it: the scrolled strip painted, what arrived handled.
+                QCoreApplication::processEvents();
+                frames.push_back(frame.nsecsElapsed() / 1e6);
+                worstFrame = std::max(worstFrame, frames.back());
                 bench::runLoopFor(4);
             }
         }
@@ -122,9 +135,40 @@ void BM_LinksPageScrollWhileImagesLoad(benchmark::State& state)
     }
     state.counters["worst_frame_ms"] = worstFrame;
     state.counters["max_stall_ms"] = stall;
+    state.counters["median_frame_ms"] = median(frames);
+    state.counters["frames_over_16ms"] = double(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; }));
     widgets::AnimationController::setJumpToEnd(false);
 }
 BENCHMARK(BM_LinksPageScrollWhileImagesLoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same pass over tiles without pictures: the painting alone.
+void BM_LinksPageScrollPaintOnly(benchmark::State& state)
+{
+    widgets::AnimationController::setJumpToEnd(true);
+    const account::MoreLinks links = document(QString());
+    double worstFrame = 0;
+    std::vector<double> frames;
+    for (auto _ : state) {
+        account::MoreLinksPage page(environmentFor(links), true);
+        page.resize(1200, 800);
+        page.show();
+        QCoreApplication::processEvents();
+        QScrollBar* bar = qobject_cast<QScrollArea*>(page.refreshIndicator()->area())->verticalScrollBar();
+        QElapsedTimer frame;
+        for (int step = 0; step <= 120; ++step) {
+            frame.start();
+            bar->setValue(bar->maximum() * step / 120);
+            QCoreApplication::processEvents();
+            frames.push_back(frame.nsecsElapsed() / 1e6);
+            worstFrame = std::max(worstFrame, frames.back());
+        }
+    }
+    state.counters["worst_frame_ms"] = worstFrame;
+    state.counters["median_frame_ms"] = median(frames);
+    state.counters["frames_over_16ms"] = double(std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16; }));
+    widgets::AnimationController::setJumpToEnd(false);
+}
+BENCHMARK(BM_LinksPageScrollPaintOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

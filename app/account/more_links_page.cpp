@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -30,6 +32,7 @@ namespace corvanta::account {
 namespace look = moreLinksLook;
 using widgets::Theme;
 using widgets::TextStyle;
+using widgets::IconCode;
 
 namespace {
 
@@ -56,8 +59,41 @@ int lineHeightOf(const TextStyle& style)
     return int(std::ceil(style.lineHeight));
 }
 
-// Up to two lines of text centred in box, the last one elided.
-void drawTwoLines(QPainter& p, const QString& text, const QRectF& box, const QFont& font, double lineHeight)
+// Shapes painted once into a pixmap and then only drawn: antialiased paths
+// are costly in the raster engine, a plain pixmap is not. Keyed by what the
+// picture depends on (size, colours, state).
+const QPixmap& cachedPicture(const QString& key, QSize size, qreal dpr, const std::function<void(QPainter&)>& paint)
+{
+    static std::unordered_map<QString, QPixmap> cache;
+    const QString fullKey = key + QLatin1Char('@') + QString::number(dpr);
+    auto it = cache.find(fullKey);
+    if (it != cache.end())
+        return it->second;
+    if (cache.size() > 64)  // a theme or size change left old entries
+        cache.clear();
+    QPixmap pixmap(size * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p);
+    p.end();
+    return cache.emplace(fullKey, std::move(pixmap)).first->second;
+}
+
+QString colorKey(std::initializer_list<QColor> colors)
+{
+    QString key;
+    for (const QColor& c : colors)
+        key += QString::number(c.rgba(), 16) + QLatin1Char(',');
+    return key;
+}
+
+// Room round a tile for its shadow.
+constexpr int shadowRoom = 8;
+
+// Up to two lines of text for width, the last one elided.
+QStringList twoLines(const QString& text, double width, const QFont& font)
 {
     QTextLayout layout(text, font);
     QTextOption option(Qt::AlignHCenter);
@@ -70,21 +106,19 @@ void drawTwoLines(QPainter& p, const QString& text, const QRectF& box, const QFo
         QTextLine line = layout.createLine();
         if (!line.isValid())
             break;
-        line.setLineWidth(box.width());
+        line.setLineWidth(width);
         if (i == look::textLines - 1) {
             lines << text.mid(consumed);
         } else {
-            lines << text.mid(line.textStart(), line.textLength()).trimmed();
+            lines << text.mid(line.textStart(), line.textLength());
             consumed = line.textStart() + line.textLength();
         }
     }
     layout.endLayout();
     const QFontMetricsF metrics(font);
-    for (int i = 0; i < lines.size(); ++i) {
-        const QString shown = metrics.elidedText(lines[i].trimmed(), Qt::ElideRight, box.width());
-        p.drawText(QRectF(box.left(), box.top() + i * lineHeight, box.width(), lineHeight),
-                   Qt::AlignHCenter | Qt::AlignVCenter, shown);
-    }
+    for (QString& line : lines)
+        line = metrics.elidedText(line.trimmed(), Qt::ElideRight, width);
+    return lines;
 }
 
 // A centred column of an icon and texts for the loading, error and empty views.
@@ -236,17 +270,21 @@ MoreLinkGroupView::MoreLinkGroupView(QString name, std::vector<MoreLinkItem> ite
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    const qreal dpr = std::max<qreal>(1, devicePixelRatioF());
-    Q_UNUSED(dpr);
     images_.resize(items_.size());
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i].icon.isEmpty())
-            continue;
-        // One decode at twice the shown side serves sharp screens too.
-        images_[i] = widgets::remoteImageLoader().load(items_[i].icon,
-                                                       QSize(look::imageDecodeSide, look::imageDecodeSide));
-        connect(images_[i].get(), &widgets::RemoteImage::changed, this, [this, i] { update(tileRect(int(i))); });
-    }
+    rendered_.resize(items_.size());
+    lines_.resize(items_.size());
+}
+
+// Requested when the tile is first painted: a long document asks only for
+// what comes into view.
+void MoreLinkGroupView::ensureImage(int index)
+{
+    const std::size_t i = std::size_t(index);
+    if (images_[i] || items_[i].icon.isEmpty())
+        return;
+    // One decode at twice the shown side serves sharp screens too.
+    images_[i] = widgets::remoteImageLoader().load(items_[i].icon, QSize(look::imageDecodeSide, look::imageDecodeSide));
+    connect(images_[i].get(), &widgets::RemoteImage::changed, this, [this, index] { update(tileRect(index)); });
 }
 
 int MoreLinkGroupView::headerHeight() const
@@ -285,9 +323,11 @@ QRect MoreLinkGroupView::tileRect(int index) const
 
 MoreLinkGroupView::ImageState MoreLinkGroupView::imageStateAt(int index) const
 {
-    const auto& image = images_.at(std::size_t(index));
-    if (!image)
+    if (items_.at(std::size_t(index)).icon.isEmpty())
         return ImageState::none;
+    const auto& image = images_[std::size_t(index)];
+    if (!image)
+        return ImageState::loading;  // not in view yet
     if (image->isLoaded())
         return ImageState::loaded;
     return image->isFailed() ? ImageState::failed : ImageState::loading;
@@ -351,28 +391,47 @@ void MoreLinkGroupView::paintTile(QPainter& p, int index)
     const Theme& t = Theme::of(this);
     const auto& c = t.colors;
     const bool dark = t.dark();
-    const QRectF box = QRectF(tileRect(index)).adjusted(0.5, 0.5, -0.5, -0.5);
-    widgets::paintShadow(p, box.translated(0, 2), look::tileRadius, widgets::elevation::level3,
-                         alpha(orElse(c.shadow, Qt::black), dark ? 0.1 : 0.05));
-    QPainterPath shape;
-    shape.addRoundedRect(box, look::tileRadius, look::tileRadius);
-    p.setPen(QPen(alpha(c.outlineVariant, dark ? 0.2 : 0.15), 1));
-    p.setBrush(dark ? alpha(orElse(c.surfaceContainer, c.surface), 0.6) : c.surface);
-    p.drawPath(shape);
-    if (pressed_ == index)
-        p.fillPath(shape, alpha(c.primary, 0.08));
-    else if (hovered_ == index)
-        p.fillPath(shape, alpha(c.primary, 0.04));
+    const QRect tile = tileRect(index);
+    const QRectF box = QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QColor shadow = alpha(orElse(c.shadow, Qt::black), dark ? 0.1 : 0.05);
+    const QColor border = alpha(c.outlineVariant, dark ? 0.2 : 0.15);
+    const QColor fill = dark ? alpha(orElse(c.surfaceContainer, c.surface), 0.6) : c.surface;
+    const int layer = pressed_ == index ? 2 : hovered_ == index ? 1 : 0;
+    const QColor overlay = alpha(c.primary, layer == 2 ? 0.08 : 0.04);
+    const QSize framed = tile.size() + QSize(2 * shadowRoom, 2 * shadowRoom);
+    const QString key = QStringLiteral("tile%1x%2/%3/").arg(tile.width()).arg(tile.height()).arg(layer)
+                        + colorKey({shadow, border, fill, overlay});
+    p.drawPixmap(tile.topLeft() - QPoint(shadowRoom, shadowRoom),
+                 cachedPicture(key, framed, devicePixelRatioF(), [&](QPainter& q) {
+                     const QRectF at(shadowRoom + 0.5, shadowRoom + 0.5, tile.width() - 1, tile.height() - 1);
+                     widgets::paintShadow(q, at.translated(0, 2), look::tileRadius, widgets::elevation::level3, shadow);
+                     QPainterPath shape;
+                     shape.addRoundedRect(at, look::tileRadius, look::tileRadius);
+                     q.setPen(QPen(border, 1));
+                     q.setBrush(fill);
+                     q.drawPath(shape);
+                     if (layer > 0)
+                         q.fillPath(shape, overlay);
+                 }));
 
+    ensureImage(index);
     const QRectF image(box.center().x() - look::imageSide / 2.0, box.top() + look::tilePadding, look::imageSide,
                        look::imageSide);
     paintImage(p, index, image);
 
     const QRectF text(box.left() + look::tilePadding, image.bottom() + look::imageTextGap,
                       box.width() - 2 * look::tilePadding, look::textLines * tileTextStyle.lineHeight);
-    p.setFont(tileTextStyle.font());
+    const QFont font = tileTextStyle.font();
+    Lines& lines = lines_[std::size_t(index)];
+    if (lines.width != text.width()) {
+        lines.width = text.width();
+        lines.lines = twoLines(items_[std::size_t(index)].text, text.width(), font);
+    }
+    p.setFont(font);
     p.setPen(alpha(c.onSurface, 0.9));
-    drawTwoLines(p, items_[std::size_t(index)].text, text, tileTextStyle.font(), tileTextStyle.lineHeight);
+    for (int i = 0; i < lines.lines.size(); ++i)
+        p.drawText(QRectF(text.left(), text.top() + i * tileTextStyle.lineHeight, text.width(), tileTextStyle.lineHeight),
+                   Qt::AlignHCenter | Qt::AlignVCenter, lines.lines[i]);
 }
 
 void MoreLinkGroupView::paintImage(QPainter& p, int index, const QRectF& box)
@@ -380,24 +439,35 @@ void MoreLinkGroupView::paintImage(QPainter& p, int index, const QRectF& box)
     const Theme& t = Theme::of(this);
     const auto& c = t.colors;
     const bool dark = t.dark();
-    QPainterPath clip;
-    clip.addRoundedRect(box, look::imageRadius, look::imageRadius);
-    p.setPen(Qt::NoPen);
+    // A box with an icon, painted once per look.
+    const auto placeholder = [&](const QColor& fill, IconCode icon, int iconSide, const QColor& iconColor) {
+        const QString key = QStringLiteral("box%1/").arg(int(icon)) + colorKey({fill, iconColor});
+        p.drawPixmap(box.topLeft(), cachedPicture(key, QSize(look::imageSide, look::imageSide), devicePixelRatioF(),
+                                                  [&](QPainter& q) {
+                                                      const QRectF at(0, 0, look::imageSide, look::imageSide);
+                                                      QPainterPath clip;
+                                                      clip.addRoundedRect(at, look::imageRadius, look::imageRadius);
+                                                      q.fillPath(clip, fill);
+                                                      if (icon)
+                                                          widgets::paintIcon(
+                                                              q, icon,
+                                                              QRectF(at.center() - QPointF(iconSide, iconSide) / 2.0,
+                                                                     QSizeF(iconSide, iconSide)),
+                                                              iconColor);
+                                                  }));
+    };
     switch (imageStateAt(index)) {
     case ImageState::none:
-        p.fillPath(clip, alpha(orElse(c.primaryContainer, c.primary), dark ? 0.3 : 0.4));
-        widgets::paintIcon(p, core::IconCode(0xE380), QRectF(box.center() - QPointF(13, 13), QSizeF(26, 26)),
-                           alpha(c.primary, 0.7));
+        placeholder(alpha(orElse(c.primaryContainer, c.primary), dark ? 0.3 : 0.4), 0xE380, 26, alpha(c.primary, 0.7));
         return;
     case ImageState::failed:
-        p.fillPath(clip, alpha(orElse(c.errorContainer, c.error), dark ? 0.25 : 0.2));
-        widgets::paintIcon(p, core::IconCode(0xEEFF), QRectF(box.center() - QPointF(12, 12), QSizeF(24, 24)),
-                           alpha(c.error, 0.7));
+        placeholder(alpha(orElse(c.errorContainer, c.error), dark ? 0.25 : 0.2), 0xEEFF, 24, alpha(c.error, 0.7));
         return;
     case ImageState::loading: {
-        p.fillPath(clip, alpha(orElse(c.surfaceContainerHighest, c.surface), dark ? 0.3 : 0.4));
+        placeholder(alpha(orElse(c.surfaceContainerHighest, c.surface), dark ? 0.3 : 0.4), 0, 0, QColor());
         const QRectF ring(box.center() - QPointF(9, 9), QSizeF(18, 18));  // 20 with the stroke
-        const std::optional<double> fraction = images_[std::size_t(index)]->loadedFraction();
+        const std::shared_ptr<widgets::RemoteImage>& image = images_[std::size_t(index)];
+        const std::optional<double> fraction = image ? image->loadedFraction() : std::nullopt;
         p.setPen(QPen(alpha(c.primary, 0.6), 2, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         // The share received when the answer says its length, else a quarter.
@@ -407,17 +477,39 @@ void MoreLinkGroupView::paintImage(QPainter& p, int index, const QRectF& box)
     }
     case ImageState::loaded: break;
     }
+    p.drawPixmap(box.topLeft(), roundedPicture(index));
+}
+
+// The picture cut to the rounded box once, at the screen's scale: a frame
+// then draws one pixmap per tile.
+const QPixmap& MoreLinkGroupView::roundedPicture(int index)
+{
+    Rendered& rendered = rendered_[std::size_t(index)];
     const QImage& picture = images_[std::size_t(index)]->image();
+    const qreal dpr = devicePixelRatioF();
+    if (!rendered.pixmap.isNull() && rendered.source == picture.cacheKey() && rendered.pixmap.devicePixelRatio() == dpr)
+        return rendered.pixmap;
+    const QRectF box(0, 0, look::imageSide, look::imageSide);
+    QPixmap pixmap(QSize(look::imageSide, look::imageSide) * dpr);
+    pixmap.setDevicePixelRatio(dpr);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(box, look::imageRadius, look::imageRadius);
     // Cover: the picture's middle, scaled to fill the box.
     const QSizeF source = picture.size();
     const double scale = std::max(box.width() / source.width(), box.height() / source.height());
     const QSizeF shown(box.width() / scale, box.height() / scale);
     const QRectF from(QPointF((source.width() - shown.width()) / 2, (source.height() - shown.height()) / 2), shown);
-    p.save();
-    p.setClipPath(clip);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    // The rounded box first, the picture only where it is: smooth corners
+    // (a clip path would not be).
+    p.fillPath(clip, Qt::black);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
     p.drawImage(box, picture, from);
-    p.restore();
+    p.end();
+    rendered = {picture.cacheKey(), std::move(pixmap)};
+    return rendered.pixmap;
 }
 
 void MoreLinkGroupView::mouseMoveEvent(QMouseEvent* event)

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include <QPixmap>
+#include <QStringList>
 #include <QWidget>
 
 #include "account/more_links_page_state.h"
@@ -58,6 +60,7 @@ public:
     const std::vector<MoreLinkItem>& items() const { return items_; }
     int columnCount() const { return moreLinksColumnCount(width()); }
     QRect tileRect(int index) const;
+    // Loading also before the tile was first in view.
     ImageState imageStateAt(int index) const;
 
     bool hasHeightForWidth() const override { return true; }
@@ -78,13 +81,25 @@ private:
     int headerHeight() const;
     int tileHeight() const;
     int tileAt(const QPoint& pos) const;
+    void ensureImage(int index);
     void paintHeader(QPainter& p);
     void paintTile(QPainter& p, int index);
     void paintImage(QPainter& p, int index, const QRectF& box);
+    const QPixmap& roundedPicture(int index);
 
     QString name_;
     std::vector<MoreLinkItem> items_;
     std::vector<std::shared_ptr<widgets::RemoteImage>> images_;
+    struct Rendered {
+        qint64 source = 0;  // cache key of the decoded picture
+        QPixmap pixmap;
+    };
+    std::vector<Rendered> rendered_;
+    struct Lines {
+        double width = -1;  // the width they were laid out for
+        QStringList lines;
+    };
+    std::vector<Lines> lines_;
     int hovered_ = -1;
     int pressed_ = -1;
 };

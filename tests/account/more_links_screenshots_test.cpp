@@ -52,9 +52,11 @@ void shoot(const QString& name, const std::function<QWidget*()>& make, const std
 
 bool imagesSettled(QWidget* page)
 {
+    // Tiles out of view have not asked for their pictures.
     for (MoreLinkGroupView* group : static_cast<MoreLinksPage*>(page)->groupViews())
         for (int i = 0; i < int(group->items().size()); ++i)
-            if (group->imageStateAt(i) == MoreLinkGroupView::ImageState::loading)
+            if (group->visibleRegion().intersects(group->tileRect(i))
+                && group->imageStateAt(i) == MoreLinkGroupView::ImageState::loading)
                 return false;
     return true;
 }
