@@ -140,14 +140,17 @@ void ChatLoadLayers::handleLoadError(const QString& text)
     if (isClosed_)
         return;
     errorText_ = text;
+    // The count first: the error view shows the next attempt.
+    const bool reloads = reloadAttempts_ < maxChatReloadAttempts;
+    if (reloads)
+        ++reloadAttempts_;
+    reloadTimer_.cancel();
     setState(ChatLoadingState::error);
     apply();
-    if (reloadAttempts_ >= maxChatReloadAttempts)
+    if (!reloads)
         return;
-    ++reloadAttempts_;
     const int attempt = reloadAttempts_;
     QPointer<ChatLoadLayers> self(this);
-    reloadTimer_.cancel();
     reloadTimer_ = base::scheduler().singleShot(2000ms * attempt, [self, attempt] {
         if (self && !self->isClosed_)
             self->autoReload(attempt);
