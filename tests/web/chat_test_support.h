@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "commerce/chat/chat_file_upload.h"
+#include "commerce/chat/chat_page_shell.h"
 #include "commerce/chat/chat_web_view.h"
 #include "demo_panel.h"
 #include "platform/web_bridge.h"
@@ -64,16 +65,9 @@ private:
     QtMessageHandler previous_;
 };
 
-class ChatFixture : public ::testing::Test {
-protected:
-    void SetUp() override { widgets::AnimationController::setJumpToEnd(true); }
-    void TearDown() override
-    {
-        host.reset();
-        QCoreApplication::processEvents();
-        widgets::AnimationController::setJumpToEnd(false);
-    }
-
+// The panel and the window of one chat view; ChatFixture for tests of their own.
+class ChatHarness {
+public:
     // The layers in a window of size, loading url in a chat view for the
     // panel's origin with the interceptor (none, "crisp", "salesmartly").
     ChatLoadLayers* open(const QString& url, const QString& interceptor = QString(), QSize size = {680, 580},
@@ -105,7 +99,7 @@ protected:
         });
         auto* column = new QVBoxLayout(host.get());
         column->setContentsMargins(0, 0, 0, 0);
-        column->addWidget(layers);
+        column->addWidget(new ChatPageShell(layers));
         host->resize(size);
         host->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(host.get()));
@@ -154,6 +148,17 @@ protected:
 
     standins::DemoPanel panel;
     std::unique_ptr<QWidget> host;
+};
+
+class ChatFixture : public ::testing::Test, public ChatHarness {
+protected:
+    void SetUp() override { widgets::AnimationController::setJumpToEnd(true); }
+    void TearDown() override
+    {
+        host.reset();
+        QCoreApplication::processEvents();
+        widgets::AnimationController::setJumpToEnd(false);
+    }
 };
 
 }  // namespace corvanta::commerce::test
