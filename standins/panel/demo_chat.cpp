@@ -4,6 +4,7 @@
 // a new window, permission requests and a sub-frame of another origin. The
 // page's own observations land in window.answers.
 
+
 #include <QCryptographicHash>
 #include <QUrl>
 
@@ -31,6 +32,8 @@ void DemoPanel::addChatRoutes()
     server_.route("/chat/widget", [](const Request& request) {
         const auto query = fields(request.query);
         const bool label = field(query, "variant") == QLatin1String("label");
+        // upload=off: the file stays in the input (what the app alone costs).
+        const bool upload = field(query, "upload") != QLatin1String("off");
         // Only a page of this machine goes into the sub-frame.
         const QString frame = field(query, "frame");
         const bool local = frame.startsWith(QLatin1String("http://127.0.0.1:"));
@@ -51,7 +54,7 @@ void DemoPanel::addChatRoutes()
                         "if(attach.tagName==='BUTTON')attach.addEventListener('click',function(){input.click();});"
                         "input.addEventListener('input',function(){answers.inputs++;});"
                         "input.addEventListener('change',function(){answers.changes++;var f=input.files[0];"
-                        "if(!f)return;fetch('/chat/upload',{method:'POST',body:f,headers:{'Content-Type':f.type,"
+                        "if(!f||!%3)return;fetch('/chat/upload',{method:'POST',body:f,headers:{'Content-Type':f.type,"
                         "'X-File-Name':encodeURIComponent(f.name)}}).then(function(){answers.uploads++;});});"
                         "window.addEventListener('message',function(e){answers.frame=e.data;});"
                         "function askNotification(){Notification.requestPermission().then("
@@ -61,7 +64,8 @@ void DemoPanel::addChatRoutes()
                         "</script>")
                         .arg(attach,
                              local ? QStringLiteral("<iframe id=\"sub\" src=\"%1\"></iframe>").arg(frame.toHtmlEscaped())
-                                   : QString()));
+                                   : QString(),
+                             upload ? QStringLiteral("true") : QStringLiteral("false")));
     });
     // The sub-frame tells its parent what it can reach.
     server_.route("/chat/frame", [](const Request&) {
