@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QThreadPool>
 #include <QWebChannel>
 #include <QWebEnginePage>
 #include <QWebEngineScript>
@@ -179,8 +180,12 @@ void WebBridge::send(int id, QString text, qsizetype from)
     const qsizetype end = std::min(text.size(), from + answerChunk);
     const bool last = end >= text.size();
     emit host_->answered(id, from == 0 && last ? text : text.mid(from, end - from), last);
-    if (last)
+    if (last) {
+        // A file's worth of text is freed off the event loop too.
+        if (text.size() > answerChunk)
+            QThreadPool::globalInstance()->start([t = std::move(text)]() mutable { t = QString(); });
         return;
+    }
     // One part per turn of the event loop: the page's channel writes each
     // part out on this thread.
     const int document = document_;
