@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWebEngineProfile>
 
 #include "chat_test_support.h"
 #include "support/fake_url_opener.h"
@@ -93,6 +94,23 @@ TEST_F(ChatBridgeTest, PermissionsLocalFilesOtherSchemesAndNewWindowsStayOut)
     EXPECT_EQ(js(layers, QStringLiteral("document.title")).toString(), QStringLiteral("Demo chat"));
     EXPECT_TRUE(panel.server().requestsFor("/chat/outside").empty());
     EXPECT_EQ(layers->state(), ChatLoadingState::loaded);
+}
+
+TEST_F(ChatBridgeTest, AUserAgentHasItsOwnSessionAndConsoleLinesCarryTheirLevel)
+{
+    CategoryCapture log;
+    userAgent = QStringLiteral("Mozilla/5.0 (iPhone) CorvantaChatTest/1");
+    consoleWithLevel = true;
+    ChatLoadLayers* layers = open(widgetUrl());
+    ASSERT_TRUE(loaded(layers));
+    EXPECT_EQ(js(layers, QStringLiteral("navigator.userAgent")).toString(), userAgent);
+    EXPECT_EQ(panel.server().requestsFor("/chat/widget").back().header("User-Agent"), userAgent.toUtf8());
+    QWebEngineProfile* profile = layers->webView()->page()->profile();
+    EXPECT_TRUE(profile->isOffTheRecord());
+    EXPECT_EQ(profile, platform::WebView::offTheRecordProfile(userAgent));
+    EXPECT_NE(profile, platform::WebView::offTheRecordProfile());
+    js(layers, QStringLiteral("console.warn('careful'); true"));
+    ASSERT_TRUE(processEventsUntil([&] { return log.has(QStringLiteral("Test Console: warning]: careful")); }, webBound));
 }
 
 }  // namespace

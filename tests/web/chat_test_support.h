@@ -79,6 +79,8 @@ public:
         ChatWebViewOptions options;
         options.origin = QUrl(panel.base());
         options.consolePrefix = QStringLiteral("Test Console: ");
+        options.userAgent = userAgent;
+        options.consoleWithLevel = consoleWithLevel;
         if (interceptor == QLatin1String("crisp"))
             options.documentStartScripts.emplace_back(QStringLiteral("upload"), crispUploadInterceptorScript());
         else if (interceptor == QLatin1String("salesmartly"))
@@ -148,6 +150,8 @@ public:
 
     standins::DemoPanel panel;
     std::unique_ptr<QWidget> host;
+    QString userAgent;
+    bool consoleWithLevel = false;
 };
 
 class ChatFixture : public ::testing::Test, public ChatHarness {
