@@ -109,11 +109,19 @@ public:
         return layers;
     }
 
+    // Loaded and painted (a mouse click before the first frame may be
+    // lost), or failed.
     static bool loaded(ChatLoadLayers* layers)
     {
-        return corvanta::test::processEventsUntil(
+        const bool settled = corvanta::test::processEventsUntil(
             [layers] { return layers->state() == ChatLoadingState::loaded || layers->state() == ChatLoadingState::error; },
             webBound);
+        if (settled && layers->webView()) {
+            js(layers, QStringLiteral("window.painted = undefined; requestAnimationFrame(function () {"
+                                      " requestAnimationFrame(function () { window.painted = true; }); }); true"));
+            jsUntil(layers, QStringLiteral("window.painted"));
+        }
+        return settled;
     }
 
     static QVariant js(ChatLoadLayers* layers, const QString& script)
