@@ -64,6 +64,7 @@ DemoPanel::DemoPanel(Options options)
     addContentRoutes();
     addOutsideRoutes();
     addImages();
+    addChatRoutes();
 }
 
 std::int64_t DemoPanel::now() const

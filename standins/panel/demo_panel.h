@@ -4,7 +4,7 @@
 // tickets and traffic, under "/api/v1" and under a second prefix (a host
 // listed with its own path). Beside it: the configuration sources, two
 // DNS-over-HTTPS resolvers, the links document, images, the subscription
-// download and a payment page. Tests script edge cases per path on top.
+// download, a payment page and pages standing in for the chat widgets. Tests script edge cases per path on top.
 //
 //   DemoPanel panel;
 //   const DemoPanel::Account& a = panel.signUp("user@demo.test", "secret-pass");
@@ -91,6 +91,14 @@ public:
         std::vector<TicketMessage> messages;
     };
 
+    // A file the stand-in chat page uploaded, as it arrived.
+    struct ChatUpload {
+        QString name;
+        QString type;
+        qsizetype size = 0;
+        QByteArray sha256;  // hex
+    };
+
     // Everything the panel knows; tests change it directly.
     struct State {
         std::vector<Account> accounts;
@@ -110,6 +118,7 @@ public:
         base::Json guestConfig = base::Json::object();
         std::map<QString, QString> emailCodes;  // e-mail -> the last code sent
         std::int64_t nextId = 100;
+        std::vector<ChatUpload> chatUploads;
     };
 
     explicit DemoPanel(Options options);
@@ -158,6 +167,7 @@ private:
     void addContentRoutes();
     void addOutsideRoutes();
     void addImages();
+    void addChatRoutes();
     void seed();
 
     // Path under both prefixes; the handler gets the caller's account, or
