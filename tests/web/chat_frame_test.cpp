@@ -84,8 +84,9 @@ TEST_F(ChatLayersTest, ErrorsCountUpToThreeReloadsAfterTwoFourAndSixSeconds)
         EXPECT_TRUE(layers->loadingLayer()->isHidden());
         EXPECT_EQ(layers->errorLabel()->text(), QStringLiteral("加载错误 (ConnectionErrorDomain): refused"));
         EXPECT_EQ(buttonShown(), s.button != nullptr);
-        if (s.button)
+        if (s.button) {
             EXPECT_EQ(buttonText(), QString::fromUtf8(s.button));
+        }
         const int before = made;
         clock.advance(s.wait - 1ms);
         EXPECT_EQ(layers->state(), ChatLoadingState::error);
