@@ -26,11 +26,11 @@ using namespace widgets;
 
 namespace {
 
-constexpr core::IconCode giftIcon = 0xE8F6;       // card_giftcard
-constexpr core::IconCode expandMore = 0xE5CF;
-constexpr core::IconCode expandLess = 0xE5CE;
-constexpr core::IconCode clearIcon = 0xE14C;
-constexpr core::IconCode redeemIcon = 0xE8B0;     // redeem
+constexpr core::IconCode giftIcon = 0xEF2D;  // card_giftcard
+constexpr core::IconCode expandMore = 0xE246;
+constexpr core::IconCode expandLess = 0xE245;
+constexpr core::IconCode clearIcon = 0xE16A;
+constexpr core::IconCode redeemIcon = 0xE156;
 constexpr std::chrono::milliseconds snackDuration{4000};
 
 std::int64_t currentExchange()
