@@ -143,6 +143,9 @@ public:
     void markPaid(Order& order);
     // A new invitation code of owner (eight random letters when code is empty).
     void addInviteCode(const Account& owner, QString code = {});
+    // Replaces owner's traffic log with one record a day for the last `days`
+    // days, newest first; the third has no "server_rate", rates and volumes vary.
+    void setTrafficLog(const Account& owner, int days);
 
     // A script for an API path ("/user/info") under both prefixes.
     void scriptApi(const QByteArray& apiPath, PanelScript script);

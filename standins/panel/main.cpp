@@ -82,6 +82,8 @@ int runDemo(const QStringList& args, QCoreApplication& app)
     const DemoPanel::Account& demo = panel.signUp(email, password);
     for (int i = 0; i < 9; ++i)
         panel.addInviteCode(demo);
+    // A month of traffic; "--long-traffic-log" for 5,000 days of it.
+    panel.setTrafficLog(demo, args.contains(QStringLiteral("--long-traffic-log")) ? 5000 : 30);
     std::printf("address: %s\nconfig source: %s\ne-mail: %s\npassword: %s\n", qPrintable(panel.base()),
                 qPrintable(panel.configSourceUrl()), qPrintable(email), qPrintable(password));
     std::fflush(stdout);
