@@ -65,6 +65,17 @@ public:
         setWordWrap(true);
         return this;
     }
+    // One line that gives way to its neighbours, cut with an ellipsis.
+    Text* elided()
+    {
+        elide_ = true;
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        return this;
+    }
+    QSize minimumSizeHint() const override
+    {
+        return elide_ ? QSize(0, QLabel::minimumSizeHint().height()) : QLabel::minimumSizeHint();
+    }
 
 protected:
     bool event(QEvent* e) override
@@ -76,7 +87,15 @@ protected:
     void paintEvent(QPaintEvent* e) override
     {
         sync();
-        QLabel::paintEvent(e);
+        if (!elide_) {
+            QLabel::paintEvent(e);
+            return;
+        }
+        QPainter p(this);
+        p.setFont(font());
+        p.setPen(palette().color(QPalette::WindowText));
+        const QRect r = contentsRect();
+        p.drawText(r, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
     }
 
 private:
@@ -102,6 +121,7 @@ private:
     ColorFn color_;
     bool bold_;
     bool strike_ = false;
+    bool elide_ = false;
 };
 
 // A rounded box painted from the theme, with an optional border and tap.
@@ -289,7 +309,7 @@ PlanPurchasePage::PlanPurchasePage(account::PurchasePlan plan, std::optional<boo
     couponRow->setContentsMargins(0, 0, 0, 0);
     couponRow->setSpacing(12);
     widgets::TextFieldStyle fieldStyle;
-    fieldStyle.fieldHeight = 48;
+    fieldStyle.fieldHeight = 52;  // the outline 48 high, under 4 kept for the floating label
     fieldStyle.horizontalPadding = 12;
     fieldStyle.radius = 8;
     couponField_ = new widgets::TextField(column, fieldStyle);
@@ -301,7 +321,12 @@ PlanPurchasePage::PlanPurchasePage(account::PurchasePlan plan, std::optional<boo
     checkStyle.radius = 8;
     check_ = new widgets::Button(m.check(), checkStyle, column);
     check_->setObjectName(QStringLiteral("checkCouponButton"));
-    couponRow->addWidget(check_, 0, Qt::AlignTop);
+    // Level with the field's outline.
+    auto* checkColumn = new QVBoxLayout;
+    checkColumn->setContentsMargins(0, 4, 0, 0);
+    checkColumn->addWidget(check_);
+    checkColumn->addStretch();
+    couponRow->addLayout(checkColumn);
     l->addLayout(couponRow);
     bannerHost_ = new QVBoxLayout;
     bannerHost_->setContentsMargins(0, 0, 0, 0);
@@ -324,13 +349,10 @@ PlanPurchasePage::PlanPurchasePage(account::PurchasePlan plan, std::optional<boo
     widgets::ButtonStyle buyStyle = widgets::ButtonStyle::filled();
     buyStyle.height = 50;
     buyStyle.radius = 8;
+    buyStyle.label = TextStyle{16, 24, QFont::Bold};
     buy_ = new widgets::Button(m.buyNow(), buyStyle, bar);
     buy_->setObjectName(QStringLiteral("buyButton"));
     buy_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    QFont buyFont = buy_->font();
-    buyFont.setPixelSize(16);
-    buyFont.setBold(true);
-    buy_->setFont(buyFont);
     bl->addWidget(buy_);
     outer->addWidget(bar);
 
@@ -494,9 +516,11 @@ QWidget* PlanPurchasePage::buildPeriodOption(const PeriodOption& option, bool se
     auto* t = new Text(title, &TextTheme::titleSmall, role(selected ? &ColorScheme::primary : &ColorScheme::onSurface),
                        true, tile);
     t->setObjectName(QStringLiteral("periodTitle"));
+    t->elided();
     texts->addWidget(t);
     auto* second = new Text(periodSecondLine(option), &TextTheme::bodySmall, role(&ColorScheme::onSurface, 0.6), false, tile);
     second->setObjectName(QStringLiteral("periodSecondLine"));
+    second->elided();
     texts->addWidget(second);
     texts->addStretch();
     r->addLayout(texts, 1);

@@ -14,6 +14,7 @@
 #include "widgets/animation_controller.h"
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
+#include "widgets/text_field.h"
 #include "widgets/theme_scope.h"
 
 namespace corvanta::commerce {
