@@ -66,6 +66,12 @@ DemoPanel::DemoPanel(Options options)
     addImages();
 }
 
+DemoPanel::~DemoPanel()
+{
+    for (base::TimerHandle& answer : pendingAnswers_)
+        answer.cancel();
+}
+
 std::int64_t DemoPanel::now() const
 {
     return base::scheduler().nowMs() / 1000;

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include "base/json.h"
+#include "base/scheduler.h"
 #include "panel_server.h"
 
 namespace corvanta::standins {
@@ -35,6 +36,8 @@ public:
         QByteArray secondPrefix = "/panel/v1";
         // Print e-mail codes on stdout (the hand-run demo).
         bool printEmailCodes = false;
+        // The staff answer every reply this long after it (the hand-run demo); none: never.
+        std::optional<std::int64_t> ticketAnswerDelayMs{};
     };
 
     struct Account {
@@ -114,6 +117,7 @@ public:
 
     explicit DemoPanel(Options options);
     DemoPanel() : DemoPanel(Options{}) {}
+    ~DemoPanel();
     DemoPanel(const DemoPanel&) = delete;
     DemoPanel& operator=(const DemoPanel&) = delete;
 
@@ -134,6 +138,11 @@ public:
     void markPaid(Order& order);
     // A new invitation code of owner (eight random letters when code is empty).
     void addInviteCode(const Account& owner, QString code = {});
+
+    // A ticket of owner; messages are (from the user, text), one second apart
+    // before createdAt + 60. The reference lives until the next addTicket.
+    Ticket& addTicket(const Account& owner, const QString& subject, int level, int status, int replyStatus,
+                      std::int64_t createdAt, const std::vector<std::pair<bool, QString>>& messages = {});
 
     // A script for an API path ("/user/info") under both prefixes.
     void scriptApi(const QByteArray& apiPath, PanelScript script);
@@ -177,6 +186,7 @@ private:
     PanelServer server_;
     State state_;
     std::map<QString, base::Json> dnsAnswers_;
+    std::vector<base::TimerHandle> pendingAnswers_;
 };
 
 }  // namespace corvanta::standins

@@ -15,13 +15,13 @@
 #include <qcoro/qcorotask.h>
 
 #include "commerce/tickets/ticket_list_state.h"
+#include "widgets/icon_button.h"
 
 class QListView;
 class QStackedWidget;
 
 namespace corvanta::widgets {
 class Button;
-class IconButton;
 class PageScaffold;
 class RefreshIndicator;
 class TextLabel;
