@@ -2,7 +2,9 @@
 
 #include <cmath>
 
+#include <QCoreApplication>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +24,7 @@
 #include "widgets/button.h"
 #include "widgets/curves.h"
 #include "widgets/icon_button.h"
+#include "widgets/page_scaffold.h"
 #include "widgets/progress.h"
 #include "widgets/refresh_indicator.h"
 #include "widgets/route.h"
@@ -575,7 +578,7 @@ TicketDetailPage::TicketDetailPage(std::int64_t ticketId, widgets::SheetType she
     row->addWidget(replyField_, 1);
     send_ = new widgets::Button(m.send(), widgets::ButtonStyle::filled());
     send_->setObjectName(QStringLiteral("send"));
-    row->addWidget(send_, 0, Qt::AlignTop);
+    row->addWidget(send_, 0, Qt::AlignVCenter);
     threadColumn->addWidget(replyBar_);
     body_->addWidget(threadBox);
     state_->setReplyField(replyField_);
@@ -623,7 +626,15 @@ void TicketDetailPage::sync()
     if (f.errorMessage)
         error_->setText(*f.errorMessage);
     const bool open = f.ticket && isTicketOpen(*f.ticket);
-    closeAction_->setVisible(open);
+    if (closeAction_->isVisibleTo(this) != open) {
+        closeAction_->setVisible(open);
+        // The bar measures its actions when it is laid out: lay it out again.
+        if (widgets::AppBar* bar = frame_->header()) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QResizeEvent resize(bar->size(), bar->size());
+            QCoreApplication::sendEvent(bar, &resize);
+        }
+    }
     if (f.ticket && (model_->rowCount() == 0 || !(model_->ticket() == *f.ticket))) {
         // Keep the reader's place: a reset goes back to the top otherwise.
         const int at = thread_->verticalScrollBar()->value();

@@ -319,7 +319,8 @@ void TicketCreateButton::paintEvent(QPaintEvent*)
     }
     QPainterPath path;
     path.addRoundedRect(box.adjusted(0, 0, 0, -3), 16, 16);
-    p.fillPath(path, t.colors.primary);
+    // White must read on it: the primary colour in light, its container in dark.
+    p.fillPath(path, t.dark() ? t.colors.primaryContainer : t.colors.primary);
     const QRectF face = box.adjusted(0, 0, 0, -3);
     const QRectF icon(face.left() + 16, face.center().y() - 10, 20, 20);
     if (busy_)
