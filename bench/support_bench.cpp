@@ -69,6 +69,7 @@ struct ListView {
         view.setResizeMode(QListView::Adjust);
         view.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
         view.setItemDelegate(&delegate);
+        delegate.setView(&view);
         view.setModel(&model);
         view.resize(1200, 800);
     }

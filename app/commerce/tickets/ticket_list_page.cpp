@@ -145,7 +145,7 @@ TicketCardDelegate::TicketCardDelegate(const TicketListModel* model, QObject* pa
 
 TicketCardDelegate::Geometry TicketCardDelegate::geometry(const QRect& itemRect, int row) const
 {
-    const Theme& t = Theme::of(nullptr);
+    const Theme& t = Theme::of(view_);
     const TicketRow& r = model_->row(row);
     Geometry g;
     const double top = itemRect.top() + (row == 0 ? side : 0);
@@ -387,6 +387,7 @@ TicketListPage::TicketListPage(TicketEnvironment environment, QWidget* parent, b
     list_->setObjectName(QStringLiteral("ticketList"));
     list_->setModel(model_);
     list_->setItemDelegate(delegate_);
+    delegate_->setView(list_);
     list_->setUniformItemSizes(false);
     list_->setResizeMode(QListView::Adjust);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);

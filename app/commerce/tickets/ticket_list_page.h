@@ -77,6 +77,8 @@ public:
     };
 
     TicketCardDelegate(const TicketListModel* model, QObject* parent = nullptr);
+    // The view whose theme (and text scale) the cards are measured in.
+    void setView(QWidget* view) { view_ = view; }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     Geometry geometry(const QRect& itemRect, int row) const;
@@ -91,6 +93,7 @@ protected:
 
 private:
     const TicketListModel* model_;
+    QPointer<QWidget> view_;
 };
 
 // The extended floating button, drawn at 95 %; its busy form shows a small
