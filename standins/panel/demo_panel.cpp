@@ -67,6 +67,12 @@ DemoPanel::DemoPanel(Options options)
     addChatRoutes();
 }
 
+DemoPanel::~DemoPanel()
+{
+    for (base::TimerHandle& answer : pendingAnswers_)
+        answer.cancel();
+}
+
 std::int64_t DemoPanel::now() const
 {
     return base::scheduler().nowMs() / 1000;

@@ -20,6 +20,7 @@
 #include <QString>
 
 #include "base/json.h"
+#include "base/scheduler.h"
 #include "panel_server.h"
 
 namespace corvanta::standins {
@@ -35,6 +36,8 @@ public:
         QByteArray secondPrefix = "/panel/v1";
         // Print e-mail codes on stdout (the hand-run demo).
         bool printEmailCodes = false;
+        // The staff answer every reply this long after it (the hand-run demo); none: never.
+        std::optional<std::int64_t> ticketAnswerDelayMs{};
     };
 
     struct Account {
@@ -123,6 +126,7 @@ public:
 
     explicit DemoPanel(Options options);
     DemoPanel() : DemoPanel(Options{}) {}
+    ~DemoPanel();
     DemoPanel(const DemoPanel&) = delete;
     DemoPanel& operator=(const DemoPanel&) = delete;
 
@@ -146,6 +150,11 @@ public:
     // Replaces owner's traffic log with one record a day for the last `days`
     // days, newest first; the third has no "server_rate", rates and volumes vary.
     void setTrafficLog(const Account& owner, int days);
+
+    // A ticket of owner; messages are (from the user, text), one second apart
+    // before createdAt + 60. The reference lives until the next addTicket.
+    Ticket& addTicket(const Account& owner, const QString& subject, int level, int status, int replyStatus,
+                      std::int64_t createdAt, const std::vector<std::pair<bool, QString>>& messages = {});
 
     // A script for an API path ("/user/info") under both prefixes.
     void scriptApi(const QByteArray& apiPath, PanelScript script);
@@ -190,6 +199,7 @@ private:
     PanelServer server_;
     State state_;
     std::map<QString, base::Json> dnsAnswers_;
+    std::vector<base::TimerHandle> pendingAnswers_;
 };
 
 }  // namespace corvanta::standins
