@@ -73,16 +73,18 @@ struct TicketsFixture : ::testing::Test {
     {
         TicketListPage* page =
             w->open<TicketListPage>([this] { return new TicketListPage(env(), nullptr, false); });
-        if (loaded)
+        if (loaded) {
             EXPECT_TRUE(until([page] { return !page->state()->fields().isLoading; }));
+        }
         return page;
     }
     TicketDetailPage* openDetail(std::int64_t id, widgets::SheetType type = widgets::SheetType::page, bool loaded = true)
     {
         TicketDetailPage* page =
             w->open<TicketDetailPage>([this, id, type] { return new TicketDetailPage(id, type, env()); });
-        if (loaded)
+        if (loaded) {
             EXPECT_TRUE(until([page] { return !page->state()->fields().isLoading; }));
+        }
         return page;
     }
 
