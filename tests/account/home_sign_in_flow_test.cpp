@@ -18,6 +18,7 @@
 #include "shell/profile_download.h"
 #include "shell/ui/navigation_shell.h"
 #include "shell/ui/page_registry.h"
+#include "storage/account_state.h"
 #include "storage/navigation_state.h"
 #include "widgets/page_view.h"
 
@@ -110,40 +111,47 @@ protected:
         return int(demo.server().requestsFor("/api/v1/client/subscribe").size());
     }
 
+    // The app started (core connected, its first forced setup without a
+    // profile), then the login page signs in and gives way to the home
+    // frame, the overlay over it while the first sync runs; returns once
+    // that sync has ended.
+    void signIn()
+    {
+        connect();
+        ASSERT_TRUE(finish(app->initStatus()));
+        ASSERT_FALSE(subscriptionProfile());
+        ASSERT_TRUE(storage::globalState().lastSetupState);
+
+        base::detach(nav->push<int>(new widgets::PageRoute(
+            [this] {
+                login = new LoginPage(LoginEnvironment{panel.get(), resolver.get(), state, core::profilesDirectory()},
+                                      true);
+                return login.data();
+            },
+            widgets::PageTransition::fade)));
+        ASSERT_TRUE(advanceUntil([&] {
+            return login && !login->state().fields().isLoadingConfig && login->state().fields().autoLoginSettled;
+        }));
+        login->state().setEmail(QStringLiteral("user@demo.test"));
+        login->state().setPassword(QStringLiteral("secret-pass"));
+        base::detach(login->state().submitLogin());
+        ASSERT_TRUE(advanceUntil([&] { return frame != nullptr; }));
+        ASSERT_NE(frame->shell()->overlay(), nullptr);
+        ASSERT_TRUE(advanceUntil([&] { return !frame->shell()->sync().isLoading() && !frame->shell()->overlay(); }));
+    }
+    int subscribeInfoRequests() { return int(demo.server().requestsFor("/api/v1/user/getSubscribe").size()); }
+
     DemoPanel demo;
     std::unique_ptr<PanelApiService> panel;
     std::unique_ptr<PanelHostResolver> resolver;
     std::unique_ptr<core::ControllerProfileCore> profileCore;
     QPointer<HomeFrame> frame;
+    QPointer<LoginPage> login;
 };
 
 TEST_F(SignInToHome, SigningInImportsAndAppliesTheSubscription)
 {
-    // Start-up as the app does it: the core connected, its first (forced)
-    // setup without a profile.
-    connect();
-    ASSERT_TRUE(finish(app->initStatus()));
-    ASSERT_FALSE(subscriptionProfile());
-    ASSERT_TRUE(storage::globalState().lastSetupState);
-
-    QPointer<LoginPage> login;
-    base::detach(nav->push<int>(new widgets::PageRoute(
-        [&] {
-            login = new LoginPage(LoginEnvironment{panel.get(), resolver.get(), state, core::profilesDirectory()}, true);
-            return login.data();
-        },
-        widgets::PageTransition::fade)));
-    ASSERT_TRUE(advanceUntil([&] {
-        return login && !login->state().fields().isLoadingConfig && login->state().fields().autoLoginSettled;
-    }));
-    login->state().setEmail(QStringLiteral("user@demo.test"));
-    login->state().setPassword(QStringLiteral("secret-pass"));
-    base::detach(login->state().submitLogin());
-
-    // The login page gives way to the home frame, the overlay over it while
-    // the first sync runs.
-    ASSERT_TRUE(advanceUntil([&] { return frame != nullptr; }));
-    ASSERT_NE(frame->shell()->overlay(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(signIn());
     const auto synced = [&] {
         return subscriptionProfile() && frame->shell()->overlay() == nullptr && !frame->shell()->sync().isLoading() &&
                !state->read(storage::groupsProvider).empty();
@@ -186,6 +194,33 @@ TEST_F(SignInToHome, SigningInImportsAndAppliesTheSubscription)
     for (const core::Profile& q : state->read(storage::profilesProvider))
         subscriptionProfiles += q.id == SubscriptionSync::profileId;
     EXPECT_EQ(subscriptionProfiles, 1);
+}
+
+// A purchase's hand-over flips the account refresh signal: the shell's
+// back-off asks again after 0, 2 and 4 s more, and the attempt that sees the
+// new plan imports it and ends the series.
+TEST_F(SignInToHome, AfterPaymentBackOffStopsAtTheNewPlan)
+{
+    demo.findAccount(QStringLiteral("user@demo.test"))->planId.reset();
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    advanceUntil([] { return false; }, 100ms, 30);  // a follow-up sync of the sign-in ends too
+    ASSERT_FALSE(subscriptionProfile());
+    const int before = subscribeInfoRequests();
+
+    state->notifier(storage::accountRefreshSignalProvider).toggleRefreshSignal();
+    ASSERT_TRUE(advanceUntil([&] { return subscribeInfoRequests() == before + 2; }));
+    EXPECT_FALSE(subscriptionProfile());
+    // The panel's webhook lands: the plan is there for the third attempt.
+    demo.findAccount(QStringLiteral("user@demo.test"))->planId = 1;
+    ASSERT_TRUE(advanceUntil([&] { return subscriptionProfile() && !state->read(storage::groupsProvider).empty(); }));
+    EXPECT_EQ(state->read(storage::currentProfileIdProvider), std::optional<std::int64_t>(SubscriptionSync::profileId));
+    advanceUntil([] { return false; }, 1000ms, 40);
+    EXPECT_EQ(subscribeInfoRequests(), before + 3);
+    EXPECT_FALSE(frame->shell()->sync().paymentProtection());
+    const bool stopped = std::any_of(logs.begin(), logs.end(), [](const auto& l) {
+        return l.second.contains(QStringLiteral("支付后第 3 次刷新命中新订阅，停止重试"));
+    });
+    EXPECT_TRUE(stopped);
 }
 
 }  // namespace
