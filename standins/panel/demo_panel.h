@@ -68,6 +68,9 @@ public:
         std::int64_t totalAmount = 0;
         std::optional<std::int64_t> discountAmount;
         std::optional<std::int64_t> balanceAmount;
+        // Set by tests: the old plan's deduction and the method's fee, in cents.
+        std::optional<std::int64_t> surplusAmount;
+        std::optional<std::int64_t> handlingAmount;
         std::optional<std::int64_t> couponId;
         std::optional<std::int64_t> paymentId;
         std::optional<std::int64_t> paidAt;
