@@ -432,18 +432,18 @@ QCoro::Task<> AccountCenterState::logoutAccount(QPointer<QWidget> dialog)
     } catch (...) {
         stopped = failureText(std::current_exception());
     }
-    if (!stopped) {
-        // 3. The session's shared state; never stops the sign-out.
-        try {
-            if (env.container) {
-                env.container->notifier(storage::accountBadgeState).resetBadges();
-                env.container->notifier(storage::userInfoProvider).clearHeldValue();
-                env.container->notifier(storage::subscribeInfoProvider).clearHeldValue();
-            }
-        } catch (...) {
-            appLog(QStringLiteral("清除用户数据状态失败: ") + failureText(std::current_exception()),
-                   base::LogLevel::error);
+    // 3. The session's shared state, also when 2. failed: the account is on
+    // its way out either way. Never stops the sign-out.
+    try {
+        if (env.container) {
+            env.container->notifier(storage::accountBadgeState).resetBadges();
+            env.container->notifier(storage::userInfoProvider).clearHeldValue();
+            env.container->notifier(storage::subscribeInfoProvider).clearHeldValue();
         }
+    } catch (...) {
+        appLog(QStringLiteral("清除用户数据状态失败: ") + failureText(std::current_exception()), base::LogLevel::error);
+    }
+    if (!stopped) {
         try {
             if (storage::Preferences* prefs = env.panel->preferences()) {
                 auto writing = prefs->setBoolValue(account::hasLoggedInBeforePreferenceKey, false);
