@@ -111,6 +111,43 @@ core::IconCode actionIcon(AccountAction action)
     }
 }
 
+// A label in a colour role of the theme it is in, taken again at each
+// polish and paint so a theme switch reaches it; the font stays as set.
+class ThemedLabel : public QLabel {
+public:
+    ThemedLabel(const QString& text, QColor ColorScheme::*role, QWidget* parent = nullptr)
+        : QLabel(text, parent), role_(role)
+    {
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::ParentChange)
+            sync();
+        return QLabel::event(event);
+    }
+    void paintEvent(QPaintEvent* event) override
+    {
+        sync();
+        QLabel::paintEvent(event);
+    }
+
+private:
+    void sync()
+    {
+        const QColor c = widgets::colorSchemeOf(this).*role_;
+        if (palette().color(QPalette::WindowText) == c)
+            return;
+        QPalette p = palette();
+        p.setColor(QPalette::WindowText, c);
+        p.setColor(QPalette::Text, c);
+        setPalette(p);
+    }
+
+    QColor ColorScheme::*role_;
+};
+
 }  // namespace
 
 QString accountBadgeText(std::int64_t count)
@@ -229,7 +266,7 @@ public:
     static int trafficBoxHeight(const AccountHeaderValues& v) { return 4 + 22 + 2 + 4 + (v.showsResetRow ? 21 : 0) + 4; }
     static int heightFor(const AccountHeaderValues& v)
     {
-        return 6 + 42 + 5 + trafficBoxHeight(v) + (v.showsAction ? 5 + 34 : 0) + 6 + 8;
+        return 6 + 42 + 5 + trafficBoxHeight(v) + (v.showsAction ? 5 + 34 : 0) + 6 + 5;
     }
     QString emailShown() const { return values_.email; }
     const AccountHeaderValues& values() const { return values_; }
@@ -329,7 +366,10 @@ protected:
     }
 
 private:
-    QRectF cardRect() const { return QRectF(rect()).adjusted(0.5, 0.5, -0.5, -8.5); }
+    // Inset like the plain cards below it, so the edges line up and the
+    // gaps between the three cards are equal; the shadow fits the margin.
+    static constexpr double margin = 2.5;
+    QRectF cardRect() const { return QRectF(rect()).adjusted(margin, margin, -margin, -margin); }
     void layoutChildren()
     {
         const ColorScheme& c = widgets::colorSchemeOf(this);
@@ -518,7 +558,7 @@ AccountCentreHooks AccountCenterView::hooksFor(QWidget* context, base::rx::Conta
                              column->setContentsMargins(24, 24, 24, 24);
                              column->setSpacing(16);
                              column->addWidget(new widgets::CircularProgress, 0, Qt::AlignCenter);
-                             auto* label = new QLabel(l10n::LocalizedMessages().gettingPlanInfo());
+                             auto* label = new ThemedLabel(l10n::LocalizedMessages().gettingPlanInfo(), &ColorScheme::onSurface);
                              QFont f = label->font();
                              f.setWeight(QFont::Medium);
                              label->setFont(f);
@@ -634,13 +674,10 @@ void AccountCenterView::rebuild()
         body = new QWidget;
         auto* column = new QVBoxLayout(body);
         column->addStretch(1);
-        auto* text = new QLabel(*f.errorMessage);
+        auto* text = new ThemedLabel(*f.errorMessage, &ColorScheme::error);
         text->setObjectName(QStringLiteral("errorText"));
         text->setWordWrap(true);
         text->setAlignment(Qt::AlignCenter);
-        QPalette pal = text->palette();
-        pal.setColor(QPalette::WindowText, widgets::colorSchemeOf(this).error);
-        text->setPalette(pal);
         column->addWidget(text);
         column->addSpacing(16);
         auto* retry = new widgets::Button(m.retry(), widgets::ButtonStyle::elevated());
@@ -652,7 +689,7 @@ void AccountCenterView::rebuild()
         column->addStretch(1);
     } else if (!f.userInfo || !f.subscribeInfo) {
         body_ = Body::empty;
-        body = new QLabel(m.noMessage());
+        body = new ThemedLabel(m.noMessage(), &ColorScheme::onSurface);
         body->setObjectName(QStringLiteral("noMessage"));
         static_cast<QLabel*>(body)->setAlignment(Qt::AlignCenter);
     } else {
@@ -713,7 +750,7 @@ static QWidget* cardTitle(core::IconCode icon, int size, const QColor& color, co
     auto* i = new widgets::MaterialIcon(icon, size);
     i->setColor(color);
     h->addWidget(i);
-    auto* label = new QLabel(title);
+    auto* label = new ThemedLabel(title, &ColorScheme::onSurface);
     label->setFont(widgets::TextTheme().titleSmall.withWeight(QFont::Bold).font());
     h->addWidget(label, 1);
     return row;
@@ -825,7 +862,7 @@ void AccountCenterView::showLogoutConfirm()
     const ColorScheme c = widgets::colorSchemeOf(this);
     base::detach(widgets::showAnimatedDialog<int>(this,
                                                   [state, m, c] {
-                                                      auto* content = new QLabel(m.logoutConfirm());
+                                                      auto* content = new ThemedLabel(m.logoutConfirm(), &ColorScheme::onSurfaceVariant);
                                                       content->setWordWrap(true);
                                                       auto* cancel = new widgets::Button(
                                                           m.cancel(), widgets::ButtonStyle::text());
