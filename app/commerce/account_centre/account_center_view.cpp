@@ -1,5 +1,7 @@
 #include "commerce/account_centre/account_center_view.h"
 
+#include <memory>
+
 #include <QEnterEvent>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -596,7 +598,11 @@ AccountCentreHooks AccountCenterView::hooksFor(QWidget* context, base::rx::Conta
     hooks.updateTray = [] { base::detach(shell::appController().updateTray(), "updateTray"); };
     hooks.openLogin = [at] {
         widgets::Navigator* nav = at ? widgets::Navigator::rootOf(at) : widgets::Navigator::root();
-        if (nav && nav->routeNamed(QStringLiteral("/login")))
+        if (!nav)
+            return;
+        // routeNamed builds a route; the probe is only asked whether one exists.
+        const std::unique_ptr<widgets::Route> probe(nav->routeNamed(QStringLiteral("/login")));
+        if (probe)
             base::detach(nav->pushNamedAndRemoveUntil(QStringLiteral("/login")), "login");
     };
     return hooks;
