@@ -7,6 +7,7 @@
 #include "account/records/client_config.h"
 #include "commerce/account_centre/account_center_view.h"
 #include "commerce/account_centre_fixture.h"
+#include "widgets/icon_button.h"
 #include "widgets/navigator.h"
 #include "widgets/route.h"
 
@@ -161,6 +162,48 @@ TEST_F(AccountCentrePage, AFailingLogoutShowsTheErrorSnack)
     ASSERT_TRUE(bar) << "the failure is shown";
     EXPECT_NE(w->nav->top()->name(), QStringLiteral("/login"));
     EXPECT_EQ(container().read(storage::accountBadgeState), storage::AccountBadge{}) << "the reset still ran";
+}
+
+}  // namespace
+}  // namespace corvanta::commerce
+
+namespace corvanta::commerce {
+namespace {
+
+// The frame the orders and knowledge rows open: its refresh is busy and
+// disabled while the page's refresh runs, and is given the page.
+TEST_F(AccountCentrePage, ThePageFrameRefreshIsBusyWhileItRuns)
+{
+    QWidget* given = nullptr;
+    int runs = 0;
+    QPointer<QLabel> body;
+    base::detach(openAccountPageFrame(
+        view, QStringLiteral("Orders"),
+        [&body] {
+            body = new QLabel(QStringLiteral("orders"));
+            return body.data();
+        },
+        [&](QWidget* page) -> QCoro::Task<> {
+            given = page;
+            ++runs;
+            auto sleeping = base::sleepFor(1s);
+            co_await sleeping;
+        }));
+    ASSERT_TRUE(until([&] { return body && button<widgets::IconButton>("refresh") != nullptr; }));
+    widgets::IconButton* refresh = nullptr;
+    for (auto* b : w->nav->findChildren<widgets::IconButton*>(QStringLiteral("refresh"))) {
+        if (b->isVisible() && b->window() && body && b->parentWidget() != view && !view->isAncestorOf(b))
+            refresh = b;
+    }
+    ASSERT_TRUE(refresh);
+    refresh->click();
+    spin(5);
+    EXPECT_TRUE(refresh->isBusy());
+    EXPECT_FALSE(refresh->isEnabled()) << "one refresh at a time";
+    EXPECT_EQ(given, body.data());
+    ASSERT_TRUE(until([&] { return !refresh->isBusy(); }, 200));
+    EXPECT_TRUE(refresh->isEnabled());
+    EXPECT_EQ(runs, 1);
 }
 
 }  // namespace
