@@ -99,7 +99,8 @@ TEST_F(AccountCentreStateTest, TheRefreshSignalReloads)
     EXPECT_EQ(requests("/user/info"), 2);
     EXPECT_EQ(state->fields().userInfo->email, QStringLiteral("renamed@demo.test"));
     EXPECT_EQ(container().read(storage::userInfoProvider)->email, QStringLiteral("renamed@demo.test"));
-    EXPECT_EQ(requests("/user/getStat"), 3) << "the start's statistics and one per load";
+    EXPECT_TRUE(until([this] { return requests("/user/getStat") == 3; }))
+        << "the start's statistics and one per load";
     state.reset();
     container().notifier(storage::accountRefreshSignalProvider).toggleRefreshSignal();
     spin();

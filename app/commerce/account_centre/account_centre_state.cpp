@@ -78,8 +78,16 @@ QCoro::Task<> fetchStatsInto(AccountCentreEnvironment env, bool ticketsOn)
         co_return;
     std::optional<std::vector<std::int64_t>> stat;
     try {
+        auto before = env.panel->readAuthToken();
+        const std::optional<QString> token = co_await before;
         auto fetching = account::fetchUserStat(*env.panel);
         stat = co_await fetching;
+        // An answer for a session that ended meanwhile (a sign-out, another
+        // account) would put its counts back on the reset badges.
+        auto after = env.panel->readAuthToken();
+        const std::optional<QString> now = co_await after;
+        if (now != token)
+            co_return;
     } catch (...) {
         co_return;
     }
