@@ -10,6 +10,7 @@
 #include "account/startup_error_page.h"
 #include "account/subscription_sync.h"
 #include "base/host_bridge.h"
+#include "commerce/account_centre/account_center_view.h"
 #include "commerce/notices/notice_center_page.h"
 #include "commerce/web_pages.h"
 #include "editors/campus/campus_card.h"
@@ -25,8 +26,10 @@
 #include "shell/ui/application.h"
 #include "shell/ui/page_registry.h"
 #include "shell/window_frame.h"
+#include "storage/global_state.h"
 #include "views/home/dashboard_slots.h"
 #include "views/home/notice_center_opener.h"
+#include "views/tools/tools_view.h"
 #include "views/view_pages.h"
 #include "widgets/animation_controller.h"
 #include "widgets/theme.h"
@@ -67,6 +70,11 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     corvanta::account::registerHomePage();
     corvanta::commerce::registerWebPages();
     corvanta::views::setNoticeCenterPage(&corvanta::commerce::newNoticeCenterPage);
+    // The account centre; its tools row shows the views' tools page.
+    corvanta::commerce::registerAccountCenterPage();
+    corvanta::commerce::setToolsPageFactory([](QWidget* parent) -> QWidget* {
+        return new corvanta::views::ToolsView(*corvanta::storage::globalState().container, parent);
+    });
     corvanta::shell::StartupHooks hooks;
     hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,
                         &corvanta::widgets::AnimationController::resumeAll};

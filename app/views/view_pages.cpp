@@ -11,7 +11,6 @@
 #include "views/proxies/latency_test.h"
 #include "views/proxies/proxies_view.h"
 #include "views/resources/resources_view.h"
-#include "views/tools/tools_view.h"
 
 namespace corvanta::views {
 
@@ -32,10 +31,6 @@ void registerViewPages()
     });
     setTopAreaCard(TopAreaCard::node, [](QWidget* parent) -> QWidget* {
         return new NodeCard(*storage::globalState().container, parent);
-    });
-    // Until the account centre holds the tools row, its entry shows the tools.
-    shell::registerNavigationPage(core::PageLabel::profile, [](QWidget* parent) -> QWidget* {
-        return new ToolsView(*storage::globalState().container, parent);
     });
     setTopAreaCard(TopAreaCard::subscription, [](QWidget* parent) -> QWidget* {
         return new SubscriptionCard(SubscriptionCardEnvironment::standard(), parent);
