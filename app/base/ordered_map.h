@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <functional>
 #include <initializer_list>
+#include <memory>
+#include <stdexcept>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -49,28 +51,33 @@ public:
     // Replaces the value of an existing key in place, else appends.
     void set(const K& key, V value)
     {
-        if (auto it = index_.find(key); it != index_.end()) {
-            entries_[it->second].second = std::move(value);
+        Data& d = mutableData();
+        if (auto it = d.index.find(key); it != d.index.end()) {
+            d.entries[it->second].second = std::move(value);
             return;
         }
-        index_.emplace(key, entries_.size());
-        entries_.emplace_back(key, std::move(value));
+        d.index.emplace(key, d.entries.size());
+        d.entries.emplace_back(key, std::move(value));
     }
 
-    // Appends or returns the existing value (a default one when new).
+    // Appends or returns the existing value (a default one when new). The
+    // reference is good until the next change of this map or of a copy made
+    // after it.
     V& operator[](const K& key)
     {
-        if (auto it = index_.find(key); it != index_.end())
-            return entries_[it->second].second;
-        index_.emplace(key, entries_.size());
-        entries_.emplace_back(key, V{});
-        return entries_.back().second;
+        Data& d = mutableData();
+        if (auto it = d.index.find(key); it != d.index.end())
+            return d.entries[it->second].second;
+        d.index.emplace(key, d.entries.size());
+        d.entries.emplace_back(key, V{});
+        return d.entries.back().second;
     }
 
     const V* find(const K& key) const
     {
-        auto it = index_.find(key);
-        return it == index_.end() ? nullptr : &entries_[it->second].second;
+        const Data& d = data();
+        auto it = d.index.find(key);
+        return it == d.index.end() ? nullptr : &d.entries[it->second].second;
     }
     const V& at(const K& key) const
     {
@@ -78,53 +85,76 @@ public:
             return *v;
         throw std::out_of_range("key not in map");
     }
-    bool contains(const K& key) const { return index_.count(key) != 0; }
+    bool contains(const K& key) const { return data().index.count(key) != 0; }
 
     bool erase(const K& key)
     {
-        auto it = index_.find(key);
-        if (it == index_.end())
+        if (!contains(key))
             return false;
-        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(it->second));
-        reindex();
+        Data& d = mutableData();
+        auto it = d.index.find(key);
+        d.entries.erase(d.entries.begin() + static_cast<std::ptrdiff_t>(it->second));
+        d.reindex();
         return true;
     }
 
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
-    const std::vector<value_type>& entries() const { return entries_; }
+    std::size_t size() const { return data().entries.size(); }
+    bool empty() const { return data().entries.empty(); }
+    const_iterator begin() const { return data().entries.begin(); }
+    const_iterator end() const { return data().entries.end(); }
+    const std::vector<value_type>& entries() const { return data().entries; }
 
     std::vector<K> keys() const
     {
         std::vector<K> out;
-        out.reserve(entries_.size());
-        for (const auto& e : entries_)
+        out.reserve(size());
+        for (const auto& e : entries())
             out.push_back(e.first);
         return out;
     }
 
     bool operator==(const OrderedMap& other) const
     {
+        if (data_ == other.data_)
+            return true;
         if (size() != other.size())
             return false;
-        return std::all_of(entries_.begin(), entries_.end(), [&](const value_type& e) {
+        return std::all_of(begin(), end(), [&](const value_type& e) {
             const V* theirs = other.find(e.first);
             return theirs && *theirs == e.second;
         });
     }
 
 private:
-    void reindex()
+    struct Data {
+        std::vector<value_type> entries;
+        std::unordered_map<K, std::size_t, OrderedMapHash<K>> index;
+
+        void reindex()
+        {
+            index.clear();
+            for (std::size_t i = 0; i < entries.size(); ++i)
+                index.emplace(entries[i].first, i);
+        }
+    };
+
+    const Data& data() const
     {
-        index_.clear();
-        for (std::size_t i = 0; i < entries_.size(); ++i)
-            index_.emplace(entries_[i].first, i);
+        static const Data none;
+        return data_ ? *data_ : none;
+    }
+    // Copies share their entries until one of them changes: a copy is cheap,
+    // and a map nested in another is copied only when it is the one changed.
+    Data& mutableData()
+    {
+        if (!data_)
+            data_ = std::make_shared<Data>();
+        else if (data_.use_count() > 1)
+            data_ = std::make_shared<Data>(*data_);
+        return *data_;
     }
 
-    std::vector<value_type> entries_;
-    std::unordered_map<K, std::size_t, OrderedMapHash<K>> index_;
+    std::shared_ptr<Data> data_;
 };
 
 // Order-independent hash: a sum of per-entry hashes, given hashers for the

@@ -36,6 +36,12 @@ AppDatabase::AppDatabase(std::optional<QString> path) : path_(std::move(path)) {
 AppDatabase::~AppDatabase()
 {
     *alive_ = false;
+    // A live query may outlive the database (its owner goes later): the
+    // resume of its last run must not start another one here.
+    for (const auto& weak : liveQueries_) {
+        if (auto live = weak.lock())
+            live->stop();
+    }
     // The worker is joined by its own destructor, which runs first (declared
     // last); the connection then closes on this thread, with no job left.
 }
@@ -139,6 +145,14 @@ void AppDatabase::notifyChanged(Tables changed)
     }
     for (const auto& live : due)
         live->refresh();
+}
+
+void AppDatabase::supersedeRuns(Tables changed)
+{
+    for (const auto& weak : liveQueries_) {
+        if (auto live = weak.lock(); live && intersects(live->tables, changed))
+            live->supersede();
+    }
 }
 
 namespace {

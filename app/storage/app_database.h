@@ -107,6 +107,8 @@ public:
 
     // Runs the live queries over `changed` again.
     void notifyChanged(Tables changed);
+    // Drops the answers of live queries over `changed` still in flight.
+    void supersedeRuns(Tables changed);
 
 private:
     Connection open();  // database thread only
@@ -155,6 +157,9 @@ auto AppDatabase::write(Tables changed, F fn) -> QCoro::Task<std::invoke_result_
 {
     using R = std::invoke_result_t<F, Connection&>;
     resolvePath();
+    // The caller's state already shows this write; a live query answer read
+    // before it runs would put the old rows back over it.
+    supersedeRuns(changed);
     auto job = worker_.run([this, fn = std::move(fn)]() mutable {
         Connection c = open();
         SqliteTransaction tx(c.db);

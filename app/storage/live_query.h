@@ -3,6 +3,8 @@
 // and hands each result (or error) to its listener on the event loop. It
 // stops when the LiveQuery object is destroyed. Results arrive in order;
 // while one run is in flight a second change queues one more run, not many.
+// A write queued while a run is in flight makes that run's answer stale (the
+// state already shows the write): it is dropped and the query runs again.
 
 #include <exception>
 #include <functional>
@@ -44,6 +46,10 @@ class LiveQueryBase {
 public:
     virtual ~LiveQueryBase() = default;
     virtual void refresh() = 0;
+    // A write over the tables was queued: a run in flight read the rows before it.
+    virtual void supersede() = 0;
+    // The database is going: a run whose answer is still queued ends there.
+    virtual void stop() = 0;
     Tables tables = Tables::none;
 };
 }  // namespace detail
@@ -82,6 +88,12 @@ private:
             running = true;
             base::detach(loop(self.lock()), "live query");
         }
+        void supersede() override
+        {
+            if (alive && running)
+                dirty = true;
+        }
+        void stop() override { alive = false; }
         static QCoro::Task<> loop(std::shared_ptr<State> s);
     };
 

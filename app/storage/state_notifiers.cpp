@@ -12,8 +12,9 @@ void DelayDataSourceNotifier::updateDelay(const core::Delay& delay)
     }
     if (stored == delay.value)
         return;
-    // Copies by value: an inner map shared with an older state is never
-    // changed under a reader's feet.
+    // The maps share their entries until changed: this copies the outer map
+    // and the one inner map written, and an older state a reader holds keeps
+    // its own values.
     core::DelayMap next = current;
     next[delay.url][delay.name] = delay.value;
     setState(std::move(next));

@@ -497,7 +497,11 @@ TEST_F(Discovery, LinksDocumentOverUrlAndTxt)
     const auto overTxt = test::runTask(fetchMoreLinks(QStringLiteral("links.demo.test"), resolvers));
     ASSERT_TRUE(overTxt);
     EXPECT_EQ(overTxt->groups[0].list[0].link, panel.base() + "/t");
-    ASSERT_TRUE(settle([&] { return !panel.server().requestsFor("/dns-query").empty(); }));
+    // The TXT answer came from whichever resolver was first; the other
+    // request may still be on its way.
+    ASSERT_TRUE(settle([&] {
+        return !panel.server().requestsFor("/dns-query").empty() && !panel.server().requestsFor("/resolve").empty();
+    }));
     const auto cloudflare = panel.server().requestsFor("/dns-query");
     EXPECT_EQ(cloudflare.back().header("accept"), "application/dns-json");
     EXPECT_NE(panel.server().requestsFor("/resolve").back().header("User-Agent"), shell::productUserAgent().toUtf8())

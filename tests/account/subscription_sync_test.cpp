@@ -24,7 +24,7 @@ using namespace std::chrono_literals;
 
 struct Sync : ::testing::Test {
     test::VirtualClock clock;
-    QTemporaryDir dir;
+    std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<storage::AppDatabase> db;
     std::shared_ptr<base::rx::Container> c;
     SubscribeInfo info;
@@ -37,13 +37,23 @@ struct Sync : ::testing::Test {
     bool holdFetch = false;
     bool released = false;
 
+    // Cases of one test start again with TearDown and SetUp: each gets a
+    // database file of its own, or the rows the last case wrote (committed
+    // when its database closes) would be loaded into the next one.
     void SetUp() override
     {
-        db = std::make_unique<storage::AppDatabase>(dir.filePath(QStringLiteral("db.sqlite")));
+        TearDown();
+        dir = std::make_unique<QTemporaryDir>();
+        db = std::make_unique<storage::AppDatabase>(dir->filePath(QStringLiteral("db.sqlite")));
         c = std::make_shared<base::rx::Container>(
             std::vector<base::rx::Override>{base::rx::seed(storage::appDatabaseProvider, db.get())});
         info.plan.id = 1;
         info.subscribeUrl = QStringLiteral("https://panel.test/s?token=a");
+    }
+    void TearDown() override
+    {
+        c.reset();  // its live queries go before the database
+        db.reset();
     }
 
     SyncServices services()

@@ -34,6 +34,7 @@ protected:
         ControllerFixture::SetUp();
         profileCore = std::make_unique<core::ControllerProfileCore>(*controller);
         services.applyProfile = [this] { return app->applyProfile(); };
+        services.reapplyProfile = [this] { return app->applyProfile(false, true); };
         services.profileCore = profileCore.get();
         services.engine = &engine;
     }

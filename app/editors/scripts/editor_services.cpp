@@ -11,6 +11,8 @@ EditorServices EditorServices::orProcessWide() const
     EditorServices s = *this;
     if (!s.applyProfile)
         s.applyProfile = [] { return shell::appController().applyProfile(); };
+    if (!s.reapplyProfile)
+        s.reapplyProfile = [] { return shell::appController().applyProfile(false, true); };
     if (!s.profileCore)
         s.profileCore = &core::profileConfigCore();
     if (!s.engine)

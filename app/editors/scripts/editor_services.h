@@ -22,6 +22,9 @@ namespace corvanta::editors {
 struct EditorServices {
     // appController().applyProfile() without force: only when the setup changed.
     std::function<QCoro::Task<>()> applyProfile;
+    // appController().applyProfile with force: after a script save, whose
+    // new text the setup state cannot see (two saves in one second look alike).
+    std::function<QCoro::Task<>()> reapplyProfile;
     core::ProfileConfigCore* profileCore = nullptr;  // profileConfigCore()
     platform::ScriptEngine* engine = nullptr;        // defaultScriptEngine()
 

@@ -86,7 +86,7 @@ QCoro::Task<std::optional<QString>> saveScript(rx::Container& container, EditorS
     container.notifier(storage::scriptsProvider).putScript(saved);
     const std::optional<core::Profile> profile = currentProfile(container);
     if (profile && usesScript(*profile, saved.id)) {
-        auto apply = services.applyProfile();
+        auto apply = services.reapplyProfile();
         co_await apply;
     }
     co_return std::nullopt;
