@@ -9,9 +9,14 @@
 #include "account/panel_host_resolver.h"
 #include "account/startup_error_page.h"
 #include "account/subscription_sync.h"
+#include "base/coro.h"
 #include "base/host_bridge.h"
 #include "commerce/account_centre/account_center_view.h"
+#include "commerce/account_centre/account_centre_slots.h"
+#include "commerce/gift_card/gift_card_section.h"
 #include "commerce/notices/notice_center_page.h"
+#include "commerce/tickets/ticket_list_page.h"
+#include "commerce/traffic/traffic_detail_page.h"
 #include "commerce/web_pages.h"
 #include "editors/campus/campus_card.h"
 #include "editors/landing/landing_proxy_card.h"
@@ -74,6 +79,16 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     corvanta::commerce::registerAccountCenterPage();
     corvanta::commerce::setToolsPageFactory([](QWidget* parent) -> QWidget* {
         return new corvanta::views::ToolsView(*corvanta::storage::globalState().container, parent);
+    });
+    using corvanta::commerce::AccountTile;
+    corvanta::commerce::setAccountTileAction(AccountTile::trafficDetail, [](QWidget* from) {
+        corvanta::base::detach(corvanta::commerce::openTrafficDetailPage(from), "traffic detail");
+    });
+    corvanta::commerce::setAccountTileAction(AccountTile::tickets, [](QWidget* from) {
+        corvanta::base::detach(corvanta::commerce::openTicketListPage(from), "tickets");
+    });
+    corvanta::commerce::setGiftCardFactory([](QWidget* parent, bool enabled, std::function<void()> onRedeemed) -> QWidget* {
+        return new corvanta::commerce::GiftCardSection(enabled, std::move(onRedeemed), nullptr, parent);
     });
     corvanta::shell::StartupHooks hooks;
     hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,

@@ -80,10 +80,12 @@ TEST_F(AccountCentreValues, ExpiryAndButton)
     for (const auto& c : cases) {
         const AccountHeaderValues v = accountHeaderValues(c.fields, now);
         EXPECT_EQ(v.showsAction, c.shows) << c.name;
-        if (c.shows)
+        if (c.shows) {
             EXPECT_EQ(v.action, c.action) << c.name;
-        if (!c.text.isEmpty())
+        }
+        if (!c.text.isEmpty()) {
             EXPECT_EQ(accountActionText(v), c.text) << c.name;
+        }
     }
     const AccountHeaderValues today = accountHeaderValues(withSubscription(0, total, -3h), now);
     EXPECT_EQ(today.expiryText, QStringLiteral("Expired"));
