@@ -8,9 +8,12 @@
 #include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
 #include "account/subscription_sync.h"
+#include "base/coro.h"
 #include "base/host_bridge.h"
 #include "commerce/account_centre/account_center_view.h"
+#include "commerce/account_centre/account_centre_slots.h"
 #include "commerce/notices/notice_center_page.h"
+#include "commerce/orders/orders_page.h"
 #include "commerce/web_pages.h"
 #include "editors/campus/campus_card.h"
 #include "editors/landing/landing_proxy_card.h"
@@ -71,6 +74,9 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     corvanta::views::setNoticeCenterPage(&corvanta::commerce::newNoticeCenterPage);
     // The account centre; its tools row shows the views' tools page.
     corvanta::commerce::registerAccountCenterPage();
+    corvanta::commerce::setAccountTileAction(corvanta::commerce::AccountTile::orders, [](QWidget* from) {
+        corvanta::base::detach(corvanta::commerce::openOrdersPage(from), "orders page");
+    });
     corvanta::commerce::setToolsPageFactory([](QWidget* parent) -> QWidget* {
         return new corvanta::views::ToolsView(*corvanta::storage::globalState().container, parent);
     });
