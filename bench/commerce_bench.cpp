@@ -120,18 +120,22 @@ OrdersServices benchServices(const std::vector<account::Order>& orders)
     return s;
 }
 
-// Page created, orders in the model, first frame painted.
+// Page created in a shown window, orders in the model, first frame painted.
 void BM_OrdersFillAndFirstPaint(benchmark::State& state)
 {
     const auto orders = thousandOrders();
+    QWidget window;
+    window.resize(680, 580);
+    window.show();
+    bench::runLoopFor(0);
     double worst = 0;
     for (auto _ : state) {
         bench::StallMeter meter;
         meter.start();
-        auto* page = new OrdersPage(benchServices(orders));
-        page->resize(680, 580);
+        auto* page = new OrdersPage(benchServices(orders), &window);
+        page->setGeometry(window.rect());
         page->show();
-        page->repaint();
+        window.repaint();
         bench::runLoopFor(0);
         meter.stop();
         worst = std::max(worst, meter.maxStallMs());

@@ -33,6 +33,7 @@ namespace {
 constexpr int listPadding = 16;
 constexpr int cardMargin = 12;
 constexpr double cardRadius = 12;
+constexpr double shadowReach = 6;
 constexpr auto spinnerTurn = std::chrono::milliseconds(1400);
 
 int lineOf(const TextStyle& style)
@@ -292,34 +293,24 @@ void OrderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const Order& o = model_->order(row);
     const Theme& t = Theme::of(option.widget);
     const ColorScheme& c = t.colors;
-    const bool dark = t.dark();
     const OrderCardGeometry g = geometry(option, row);
     const l10n::LocalizedMessages m;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
 
-    // Elevation 2: a soft shadow below, no border line.
-    const QColor shadow = c.shadow.isValid() ? c.shadow : QColor(Qt::black);
-    for (int i = 1; i <= 3; ++i) {
-        QPainterPath s;
-        s.addRoundedRect(g.card.adjusted(-i, -i + 2, i, i + 2), cardRadius + i, cardRadius + i);
-        p->fillPath(s, withAlpha(shadow, dark ? 0.06 : 0.035));
-    }
+    // Shadow, surface and header strip come from a cached picture: the big
+    // antialiased fills cost more than everything else on the card.
+    const QColor accent = orderStatusColor(o.status, c);
+    const QPixmap& background = cardBackground(p, g, orderStatusBackground(o.status, c), t);
+    p->drawPixmap(QPointF(g.card.left() - shadowReach, g.card.top() - shadowReach), background);
     QPainterPath card;
     card.addRoundedRect(g.card, cardRadius, cardRadius);
-    p->fillPath(card, dark ? c.surfaceContainer : c.surface);
     if ((option.state & QStyle::State_HasFocus) && option.widget && option.widget->hasFocus()) {
         p->setPen(QPen(c.primary, 2));
         p->drawPath(card);
         p->setPen(Qt::NoPen);
     }
 
-    // The header strip: only its top corners rounded.
-    const QColor accent = orderStatusColor(o.status, c);
-    p->save();
-    p->setClipRect(g.header);
-    p->fillPath(card, orderStatusBackground(o.status, c));
-    p->restore();
     paintIcon(*p, orderStatusIcon(o.status), g.statusIcon, accent);
     const QFont nameFont = t.text.titleMedium.withWeight(QFont::Bold).font();
     p->setFont(nameFont);
@@ -398,6 +389,54 @@ void OrderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         paintButtonContent(*p, t, g.pay, payLook(), c.onPrimary, phase_, false);
     }
     p->restore();
+}
+
+const QPixmap& OrderCardDelegate::cardBackground(QPainter* p, const OrderCardGeometry& g, const QColor& header,
+                                                 const Theme& t) const
+{
+    const double ratio = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+    const ColorScheme& c = t.colors;
+    const QColor surface = t.dark() ? c.surfaceContainer : c.surface;
+    const QString key = QStringLiteral("%1x%2/%3/%4/%5/%6/%7")
+                            .arg(g.card.width())
+                            .arg(g.card.height())
+                            .arg(g.header.height())
+                            .arg(header.rgba())
+                            .arg(surface.rgba())
+                            .arg(c.shadow.rgba())
+                            .arg(ratio);
+    if (backgroundWidth_ != g.card.width()) {
+        // A new width makes every picture stale.
+        backgrounds_.clear();
+        backgroundWidth_ = g.card.width();
+    }
+    auto found = backgrounds_.find(key);
+    if (found != backgrounds_.end())
+        return found->second;
+    const QSizeF size = g.card.size() + QSizeF(2 * shadowReach, 2 * shadowReach);
+    QPixmap pixmap((size * ratio).toSize());
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter q(&pixmap);
+    q.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(shadowReach, shadowReach, g.card.width(), g.card.height());
+    // Elevation 2: a soft shadow below, no border line.
+    const QColor shadow = c.shadow.isValid() ? c.shadow : QColor(Qt::black);
+    for (int i = 1; i <= 3; ++i) {
+        QPainterPath s;
+        s.addRoundedRect(box.adjusted(-i, -i + 2, i, i + 2), cardRadius + i, cardRadius + i);
+        q.fillPath(s, withAlpha(shadow, t.dark() ? 0.06 : 0.035));
+    }
+    QPainterPath card;
+    card.addRoundedRect(box, cardRadius, cardRadius);
+    q.setCompositionMode(QPainter::CompositionMode_Source);
+    q.fillPath(card, surface);
+    q.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    // The header strip: only its top corners rounded.
+    q.setClipRect(QRectF(box.left(), box.top(), box.width(), g.header.height()));
+    q.fillPath(card, header);
+    q.end();
+    return backgrounds_.emplace(key, std::move(pixmap)).first->second;
 }
 
 void OrderCardDelegate::setHover(int row, OrderCardPart part, QAbstractItemView* view)

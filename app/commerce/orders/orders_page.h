@@ -12,6 +12,7 @@
 #include <optional>
 
 #include <QAbstractListModel>
+#include <QPixmap>
 #include <QListView>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -105,6 +106,8 @@ signals:
 private:
     void setHover(int row, OrderCardPart part, QAbstractItemView* view);
     int cardHeight(const QStyleOptionViewItem& option, bool paid, bool actions) const;
+    const QPixmap& cardBackground(QPainter* p, const OrderCardGeometry& g, const QColor& header,
+                                  const widgets::Theme& t) const;
 
     const OrdersModel* model_;
     int bottomPadding_ = 32;
@@ -113,6 +116,9 @@ private:
     OrderCardPart hoverPart_ = OrderCardPart::none, pressPart_ = OrderCardPart::none;
     // Card heights by width and text scale, then by paid row and actions.
     mutable std::map<std::pair<int, int>, std::array<int, 4>> heights_;
+    // The card pictures (shadow, surface, header) of the current width.
+    mutable std::map<QString, QPixmap> backgrounds_;
+    mutable double backgroundWidth_ = -1;
 };
 
 // Arrow keys move between orders; Enter presses the focused order's pay.
