@@ -7,6 +7,7 @@
 #include "account/login_page.h"
 #include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
+#include "account/startup_error_page.h"
 #include "account/subscription_sync.h"
 #include "base/coro.h"
 #include "base/host_bridge.h"
@@ -84,6 +85,7 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,
                         &corvanta::widgets::AnimationController::resumeAll};
     hooks.mountApplication = mountApplication;
+    hooks.startupErrorApplication = &corvanta::account::createStartupErrorApplication;
     corvanta::shell::WindowHeader::setSecondaryColorSource(
         [](const QWidget* w) { return corvanta::widgets::colorSchemeOf(w).secondary; });
     // The update check's manifest address, DNS look-up and decoding are the

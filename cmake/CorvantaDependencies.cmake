@@ -10,4 +10,4 @@ find_package(SQLite3 REQUIRED)
 find_package(Qt6Keychain REQUIRED)
 qcoro_enable_coroutines()
 # Only the web library (corvanta_web) and its tests link WebEngine.
-find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineWidgets)
+find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineWidgets WebChannel)

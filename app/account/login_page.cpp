@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "account/auth_page_frame.h"
+#include "account/more_links_page.h"
 #include "account/panel_host_resolver.h"
 #include "account/register_page.h"
 #include "base/coro.h"
@@ -804,6 +805,7 @@ void registerAccountPages()
     for (const QString& route : {QStringLiteral("/"), QStringLiteral("/login")})
         shell::registerRoutePage(route, [](QWidget* parent) -> QWidget* { return new LoginPage(parent); });
     registerPasswordPages();
+    registerMoreLinksPage();
 }
 
 }  // namespace corvanta::account

@@ -1,6 +1,7 @@
 #include "platform/web_view.h"
 
 #include <algorithm>
+#include <map>
 
 #include <QCoreApplication>
 #include <QMetaEnum>
@@ -8,16 +9,20 @@
 #include <QWebEngineCertificateError>
 #include <QWebEngineClientCertificateSelection>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineFullScreenRequest>
 #include <QWebEngineFileSystemAccessRequest>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineRegisterProtocolHandlerRequest>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include "platform/url_opener.h"
+#include "platform/web_bridge.h"
 
 namespace corvanta::platform {
 
@@ -34,7 +39,17 @@ protected:
     // New windows arrive as newWindowRequested and load in place or leave.
     QWebEnginePage* createWindow(WebWindowType) override { return nullptr; }
     // Web content never sees a local file.
+    // Never the engine's own dialog either (it would be modal): a page's
+    // file input gets no file.
     QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                  const QString& sourceId) override
+    {
+        const WebConsoleLevel l = level == InfoMessageLevel      ? WebConsoleLevel::info
+                                  : level == WarningMessageLevel ? WebConsoleLevel::warning
+                                                                 : WebConsoleLevel::error;
+        emit owner_->consoleMessage(l, message, line, sourceId);
+    }
 
 private:
     WebView* owner_;
@@ -71,6 +86,35 @@ QString domainName(QWebEngineLoadingInfo::ErrorDomain domain)
 
 }  // namespace
 
+QString webConsoleLevelName(WebConsoleLevel level)
+{
+    switch (level) {
+    case WebConsoleLevel::info:
+        return QStringLiteral("info");
+    case WebConsoleLevel::warning:
+        return QStringLiteral("warning");
+    case WebConsoleLevel::error:
+        break;
+    }
+    return QStringLiteral("error");
+}
+
+QWebEngineProfile* WebView::offTheRecordProfile(const QString& userAgent)
+{
+    if (userAgent.isEmpty())
+        return offTheRecordProfile();
+    static std::map<QString, QPointer<QWebEngineProfile>> profiles;
+    QPointer<QWebEngineProfile>& profile = profiles[userAgent];
+    if (!profile) {
+        profile = new QWebEngineProfile(QCoreApplication::instance());
+        profile->setHttpCacheType(QWebEngineProfile::MemoryHttpCache);
+        profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+        profile->setSpellCheckEnabled(false);
+        profile->setHttpUserAgent(userAgent);
+    }
+    return profile;
+}
+
 QWebEngineProfile* WebView::offTheRecordProfile()
 {
     static QPointer<QWebEngineProfile> profile;
@@ -87,7 +131,7 @@ QWebEngineProfile* WebView::offTheRecordProfile()
 WebView::WebView(WebViewOptions options, QWidget* parent)
     : QWidget(parent), options_(std::move(options)), view_(new QWebEngineView(this))
 {
-    QWebEngineProfile* profile = options_.profile ? options_.profile : offTheRecordProfile();
+    QWebEngineProfile* profile = options_.profile ? options_.profile : offTheRecordProfile(options_.userAgent);
     guardProfile(profile);
     setProperty("corvantaHandsOver", options_.outsideRequests == OutsideRequestPolicy::handToUrlOpener);
     page_ = new Page(profile, this);
@@ -96,6 +140,8 @@ WebView::WebView(WebViewOptions options, QWidget* parent)
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
     settings->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
     settings->setAttribute(QWebEngineSettings::JavascriptEnabled, true);
+    if (!options_.errorPages)
+        settings->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
 
     Page* page = page_;
     connect(page, &QWebEnginePage::featurePermissionRequested, page,
@@ -108,6 +154,8 @@ WebView::WebView(WebViewOptions options, QWidget* parent)
             [](QWebEngineRegisterProtocolHandlerRequest request) { request.reject(); });
     connect(page, &QWebEnginePage::selectClientCertificate, page,
             [](QWebEngineClientCertificateSelection selection) { selection.selectNone(); });
+    connect(page, &QWebEnginePage::fullScreenRequested, page,
+            [](QWebEngineFullScreenRequest request) { request.reject(); });
     connect(page, &QWebEnginePage::certificateError, page,
             [](QWebEngineCertificateError error) { error.rejectCertificate(); });
     connect(page, &QWebEnginePage::newWindowRequested, this,
@@ -129,6 +177,9 @@ WebView::WebView(WebViewOptions options, QWidget* parent)
         }
     });
 
+    if (!options_.bridgeOrigin.isEmpty())
+        bridge_ = new WebBridge(this, options_.bridgeOrigin);
+
     view_->setPage(page_);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -140,11 +191,24 @@ WebView::~WebView()
 {
     // The view first, then its page; scripts still running resume (with no
     // value) from the event loop, never from inside this destructor.
+    delete bridge_;
+    bridge_ = nullptr;
     delete view_;
     delete page_;
     for (const auto& pending : pendingScripts_)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [pending] { pending->set(QVariant()); }, Qt::QueuedConnection);
+}
+
+void WebView::addDocumentStartScript(const QString& name, const QString& source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setSourceCode(source);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    page_->scripts().insert(script);
 }
 
 void WebView::load(const QUrl& url)

@@ -12,6 +12,10 @@
 //   connect(web, &platform::WebView::loadFinished, this, [this] { ... });
 //   web->load(QUrl(address));
 //   auto task = web->runJavaScript(script);  auto value = co_await task;
+//
+// The chat pages add a user agent (each its own off-the-record session),
+// error pages off, scripts at document start, console lines, and the handler
+// bridge (web_bridge.h) for one origin.
 
 #include <functional>
 #include <memory>
@@ -25,10 +29,13 @@
 #include "base/coro.h"
 
 class QWebEngineProfile;
+class QWebEngineScript;
 class QWebEngineView;
 class QWebEnginePage;
 
 namespace corvanta::platform {
+
+class WebBridge;
 
 // What a view does with a request to open a new window or to download.
 enum class OutsideRequestPolicy {
@@ -46,7 +53,19 @@ struct WebViewOptions {
     OutsideRequestPolicy outsideRequests = OutsideRequestPolicy::keepInView;
     // The session: null for the shared off-the-record one (nothing on disk).
     QWebEngineProfile* profile = nullptr;
+    // With no profile given: the off-the-record session of this user agent
+    // (empty: the engine's own agent, the shared session).
+    QString userAgent;
+    // The engine's own error page in place of a failed page.
+    bool errorPages = true;
+    // The only origin whose pages reach the native handlers (web_bridge.h);
+    // empty: no bridge at all.
+    QUrl bridgeOrigin;
 };
+
+enum class WebConsoleLevel { info, warning, error };
+// "info", "warning" or "error".
+QString webConsoleLevelName(WebConsoleLevel level);
 
 // A failed load as WebEngine reports it.
 struct WebLoadError {
@@ -72,17 +91,28 @@ public:
     // invalid QVariant when the view goes away first).
     QCoro::Task<QVariant> runJavaScript(const QString& script);
 
+    // Runs source at the creation of every later document, in the page's
+    // own world, in the main frame only.
+    void addDocumentStartScript(const QString& name, const QString& source);
+
+    // The native handlers of the page; null without a bridge origin.
+    WebBridge* bridge() const { return bridge_; }
+
     // The engine's widget and page (tests click through view()->focusProxy()).
     QWebEngineView* view() const { return view_; }
     QWebEnginePage* page() const;
 
     // The shared off-the-record profile, made on first use.
     static QWebEngineProfile* offTheRecordProfile();
+    // One off-the-record profile per user agent (empty: the shared one).
+    static QWebEngineProfile* offTheRecordProfile(const QString& userAgent);
 
 signals:
     void loadStarted(const QUrl& url);
     void loadFinished(const QUrl& url);
     void loadFailed(const corvanta::platform::WebLoadError& error);
+    void consoleMessage(corvanta::platform::WebConsoleLevel level, const QString& message, int line,
+                        const QString& sourceId);
 
 private:
     class Page;
@@ -91,6 +121,7 @@ private:
     WebViewOptions options_;
     QWebEngineView* view_;
     Page* page_;
+    WebBridge* bridge_ = nullptr;
     // Scripts still running; completed (invalid) when the view goes first.
     std::vector<std::shared_ptr<base::Completion<QVariant>>> pendingScripts_;
 };

@@ -80,13 +80,17 @@ void mountApplication(QMainWindow* window, platform::WindowManager& manager,
 }
 
 // The error is the whole UI; the window is shown, nothing else would reveal it here.
-void showStartupError(QMainWindow* window, platform::WindowManager& manager, const base::CaughtError& error)
+void showStartupError(QMainWindow* window, platform::WindowManager& manager, const base::CaughtError& error,
+                      const StartupHooks& hooks)
 {
     base::appLog(QStringLiteral("start-up failed: %1").arg(error.message), base::LogLevel::error);
     static ExitOnQuitRequest exitOnQuit;
     plugins::windowExt().addListener(&exitOnQuit);
     const QString trace = error.type + QLatin1Char('\n') + error.stackTrace;
-    window->setCentralWidget(new StartupErrorView(error.message, trace));
+    if (hooks.startupErrorApplication)
+        window->setCentralWidget(hooks.startupErrorApplication(error.message, trace));
+    else
+        window->setCentralWidget(new StartupErrorView(error.message, trace));
     if (isTooSmall(manager.getSize()))
         manager.setSize(fallbackWindowSize);
     manager.show();
@@ -142,7 +146,7 @@ QCoro::Task<> runStartup(QMainWindow* window, platform::WindowManager& manager, 
         failure = base::describeCaught(std::current_exception());
     }
     if (failure)
-        showStartupError(window, manager, *failure);
+        showStartupError(window, manager, *failure, hooks);
 }
 
 void startApplication(QMainWindow* window, StartupHooks hooks)

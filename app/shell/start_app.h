@@ -29,6 +29,9 @@ struct StartupHooks {
     std::function<QWidget*(std::shared_ptr<base::rx::Container>)> mountApplication;
     // The kit's animation registry, for the render pause.
     RenderPauser::Animations animations;
+    // The whole UI after a failed start-up, given the error text and its trace
+    // (as caught; the page masks them) (unset: the plain error view).
+    std::function<QWidget*(const QString& error, const QString& stackTrace)> startupErrorApplication;
 };
 
 // The OS major version the app runs as.

@@ -71,7 +71,7 @@ void Button::setIconCode(std::optional<core::IconCode> icon)
 
 QFont Button::labelFont() const
 {
-    return Theme::of(this).text.labelLarge.font();
+    return style_.label ? style_.label->font() : Theme::of(this).text.labelLarge.font();
 }
 
 QSize Button::sizeHint() const

@@ -29,6 +29,7 @@ struct ButtonStyle {
     int iconGap = 8;
     double radius = radius::full;
     QColor foreground, background;  // the kind's theme roles when not set
+    std::optional<TextStyle> label;  // the theme's labelLarge when not set
 
     static ButtonStyle filled() { return {}; }
     static ButtonStyle tonal() { return filled().withKind(ButtonKind::tonal); }

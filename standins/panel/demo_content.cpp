@@ -27,6 +27,25 @@ Json DemoPanel::ticketJson(const Ticket& t, bool withThread) const
     return out;
 }
 
+DemoPanel::Ticket& DemoPanel::addTicket(const Account& owner, const QString& subject, int level, int status,
+                                        int replyStatus, std::int64_t createdAt,
+                                        const std::vector<std::pair<bool, QString>>& messages)
+{
+    Ticket t;
+    t.id = ++state_.nextId;
+    t.userId = owner.id;
+    t.subject = subject;
+    t.level = level;
+    t.status = status;
+    t.replyStatus = replyStatus;
+    t.createdAt = t.updatedAt = createdAt;
+    std::int64_t at = createdAt;
+    for (const auto& [mine, text] : messages)
+        t.messages.push_back({++state_.nextId, mine ? owner.id : 0, text, at++});
+    state_.tickets.push_back(std::move(t));
+    return state_.tickets.back();
+}
+
 void DemoPanel::addContentRoutes()
 {
     user("/user/knowledge/fetch", [this](const Request& request, Account&) {
@@ -105,6 +124,18 @@ void DemoPanel::addContentRoutes()
         t->messages.push_back({++state_.nextId, a.id, field(form, "message"), now()});
         t->replyStatus = 0;
         t->updatedAt = now();
+        if (options_.ticketAnswerDelayMs) {
+            const std::int64_t id = t->id;
+            pendingAnswers_.push_back(base::scheduler().singleShot(base::Millis(*options_.ticketAnswerDelayMs), [this, id] {
+                for (Ticket& open : state_.tickets) {
+                    if (open.id != id || open.status != 0)
+                        continue;
+                    open.messages.push_back({++state_.nextId, 0, QStringLiteral("Thanks, we are looking into it."), now()});
+                    open.replyStatus = 1;
+                    open.updatedAt = now();
+                }
+            }));
+        }
         return data(true);
     });
 

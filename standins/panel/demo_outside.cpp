@@ -195,9 +195,17 @@ void DemoPanel::addOutsideRoutes()
          {{{"name", "Guides"},
            {"list",
             {{{"text", "Knowledge base"}, {"icon", "menu_book"}, {"link", "{base}/guide"}, {"needConnected", false}},
-             {{"text", "Service status"}, {"icon", "monitor_heart"}, {"link", "{base}/status"}, {"needConnected", true}}}}},
+             {{"text", "Service status"}, {"icon", "monitor_heart"}, {"link", "{base}/status"}, {"needConnected", true}},
+             // Tiles with a picture, a broken one and none, for the links page.
+             {{"text", "Downloads"}, {"icon", "{base}/images/icon.png"}, {"link", "{base}/"}, {"needConnected", true}},
+             {{"text", "Oversized picture"}, {"icon", "{base}/images/huge.png"}, {"link", "{base}/"},
+              {"needConnected", true}}}}},
           {{"name", "Community"},
-           {"list", {{{"text", "User group"}, {"icon", "groups"}, {"link", "{base}/group"}}}}}}}};
+           {"list",
+            {{{"text", "User group"}, {"icon", "groups"}, {"link", "{base}/group"}},
+             {{"text", "Announcements"}, {"icon", "{base}/images/icon.png"}, {"link", "{base}/#/notice"},
+              {"needConnected", true}},
+             {{"text", "Forum"}, {"icon", ""}, {"link", "{base}/"}, {"needConnected", true}}}}}}}};
     server_.serve("/links.json",
                   {200, base::dumpJsonText(links).replace(QStringLiteral("{base}"), base()).toUtf8(),
                    {{"Content-Type", "application/json"}}});

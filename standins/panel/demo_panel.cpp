@@ -64,6 +64,13 @@ DemoPanel::DemoPanel(Options options)
     addContentRoutes();
     addOutsideRoutes();
     addImages();
+    addChatRoutes();
+}
+
+DemoPanel::~DemoPanel()
+{
+    for (base::TimerHandle& answer : pendingAnswers_)
+        answer.cancel();
 }
 
 std::int64_t DemoPanel::now() const
@@ -131,6 +138,26 @@ DemoPanel::Account& DemoPanel::signUp(const QString& email, const QString& passw
         state_.trafficLog.push_back({{"user_id", a.id}, {"u", std::int64_t{120000000} * (i + 1)}, {"d", std::int64_t{900000000} * (i + 1)},
                                      {"record_at", (now() / day - i - 1) * day}, {"server_rate", "1.00"}});
     return state_.accounts.back();
+}
+
+void DemoPanel::setTrafficLog(const Account& owner, int days)
+{
+    Json kept = Json::array();
+    for (Json& entry : state_.trafficLog) {
+        if (entry["user_id"] != owner.id)
+            kept.push_back(std::move(entry));
+    }
+    static const char* const rates[] = {"1.0", "1.5", "0.5", "2.0", "1.2"};
+    for (int i = 0; i < days; ++i) {
+        // Volumes from a few hundred bytes to a few gigabytes.
+        const std::int64_t u = (std::int64_t{1777} * (i % 13 + 1)) << (i % 4 * 7);
+        const std::int64_t d = (std::int64_t{52361} * (i % 5 + 2)) << (i % 3 * 8);
+        Json entry = {{"user_id", owner.id}, {"u", u}, {"d", d}, {"record_at", (now() / day - i - 1) * day}};
+        if (i != 2)
+            entry["server_rate"] = rates[i % 5];
+        kept.push_back(std::move(entry));
+    }
+    state_.trafficLog = std::move(kept);
 }
 
 DemoPanel::Account* DemoPanel::findAccount(const QString& email)

@@ -4,7 +4,7 @@
 // tickets and traffic, under "/api/v1" and under a second prefix (a host
 // listed with its own path). Beside it: the configuration sources, two
 // DNS-over-HTTPS resolvers, the links document, images, the subscription
-// download and a payment page. Tests script edge cases per path on top.
+// download, a payment page and pages standing in for the chat widgets. Tests script edge cases per path on top.
 //
 //   DemoPanel panel;
 //   const DemoPanel::Account& a = panel.signUp("user@demo.test", "secret-pass");
@@ -20,6 +20,7 @@
 #include <QString>
 
 #include "base/json.h"
+#include "base/scheduler.h"
 #include "panel_server.h"
 
 namespace corvanta::standins {
@@ -35,6 +36,8 @@ public:
         QByteArray secondPrefix = "/panel/v1";
         // Print e-mail codes on stdout (the hand-run demo).
         bool printEmailCodes = false;
+        // The staff answer every reply this long after it (the hand-run demo); none: never.
+        std::optional<std::int64_t> ticketAnswerDelayMs{};
     };
 
     struct Account {
@@ -91,6 +94,14 @@ public:
         std::vector<TicketMessage> messages;
     };
 
+    // A file the stand-in chat page uploaded, as it arrived.
+    struct ChatUpload {
+        QString name;
+        QString type;
+        qsizetype size = 0;
+        QByteArray sha256;  // hex
+    };
+
     // Everything the panel knows; tests change it directly.
     struct State {
         std::vector<Account> accounts;
@@ -110,10 +121,12 @@ public:
         base::Json guestConfig = base::Json::object();
         std::map<QString, QString> emailCodes;  // e-mail -> the last code sent
         std::int64_t nextId = 100;
+        std::vector<ChatUpload> chatUploads;
     };
 
     explicit DemoPanel(Options options);
     DemoPanel() : DemoPanel(Options{}) {}
+    ~DemoPanel();
     DemoPanel(const DemoPanel&) = delete;
     DemoPanel& operator=(const DemoPanel&) = delete;
 
@@ -134,6 +147,14 @@ public:
     void markPaid(Order& order);
     // A new invitation code of owner (eight random letters when code is empty).
     void addInviteCode(const Account& owner, QString code = {});
+    // Replaces owner's traffic log with one record a day for the last `days`
+    // days, newest first; the third has no "server_rate", rates and volumes vary.
+    void setTrafficLog(const Account& owner, int days);
+
+    // A ticket of owner; messages are (from the user, text), one second apart
+    // before createdAt + 60. The reference lives until the next addTicket.
+    Ticket& addTicket(const Account& owner, const QString& subject, int level, int status, int replyStatus,
+                      std::int64_t createdAt, const std::vector<std::pair<bool, QString>>& messages = {});
 
     // A script for an API path ("/user/info") under both prefixes.
     void scriptApi(const QByteArray& apiPath, PanelScript script);
@@ -158,6 +179,7 @@ private:
     void addContentRoutes();
     void addOutsideRoutes();
     void addImages();
+    void addChatRoutes();
     void seed();
 
     // Path under both prefixes; the handler gets the caller's account, or
@@ -177,6 +199,7 @@ private:
     PanelServer server_;
     State state_;
     std::map<QString, base::Json> dnsAnswers_;
+    std::vector<base::TimerHandle> pendingAnswers_;
 };
 
 }  // namespace corvanta::standins

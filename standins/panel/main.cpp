@@ -70,7 +70,8 @@ QString demoPassword()
 int runDemo(const QStringList& args, QCoreApplication& app)
 {
     const qsizetype portAt = args.indexOf(QStringLiteral("--port"));
-    DemoPanel panel({.port = portAt > 0 ? args.value(portAt + 1).toUShort() : quint16(0), .printEmailCodes = true});
+    DemoPanel panel({.port = portAt > 0 ? args.value(portAt + 1).toUShort() : quint16(0), .printEmailCodes = true,
+                     .ticketAnswerDelayMs = 3000});
     if (!panel.isListening()) {
         std::fprintf(stderr, "corvantaPanel: %s\n", qPrintable(panel.server().errorString()));
         return 1;
@@ -82,6 +83,18 @@ int runDemo(const QStringList& args, QCoreApplication& app)
     const DemoPanel::Account& demo = panel.signUp(email, password);
     for (int i = 0; i < 9; ++i)
         panel.addInviteCode(demo);
+    // A month of traffic; "--long-traffic-log" for 5,000 days of it.
+    panel.setTrafficLog(demo, args.contains(QStringLiteral("--long-traffic-log")) ? 5000 : 30);
+    // Tickets of every level and status; the open one has an answer waiting.
+    const std::int64_t now = corvanta::base::scheduler().nowMs() / 1000;
+    panel.addTicket(demo, QStringLiteral("Nodes in Tokyo time out in the evening"), 2, 0, 1, now - 3600,
+                    {{true, QStringLiteral("Since yesterday every Tokyo node times out after 20:00.")},
+                     {false, QStringLiteral("We are checking the route. Does it happen on other networks too?")}});
+    panel.addTicket(demo, QStringLiteral("Invoice for last month"), 1, 2, 0, now - 5 * 86400,
+                    {{true, QStringLiteral("Could you send the invoice for the last payment?")},
+                     {false, QStringLiteral("Sent to your e-mail address.")}});
+    panel.addTicket(demo, QStringLiteral("How to reset the subscription link"), 0, 1, 0, now - 20 * 86400,
+                    {{true, QStringLiteral("Where do I reset my subscription link?")}});
     std::printf("address: %s\nconfig source: %s\ne-mail: %s\npassword: %s\n", qPrintable(panel.base()),
                 qPrintable(panel.configSourceUrl()), qPrintable(email), qPrintable(password));
     std::fflush(stdout);

@@ -10,8 +10,6 @@ namespace {
 
 using standins::PanelScript;
 
-class Screenshots : public WebPageFixture {};
-
 TEST_F(Screenshots, PaymentWebViewPage)
 {
     const QString dir = QStringLiteral(CORVANTA_SCREENSHOT_DIR);

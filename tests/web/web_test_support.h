@@ -137,4 +137,7 @@ protected:
     std::shared_ptr<bool> closed;
 };
 
+// The one suite of the web screenshots (every test of a suite shares its fixture).
+class Screenshots : public WebPageFixture {};
+
 }  // namespace corvanta::commerce::test

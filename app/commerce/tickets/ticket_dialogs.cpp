@@ -1,0 +1,117 @@
+#include "commerce/tickets/ticket_dialogs.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "l10n/localized_messages.h"
+#include "widgets/button.h"
+#include "widgets/dialog_frame.h"
+#include "widgets/modal_route.h"
+#include "widgets/route.h"
+#include "widgets/tab_bar.h"
+#include "widgets/text_field.h"
+#include "widgets/text_label.h"
+#include "widgets/theme.h"
+
+namespace corvanta::commerce {
+namespace {
+
+using widgets::Button;
+using widgets::ButtonStyle;
+
+constexpr int dialogWidth = 340;
+
+void frame(QWidget* dialog, const QString& title, QWidget* content, std::vector<QWidget*> actions)
+{
+    auto* layout = new QVBoxLayout(dialog);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new widgets::DialogFrame(title, content, actions, dialog));
+}
+
+void closeWith(QWidget* dialog, bool result)
+{
+    if (widgets::Route* route = widgets::Route::of(dialog))
+        route->closeWith(result);
+}
+
+// The route sizes its panel once; the error lines make the dialog grow.
+void fitRoute(QWidget* dialog)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (auto* route = qobject_cast<widgets::ModalRoute*>(widgets::Route::of(dialog)))
+        route->relayout();
+}
+
+}  // namespace
+
+CreateTicketDialog::CreateTicketDialog(std::shared_ptr<NewTicketForm> form, QWidget* parent)
+    : QWidget(parent), form_(std::move(form))
+{
+    const l10n::LocalizedMessages m;
+    auto* content = new QWidget;
+    content->setMinimumWidth(dialogWidth - 2 * widgets::DialogFrameStyle().padding);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    title_ = new widgets::TextField(content);
+    title_->setObjectName(QStringLiteral("ticketTitle"));
+    title_->setLabel(m.ticketTitle());
+    column->addWidget(title_);
+    column->addSpacing(widgets::spacing::l);
+    priority_ = new widgets::DropdownField(m.priority(), {m.low(), m.medium(), m.high()},
+                                           static_cast<int>(form_->level), content);
+    priority_->setObjectName(QStringLiteral("ticketPriority"));
+    column->addWidget(priority_);
+    column->addSpacing(widgets::spacing::l);
+    content_ = new widgets::TextField(content);
+    content_->setObjectName(QStringLiteral("ticketContent"));
+    content_->setLabel(m.ticketContent());
+    column->addWidget(content_);
+
+    cancel_ = new Button(m.cancel(), ButtonStyle::text());
+    create_ = new Button(m.create(), ButtonStyle::filled());
+    frame(this, m.createTicket(), content, {cancel_, create_});
+
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { closeWith(this, false); });
+    connect(create_, &QAbstractButton::clicked, this, &CreateTicketDialog::create);
+    // Enter in a field is the filled button.
+    connect(title_->lineEdit(), &QLineEdit::returnPressed, this, &CreateTicketDialog::create);
+    connect(content_->lineEdit(), &QLineEdit::returnPressed, this, &CreateTicketDialog::create);
+    connect(priority_, &widgets::DropdownField::currentChanged, this,
+            [this](int index) { form_->level = index < 0 ? 0 : index; });
+}
+
+void CreateTicketDialog::create()
+{
+    const l10n::LocalizedMessages m;
+    const QString subject = title_->text().trimmed();
+    const QString message = content_->text().trimmed();
+    title_->setError(subject.isEmpty() ? std::optional<QString>(m.pleaseInputTicketTitle()) : std::nullopt);
+    content_->setError(message.isEmpty() ? std::optional<QString>(m.pleaseInputTicketContent()) : std::nullopt);
+    if (subject.isEmpty() || message.isEmpty()) {
+        updateGeometry();
+        fitRoute(this);
+        return;
+    }
+    form_->subject = subject;
+    form_->message = message;
+    form_->level = priority_->currentIndex() < 0 ? 0 : priority_->currentIndex();
+    closeWith(this, true);
+}
+
+CloseTicketConfirmDialog::CloseTicketConfirmDialog(QWidget* parent) : QWidget(parent)
+{
+    const l10n::LocalizedMessages m;
+    auto* text = new widgets::TextLabel(m.confirmCloseTicket(), &widgets::TextTheme::bodyMedium,
+                                       &widgets::ColorScheme::onSurfaceVariant);
+    text->setWordWrap(true);
+    text->setMinimumWidth(dialogWidth - 2 * widgets::DialogFrameStyle().padding);
+    cancel_ = new Button(m.cancel(), ButtonStyle::text());
+    confirm_ = new Button(m.confirm(), ButtonStyle::filled());
+    frame(this, m.closeTicket(), text, {cancel_, confirm_});
+    connect(cancel_, &QAbstractButton::clicked, this, [this] { closeWith(this, false); });
+    connect(confirm_, &QAbstractButton::clicked, this, [this] { closeWith(this, true); });
+}
+
+}  // namespace corvanta::commerce

@@ -1,0 +1,101 @@
+// Pages standing in for the chat services' widgets (they cannot be reached
+// from here): an attach button that opens a hidden file input the way the
+// widgets do, a label variant, the upload the widget would make, a link to
+// a new window, permission requests and a sub-frame of another origin. The
+// page's own observations land in window.answers.
+
+
+#include <QCryptographicHash>
+#include <QUrl>
+
+#include "demo_panel.h"
+#include "demo_support.h"
+
+namespace corvanta::standins {
+
+using namespace demo;
+
+namespace {
+
+// Up to 20 MB of file, whole.
+constexpr qsizetype chatUploadLimit = 32 * 1024 * 1024;
+
+Reply page(const QString& text)
+{
+    return Reply{200, text.toUtf8(), {{"Content-Type", "text/html; charset=utf-8"}}};
+}
+
+}  // namespace
+
+void DemoPanel::addChatRoutes()
+{
+    server_.route("/chat/widget", [](const Request& request) {
+        const auto query = fields(request.query);
+        const bool label = field(query, "variant") == QLatin1String("label");
+        // upload=off: the file stays in the input (what the app alone costs).
+        const bool upload = field(query, "upload") != QLatin1String("off");
+        // Only a page of this machine goes into the sub-frame.
+        const QString frame = field(query, "frame");
+        const bool local = frame.startsWith(QLatin1String("http://127.0.0.1:"));
+        const QString attach = label ? QStringLiteral("<label id=\"attach\" for=\"file\"><span id=\"attach-icon\">"
+                                                      "Attach a file</span></label>")
+                                     : QStringLiteral("<button id=\"attach\" type=\"button\">Attach a file</button>");
+        return page(QStringLiteral(
+                        "<!doctype html><title>Demo chat</title>"
+                        "<style>body{font-family:sans-serif;margin:16px} button,label,a{display:block;margin:8px 0;"
+                        "padding:8px;background:#1976d2;color:white;width:160px;text-align:center}"
+                        " iframe{width:300px;height:80px}</style>"
+                        "<h1>Demo customer service</h1><p id=\"status\">Agent online</p>%1"
+                        "<input id=\"file\" type=\"file\" style=\"display:none\">"
+                        "<a id=\"blank\" target=\"_blank\" href=\"/chat/outside\">Help centre</a>%2"
+                        "<script>window.answers={changes:0,inputs:0,uploads:0,frame:null};"
+                        "var input=document.getElementById('file');"
+                        "var attach=document.getElementById('attach');"
+                        "if(attach.tagName==='BUTTON')attach.addEventListener('click',function(){input.click();});"
+                        "input.addEventListener('input',function(){answers.inputs++;});"
+                        "input.addEventListener('change',function(){answers.changes++;var f=input.files[0];"
+                        "if(!f||!%3)return;fetch('/chat/upload',{method:'POST',body:f,headers:{'Content-Type':f.type,"
+                        "'X-File-Name':encodeURIComponent(f.name)}}).then(function(){answers.uploads++;});});"
+                        "window.addEventListener('message',function(e){answers.frame=e.data;});"
+                        "function askNotification(){Notification.requestPermission().then("
+                        "function(r){answers.notification=r;});}"
+                        "function readLocal(url){fetch(url).then(function(r){return r.text();}).then("
+                        "function(t){answers.local='read';},function(e){answers.local='failed';});}"
+                        "</script>")
+                        .arg(attach,
+                             local ? QStringLiteral("<iframe id=\"sub\" src=\"%1\"></iframe>").arg(frame.toHtmlEscaped())
+                                   : QString(),
+                             upload ? QStringLiteral("true") : QStringLiteral("false")));
+    });
+    // The sub-frame tells its parent what it can reach.
+    server_.route("/chat/frame", [](const Request&) {
+        return page(QStringLiteral("<!doctype html><p>Frame</p><script>parent.postMessage({bridge:typeof "
+                                   "window.appBridge,transport:!!(window.qt&&window.qt.webChannelTransport)},'*');"
+                                   "</script>"));
+    });
+    server_.route("/chat/outside", [](const Request&) {
+        return page(QStringLiteral("<!doctype html><title>Help centre</title><h1>Help centre</h1>"));
+    });
+    server_.setBodyLimit("/chat/upload", chatUploadLimit);
+    server_.route("/chat/upload", [this](const Request& request) {
+        if (request.method != "POST")
+            return failure(405, "use POST");
+        ChatUpload upload;
+        upload.name = QUrl::fromPercentEncoding(request.header("X-File-Name"));
+        upload.type = QString::fromLatin1(request.header("Content-Type"));
+        upload.size = request.body.size();
+        upload.sha256 = QCryptographicHash::hash(request.body, QCryptographicHash::Sha256).toHex();
+        state_.chatUploads.push_back(upload);
+        return jsonReply(200, Json{{"received", std::int64_t(upload.size)}});
+    });
+    // For the tests: what arrived so far.
+    server_.route("/chat/uploads", [this](const Request&) {
+        Json list = Json::array();
+        for (const auto& u : state_.chatUploads)
+            list.push_back({{"name", u.name.toStdString()}, {"type", u.type.toStdString()}, {"size", std::int64_t(u.size)},
+                            {"sha256", u.sha256.toStdString()}});
+        return jsonReply(200, list);
+    });
+}
+
+}  // namespace corvanta::standins

@@ -1,0 +1,166 @@
+// The chat file upload end to end: the stand-in widget's attach control,
+// the interceptor in the page, the "selectFile" handler over the fake
+// picker, and the upload the widget makes with the file it was given.
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "chat_test_support.h"
+#include "support/fake_file_picker.h"
+
+namespace corvanta::commerce::test {
+namespace {
+
+using corvanta::test::processEventsUntil;
+
+class ChatUploadTest : public ChatFixture {
+protected:
+    QString write(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path;
+    }
+    static QByteArray pattern(qsizetype size)
+    {
+        QByteArray bytes(size, Qt::Uninitialized);
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char((i * 131 + i / 977) & 0xFF);
+        return bytes;
+    }
+    static QByteArray sha(const QByteArray& bytes)
+    {
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+    }
+    bool uploaded(std::size_t n) const
+    {
+        return processEventsUntil([&] { return panel_().state().chatUploads.size() >= n; }, webBound);
+    }
+    standins::DemoPanel& panel_() const { return const_cast<standins::DemoPanel&>(panel); }
+
+    // The handler's reply as the page sees it.
+    static QVariantMap selectFile(ChatLoadLayers* layers)
+    {
+        js(layers, QStringLiteral("answers.reply=undefined; appBridge.callHandler('selectFile', '/etc/passwd')"
+                                  ".then(function(v){answers.reply=v;}); true"));
+        return jsUntil(layers, QStringLiteral("answers.reply")).toMap();
+    }
+
+    QTemporaryDir dir;
+    corvanta::test::FakeFilePicker picker;
+};
+
+TEST_F(ChatUploadTest, ThePickedFileArrivesWithItsBytesAndTypeAndASecondAttachWaits)
+{
+    const QByteArray bytes = pattern(70'000);
+    picker.answers.push_back(write(QStringLiteral("IMAGE.PNG"), bytes));
+    picker.answers.push_back(write(QStringLiteral("other.pdf"), "second"));
+    CategoryCapture log;
+    ChatLoadLayers* layers = open(widgetUrl(), QStringLiteral("crisp"));
+    ASSERT_TRUE(loaded(layers));
+    EXPECT_TRUE(log.has(QStringLiteral("Test Console: 📎 File upload interceptor installed")));
+    EXPECT_EQ(js(layers, QStringLiteral("getComputedStyle(document.getElementById('file')).pointerEvents")).toString(),
+              QStringLiteral("none"));
+
+    click(layers, QStringLiteral("attach"));
+    click(layers, QStringLiteral("attach"));
+    ASSERT_TRUE(uploaded(1));
+    const auto& up = panel.state().chatUploads.front();
+    EXPECT_EQ(up.name, QStringLiteral("IMAGE.PNG"));
+    EXPECT_EQ(up.type, QStringLiteral("image/png"));
+    EXPECT_EQ(up.size, bytes.size());
+    EXPECT_EQ(up.sha256, sha(bytes));
+    ASSERT_EQ(picker.opens.size(), 1u);
+    EXPECT_EQ(picker.opens[0].extensions, allowedChatFileExtensions());
+    EXPECT_EQ(js(layers, QStringLiteral("answers.changes")).toInt(), 1);
+    EXPECT_EQ(js(layers, QStringLiteral("answers.inputs")).toInt(), 1);
+    // Still cooling down: another attach opens nothing.
+    click(layers, QStringLiteral("attach"));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return log.count(QStringLiteral("📎 Intercepted file input .click() via prototype")) == 3; }, webBound));
+    EXPECT_EQ(picker.opens.size(), 1u);
+    EXPECT_TRUE(log.has(QStringLiteral("📎 Events dispatched")));
+}
+
+TEST_F(ChatUploadTest, CancelLeavesTheInputEmptyAndFailuresAnswerWithTheError)
+{
+    CategoryCapture log;
+    ChatLoadLayers* layers = open(widgetUrl(), QStringLiteral("crisp"));
+    ASSERT_TRUE(loaded(layers));
+    click(layers, QStringLiteral("attach"));
+    ASSERT_TRUE(processEventsUntil([&] { return log.has(QStringLiteral("📎 File selection cancelled")); }, webBound));
+    EXPECT_EQ(picker.opens.size(), 1u);
+    EXPECT_EQ(js(layers, QStringLiteral("document.getElementById('file').files.length")).toInt(), 0);
+    EXPECT_EQ(js(layers, QStringLiteral("answers.changes + answers.inputs")).toInt(), 0);
+
+    // The handler's answers as such (the page's argument is never read).
+    EXPECT_EQ(selectFile(layers), (QVariantMap{{QStringLiteral("success"), false}}));
+    struct Case {
+        const char* what;
+        QString path;
+        QString error;
+    };
+    QDir(dir.path()).mkdir(QStringLiteral("folder.png"));
+    const std::vector<Case> cases{
+        {"gone", dir.filePath(QStringLiteral("gone.png")), QStringLiteral("file not found: gone.png")},
+        {"not a file", dir.filePath(QStringLiteral("folder.png")), QStringLiteral("not a regular file: folder.png")},
+        {"21 MB", write(QStringLiteral("big.pdf"), QByteArray(21 * 1024 * 1024, 'x')),
+         QStringLiteral("file larger than 20 MB")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        picker.answers.push_back(c.path);
+        const QVariantMap reply = selectFile(layers);
+        EXPECT_EQ(reply, (QVariantMap{{QStringLiteral("success"), false}, {QStringLiteral("error"), c.error}}));
+        EXPECT_TRUE(log.has(QStringLiteral("文件选择错误: ") + c.error));
+    }
+    EXPECT_TRUE(panel.state().chatUploads.empty());
+}
+
+TEST_F(ChatUploadTest, TheLabelVariantOpensThePickerForItsInputAndTwentyMegabytesArriveWhole)
+{
+    const QByteArray bytes = pattern(20 * 1024 * 1024);
+    picker.answers.push_back(write(QStringLiteral("scan.pdf"), bytes));
+    ChatLoadLayers* layers = open(widgetUrl(QStringLiteral("?variant=label")), QStringLiteral("salesmartly"));
+    ASSERT_TRUE(loaded(layers));
+    click(layers, QStringLiteral("attach-icon"));
+    ASSERT_TRUE(uploaded(1));
+    const auto& up = panel.state().chatUploads.front();
+    EXPECT_EQ(up.name, QStringLiteral("scan.pdf"));
+    EXPECT_EQ(up.type, QStringLiteral("application/pdf"));
+    EXPECT_EQ(up.size, bytes.size());
+    EXPECT_EQ(up.sha256, sha(bytes));
+    EXPECT_EQ(picker.opens.size(), 1u);
+    EXPECT_EQ(js(layers, QStringLiteral("answers.changes")).toInt(), 1);
+
+    // The Salesmartly handler's own failure line.
+    CategoryCapture log;
+    picker.answers.push_back(dir.filePath(QStringLiteral("gone.jpg")));
+    EXPECT_FALSE(selectFile(layers).value(QStringLiteral("success")).toBool());
+    EXPECT_TRUE(log.has(QStringLiteral("Salesmartly 文件选择错误: file not found: gone.jpg")));
+}
+
+TEST(ChatFileTypes, TheMediaTypeFollowsTheLastExtensionInAnyCase)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {QStringLiteral("IMAGE.PNG"), QStringLiteral("image/png")},
+        {QStringLiteral("a.b.JpEg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("x.jpg"), QStringLiteral("image/jpeg")},
+        {QStringLiteral("x.gif"), QStringLiteral("image/gif")},
+        {QStringLiteral("x.webp"), QStringLiteral("image/webp")},
+        {QStringLiteral("x.bmp"), QStringLiteral("image/bmp")},
+        {QStringLiteral("doc.pdf"), QStringLiteral("application/pdf")},
+        {QStringLiteral("png"), QStringLiteral("image/png")},
+        {QStringLiteral("archive.png.zip"), QStringLiteral("application/octet-stream")},
+        {QStringLiteral("noext"), QStringLiteral("application/octet-stream")},
+        {QStringLiteral("trailing."), QStringLiteral("application/octet-stream")},
+    };
+    for (const auto& [name, type] : cases)
+        EXPECT_EQ(chatFileMediaType(name), type) << name.toStdString();
+}
+
+}  // namespace
+}  // namespace corvanta::commerce::test
