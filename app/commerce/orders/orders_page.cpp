@@ -686,7 +686,6 @@ QWidget* OrdersPage::buildOrdersList()
     list_->setFocusPolicy(Qt::StrongFocus);
     list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     list_->verticalScrollBar()->setSingleStep(24);
-    list_->setStyleSheet(QStringLiteral("QListView { background: transparent; border: none; }"));
     model_ = new OrdersModel(list_);
     model_->setCancelling(&state_->cancellingTradeNos());
     model_->setOrders(state_->orders());
