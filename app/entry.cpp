@@ -15,6 +15,7 @@
 #include "commerce/account_centre/account_centre_slots.h"
 #include "commerce/gift_card/gift_card_section.h"
 #include "commerce/notices/notice_center_page.h"
+#include "commerce/orders/orders_page.h"
 #include "commerce/tickets/ticket_list_page.h"
 #include "commerce/traffic/traffic_detail_page.h"
 #include "commerce/web_pages.h"
@@ -77,6 +78,9 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     corvanta::views::setNoticeCenterPage(&corvanta::commerce::newNoticeCenterPage);
     // The account centre; its tools row shows the views' tools page.
     corvanta::commerce::registerAccountCenterPage();
+    corvanta::commerce::setAccountTileAction(corvanta::commerce::AccountTile::orders, [](QWidget* from) {
+        corvanta::base::detach(corvanta::commerce::openOrdersPage(from), "orders page");
+    });
     corvanta::commerce::setToolsPageFactory([](QWidget* parent) -> QWidget* {
         return new corvanta::views::ToolsView(*corvanta::storage::globalState().container, parent);
     });

@@ -1,13 +1,20 @@
 // Panel texts: classification on hostile input, a 20 KB Markdown article
 // with 150 tables converted and laid out (goal: under 80 ms), and 50 short
-// plan descriptions laid out (goal: under 5 ms).
+// plan descriptions laid out (goal: under 5 ms); the orders page with 1,000
+// orders.
 
 #include <memory>
 #include <vector>
 
+#include <QImage>
+#include <QPainter>
+#include <QScrollBar>
+
 #include "bench_main.h"
+#include "commerce/orders/orders_page.h"
 #include "commerce/rich_text/rich_text_source.h"
 #include "commerce/rich_text/rich_text_view.h"
+#include "event_loop.h"
 
 namespace corvanta::commerce {
 namespace {
@@ -74,6 +81,144 @@ void BM_FiftyCompactDescriptions(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FiftyCompactDescriptions)->Unit(benchmark::kMillisecond);
+
+// The orders page with 1,000 orders: the model reset, the first paint and a
+// scroll from top to bottom, each without an event-loop stall over 16 ms;
+// one card's paint well under 1 ms.
+
+std::vector<account::Order> thousandOrders()
+{
+    const char* periods[] = {"month_price", "quarter_price", "year_price", "onetime_price", "reset_price"};
+    auto plan = std::make_shared<account::Plan>();
+    plan->id = 1;
+    plan->name = QStringLiteral("Premium plan with a long name");
+    std::vector<account::Order> orders;
+    for (int i = 0; i < 1000; ++i) {
+        account::Order o;
+        o.tradeNo = QStringLiteral("20240801%1").arg(i, 11, 10, QLatin1Char('0'));
+        o.status = i % 5;
+        o.period = QString::fromLatin1(periods[i % 5]);
+        o.totalAmount = 1990 + i;
+        o.createdAt = 1'720'000'000 + i * 3600;
+        if (o.status == 3)
+            o.paidAt = o.createdAt + 60;
+        o.plan = plan;
+        orders.push_back(std::move(o));
+    }
+    return orders;
+}
+
+QCoro::Task<account::OrderResponse> answerWith(std::vector<account::Order> orders)
+{
+    co_return account::OrderResponse{std::move(orders)};
+}
+
+OrdersServices benchServices(const std::vector<account::Order>& orders)
+{
+    OrdersServices s;
+    s.fetchOrders = [orders] { return answerWith(orders); };
+    return s;
+}
+
+// Page created in a shown window, orders in the model, first frame painted.
+void BM_OrdersFillAndFirstPaint(benchmark::State& state)
+{
+    const auto orders = thousandOrders();
+    QWidget window;
+    window.resize(680, 580);
+    window.show();
+    bench::runLoopFor(0);
+    double worst = 0;
+    for (auto _ : state) {
+        bench::StallMeter meter;
+        meter.start();
+        auto* page = new OrdersPage(benchServices(orders), &window);
+        page->setGeometry(window.rect());
+        page->show();
+        window.repaint();
+        bench::runLoopFor(0);
+        meter.stop();
+        worst = std::max(worst, meter.maxStallMs());
+        if (!page->model() || page->model()->rowCount() != 1000)
+            state.SkipWithError("orders not listed");
+        state.PauseTiming();
+        delete page;
+        state.ResumeTiming();
+    }
+    state.counters["maxStallMs"] = worst;
+}
+BENCHMARK(BM_OrdersFillAndFirstPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A reload of the shown list: the model reset alone.
+void BM_OrdersModelReset(benchmark::State& state)
+{
+    const auto orders = thousandOrders();
+    auto* page = new OrdersPage(benchServices(orders));
+    page->resize(680, 580);
+    page->show();
+    bench::runLoopFor(0);
+    for (auto _ : state) {
+        page->model()->setOrders(orders);
+        page->list()->viewport()->repaint();
+    }
+    delete page;
+}
+BENCHMARK(BM_OrdersModelReset)->Unit(benchmark::kMillisecond);
+
+// Top to bottom a page at a time, each step painted, the loop running between.
+void BM_OrdersScrollTopToBottom(benchmark::State& state)
+{
+    const auto orders = thousandOrders();
+    auto* page = new OrdersPage(benchServices(orders));
+    page->resize(680, 580);
+    page->show();
+    bench::runLoopFor(0);
+    QScrollBar* bar = page->list()->verticalScrollBar();
+    double worst = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        bar->setValue(0);
+        bench::StallMeter meter;
+        meter.start();
+        steps = 0;
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            page->list()->viewport()->repaint();
+            QCoreApplication::processEvents();
+            ++steps;
+        }
+        meter.stop();
+        worst = std::max(worst, meter.maxStallMs());
+    }
+    state.counters["maxStallMs"] = worst;
+    state.counters["pages"] = steps;
+    delete page;
+}
+BENCHMARK(BM_OrdersScrollTopToBottom)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// One card (a waiting order: every row and both buttons) painted into an image.
+void BM_OrderCardPaint(benchmark::State& state)
+{
+    const auto orders = thousandOrders();
+    auto* page = new OrdersPage(benchServices(orders));
+    page->resize(680, 580);
+    page->show();
+    bench::runLoopFor(0);
+    QListView* list = page->list();
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.widget = list;
+    const QModelIndex index = page->model()->index(5);
+    option.rect = QRect(QPoint(0, 0), QSize(list->viewport()->width(), page->delegate()->sizeHint(option, index).height()));
+    QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter p(&image);
+        page->delegate()->paint(&p, option, index);
+    }
+    delete page;
+}
+BENCHMARK(BM_OrderCardPaint)->Unit(benchmark::kMicrosecond);
+
 
 }  // namespace
 }  // namespace corvanta::commerce
