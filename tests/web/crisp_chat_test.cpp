@@ -166,7 +166,10 @@ TEST_F(CrispChatTest, UploadInfoAnswersTheSetUpDataAndAReloadSetsTheNewDocumentU
     // The same document finishing again: nothing injected, the loader ran once.
     platform::WebView* view = layers->webView();
     emit view->loadFinished(view->url());
-    QCoreApplication::processEvents();
+    // Scripts run in order: after two more, a set-up would have been injected.
+    ChatHarness::js(layers, QStringLiteral("true"));
+    ChatHarness::js(layers, QStringLiteral("true"));
+    EXPECT_EQ(log.count(QStringLiteral("✅ JavaScript injection completed")), 1);
     EXPECT_EQ(ChatHarness::js(layers, QStringLiteral("answers.loaderRuns")).toInt(), 1);
 
     // A new document is set up again.
@@ -175,6 +178,27 @@ TEST_F(CrispChatTest, UploadInfoAnswersTheSetUpDataAndAReloadSetsTheNewDocumentU
         [&] { return ChatHarness::js(layers, QStringLiteral("window.answers && window.answers.crisp.length")).toInt() == 2; },
         webBound));
     EXPECT_EQ(layers->state(), ChatLoadingState::loaded);
+}
+
+TEST_F(CrispChatTest, APageOfAnotherOriginGetsNeitherTheSetUpNorTheAccountData)
+{
+    CategoryCapture log;
+    CrispChatPage* page = open();
+    ChatLoadLayers* layers = layersOf(page);
+    ASSERT_TRUE(chatLoaded(layers));
+    // Same port, another host name: another origin.
+    QString other = panel.url(QStringLiteral("/crisp/chat/embed/"));
+    other.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    layers->webView()->load(QUrl(other));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return layers->webView()->url().host() == QLatin1String("localhost")
+                     && ChatHarness::js(layers, QStringLiteral("document.readyState")).toString() == QLatin1String("complete"); },
+        webBound));
+    ChatHarness::js(layers, QStringLiteral("true"));
+    ChatHarness::js(layers, QStringLiteral("true"));
+    EXPECT_EQ(ChatHarness::js(layers, QStringLiteral("window.answers ? answers.loaderRuns : -1")).toInt(), 0);
+    EXPECT_EQ(ChatHarness::js(layers, QStringLiteral("typeof window.CRISP_RUNTIME_CONFIG")).toString(), QStringLiteral("undefined"));
+    EXPECT_EQ(log.count(QStringLiteral("✅ JavaScript injection completed")), 1);
 }
 
 TEST_F(CrispChatTest, WebsiteIdMissingShowsTheFailureAndRetryFindsIt)
