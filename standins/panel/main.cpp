@@ -97,6 +97,9 @@ int runDemo(const QStringList& args, QCoreApplication& app)
             std::fprintf(stderr, "corvantaPanel: --chat takes crisp, salesmartly or chatwoot\n");
             return 2;
         }
+        // The configuration sources were made with the panel: again with the setting.
+        panel.setConfigSource(QStringLiteral("client"), panel.clientConfigText());
+        panel.setConfigSource(QStringLiteral("client.b64"), panel.clientConfigText(), true);
     }
     // A month of traffic; "--long-traffic-log" for 5,000 days of it.
     panel.setTrafficLog(demo, args.contains(QStringLiteral("--long-traffic-log")) ? 5000 : 30);

@@ -9,7 +9,10 @@
 #include "account/account_texts.h"
 #include "account/panel_host_resolver.h"
 #include "chat_test_support.h"
+#include "account/customer_service.h"
 #include "commerce/chat/crisp_chat_page.h"
+#include "commerce/chat/salesmartly_chat_page.h"
+#include "commerce/web_pages.h"
 #include "storage/global_state.h"
 #include "support/fake_file_picker.h"
 #include "support/virtual_clock.h"
@@ -279,6 +282,24 @@ TEST_F(CrispChatTest, AnUploadGoesThroughTheInterceptor)
     ASSERT_TRUE(processEventsUntil([&] { return panel.state().chatUploads.size() == 1; }, webBound));
     EXPECT_EQ(panel.state().chatUploads.front().name, QStringLiteral("shot.png"));
     EXPECT_EQ(panel.state().chatUploads.front().size, 9);
+}
+
+TEST_F(CrispChatTest, TheCustomerServiceOpenerBuildsBothPagesInTheChatFrame)
+{
+    registerWebPages();
+    const account::CustomerServiceOpener& opener = account::customerServiceOpener();
+    ASSERT_TRUE(opener);
+    std::unique_ptr<QWidget> crisp(opener(account::CrispTarget{QStringLiteral("site-1")}));
+    auto* crispShell = qobject_cast<ChatPageShell*>(crisp.get());
+    ASSERT_NE(crispShell, nullptr);
+    EXPECT_NE(qobject_cast<CrispChatPage*>(crispShell->body()), nullptr);
+    const QString address = panel.url(QStringLiteral("/salesmartly/chat"));
+    std::unique_ptr<QWidget> salesmartly(opener(account::SalesmartlyTarget{address}));
+    auto* salesmartlyShell = qobject_cast<ChatPageShell*>(salesmartly.get());
+    ASSERT_NE(salesmartlyShell, nullptr);
+    auto* page = qobject_cast<SalesmartlyChatPage*>(salesmartlyShell->body());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->url(), address);
 }
 
 }  // namespace

@@ -75,7 +75,9 @@ TEST_F(SalesmartlyChatTest, ThePageSeesThePhoneAgentAndItsFormUploadsCarryHeader
     EXPECT_TRUE(up[1].cookie.contains(QStringLiteral("sm_session=demo-cookie")));
     // The page's own credentials win.
     EXPECT_TRUE(up[2].cookie.isEmpty()) << up[2].cookie.toStdString();
-    EXPECT_EQ(ChatHarness::js(layers, QStringLiteral("answers.xhr + answers.fetched")).toInt(), 3);
+    // The page hears back after the route has recorded the upload.
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return ChatHarness::js(layers, QStringLiteral("answers.xhr + answers.fetched")).toInt() == 3; }, webBound));
 }
 
 TEST_F(SalesmartlyChatTest, OneInterceptorPerDocumentAndAFailedInjectionStillShowsLoaded)
