@@ -88,6 +88,71 @@ void DemoPanel::addChatRoutes()
         state_.chatUploads.push_back(upload);
         return jsonReply(200, Json{{"received", std::int64_t(upload.size)}});
     });
+    // The Crisp embed page and its client loader (CORVANTA_CRISP_BASE =
+    // base + "/crisp"). The loader runs the command queue: each "set" lands
+    // in window.answers.crisp and the page, "message:received" listeners are
+    // called by agentSays(text), and the box offers the attach button.
+    server_.route("/crisp/chat/embed/", [](const Request&) {
+        return page(QStringLiteral(
+            "<!doctype html><title>Demo Crisp</title>"
+            "<style>body{font-family:sans-serif;margin:16px} button{display:block;margin:8px 0;padding:8px;"
+            "background:#1972f5;color:white;width:160px;border:0}</style>"
+            "<h1>Demo Crisp chat</h1><ul id=\"commands\"></ul>"
+            "<script>window.answers={crisp:[],changes:0,uploads:0,loaderRuns:0};</script>"));
+    });
+    server_.route("/crisp/l.js", [](const Request&) {
+        const QString script = QStringLiteral(
+            "(function(){answers.loaderRuns++;var listeners=[];var list=document.getElementById('commands');"
+            "function run(c){if(c[0]==='set'){answers.crisp.push({key:c[1],values:c[2]});"
+            "var li=document.createElement('li');li.textContent=c[1]+' '+JSON.stringify(c[2]);list.appendChild(li);}"
+            "else if(c[0]==='on'&&c[1]==='message:received')listeners.push(c[2]);}"
+            "var queue=window.$crisp||[];window.$crisp={push:function(c){run(c);}};queue.forEach(run);"
+            "window.agentSays=function(t){listeners.forEach(function(f){f({content:t});});};"
+            "var input=document.createElement('input');input.type='file';input.id='file';input.style.display='none';"
+            "var attach=document.createElement('button');attach.id='attach';attach.type='button';"
+            "attach.textContent='Attach a file';attach.addEventListener('click',function(){input.click();});"
+            "input.addEventListener('change',function(){answers.changes++;var f=input.files[0];if(!f)return;"
+            "fetch('/chat/upload',{method:'POST',body:f,headers:{'Content-Type':f.type,"
+            "'X-File-Name':encodeURIComponent(f.name)}}).then(function(){answers.uploads++;});});"
+            "document.body.appendChild(attach);document.body.appendChild(input);})();");
+        return Reply{200, script.toUtf8(), {{"Content-Type", "text/javascript; charset=utf-8"}}};
+    });
+    // The Salesmartly stand-in: reports the agent, sets a cookie, uploads
+    // form data by XHR and by fetch (credentials as asked: ?cred=omit), and
+    // has the attach control; ?break=1 makes the interceptor's injection fail.
+    server_.route("/salesmartly/chat", [](const Request& request) {
+        const auto query = fields(request.query);
+        const bool broken = field(query, "break") == QLatin1String("1");
+        return page(QStringLiteral(
+                        "<!doctype html><title>Demo Salesmartly</title>"
+                        "<style>body{font-family:sans-serif;margin:16px} button{display:block;margin:8px 0;"
+                        "padding:8px;background:#0b9b6b;color:white;width:160px;border:0}</style>"
+                        "<h1>Demo Salesmartly chat</h1><p id=\"ua\"></p>"
+                        "<button id=\"attach\" type=\"button\">Attach a file</button>"
+                        "<input id=\"file\" type=\"file\" style=\"display:none\">"
+                        "<script>window.answers={ua:navigator.userAgent,width:innerWidth,xhr:0,fetched:0,uploads:0};"
+                        "document.getElementById('ua').textContent=navigator.userAgent;"
+                        "document.cookie='sm_session=demo-cookie; path=/';"
+                        "function form(){var f=new FormData();f.append('file',new Blob(['x']),'x.txt');return f;}"
+                        "function xhrUpload(){var x=new XMLHttpRequest();x.open('POST','/salesmartly/upload');"
+                        "x.onload=function(){answers.xhr++;};x.send(form());}"
+                        "function fetchUpload(cred){var o={method:'POST',body:form()};if(cred)o.credentials=cred;"
+                        "fetch('/salesmartly/upload',o).then(function(){answers.fetched++;});}"
+                        "var input=document.getElementById('file');"
+                        "document.getElementById('attach').addEventListener('click',function(){input.click();});"
+                        "input.addEventListener('change',function(){var f=input.files[0];if(!f)return;"
+                        "fetch('/chat/upload',{method:'POST',body:f,headers:{'Content-Type':f.type,"
+                        "'X-File-Name':encodeURIComponent(f.name)}}).then(function(){answers.uploads++;});});"
+                        "%1</script>")
+                        .arg(broken ? QStringLiteral("Object.defineProperty(window,'_salesmartlyFileInterceptorInstalled',"
+                                                     "{get:function(){return undefined;},set:function(){throw new Error('refused');}});")
+                                    : QString()));
+    });
+    server_.route("/salesmartly/upload", [this](const Request& request) {
+        state_.salesmartlyUploads.push_back({QString::fromLatin1(request.header("X-Requested-With")),
+                                             QString::fromLatin1(request.header("Cookie"))});
+        return jsonReply(200, Json{{"ok", true}});
+    });
     // For the tests: what arrived so far.
     server_.route("/chat/uploads", [this](const Request&) {
         Json list = Json::array();

@@ -114,7 +114,7 @@ QString DemoPanel::clientConfigText() const
     const Json config = {
         {"host_source", "{base}/"},
         {"Customer", "{base}/group"},
-        {"crisp", ""},
+        {"crisp", state_.chatSetting.toStdString()},
         {"InviteLink", "{base}/#/register?code="},
         {"notice", 1},
         {"exchange", 1},

@@ -125,6 +125,15 @@ public:
         std::map<QString, QString> emailCodes;  // e-mail -> the last code sent
         std::int64_t nextId = 100;
         std::vector<ChatUpload> chatUploads;
+        // The configuration's customer-service value ("crisp"); {base} is
+        // this panel's address.
+        QString chatSetting;
+        // What each stand-in Salesmartly upload carried.
+        struct SalesmartlyUpload {
+            QString requestedWith;  // "X-Requested-With"
+            QString cookie;
+        };
+        std::vector<SalesmartlyUpload> salesmartlyUploads;
     };
 
     explicit DemoPanel(Options options);

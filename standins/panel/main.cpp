@@ -1,6 +1,8 @@
 // corvantaPanel: the stand-in panel on 127.0.0.1, for trying the app by hand.
 //
 //   corvantaPanel --demo [--port N]   the demo panel with one signed-up account
+//     [--chat crisp|salesmartly|chatwoot]  the customer-service setting names
+//                                      this panel's stand-in chat page
 //   corvantaPanel <routes.json> [port] fixed answers from a routes file
 //
 // routes.json: {"/sub": {"status": 200, "file": "profile.yaml",
@@ -83,6 +85,23 @@ int runDemo(const QStringList& args, QCoreApplication& app)
     const DemoPanel::Account& demo = panel.signUp(email, password);
     for (int i = 0; i < 9; ++i)
         panel.addInviteCode(demo);
+    const qsizetype chatAt = args.indexOf(QStringLiteral("--chat"));
+    if (chatAt > 0) {
+        const QString chat = args.value(chatAt + 1);
+        if (chat == QLatin1String("crisp")) {
+            panel.state().chatSetting = QStringLiteral("demo-website");
+        } else if (chat == QLatin1String("salesmartly")) {
+            panel.state().chatSetting = QStringLiteral("salesmartly://{base}/salesmartly/chat");
+        } else if (chat == QLatin1String("chatwoot")) {
+            panel.state().chatSetting = QStringLiteral("chatwoot://{base}/demo-token");
+        } else {
+            std::fprintf(stderr, "corvantaPanel: --chat takes crisp, salesmartly or chatwoot\n");
+            return 2;
+        }
+        // The configuration sources were made with the panel: again with the setting.
+        panel.setConfigSource(QStringLiteral("client"), panel.clientConfigText());
+        panel.setConfigSource(QStringLiteral("client.b64"), panel.clientConfigText(), true);
+    }
     // A month of traffic; "--long-traffic-log" for 5,000 days of it.
     panel.setTrafficLog(demo, args.contains(QStringLiteral("--long-traffic-log")) ? 5000 : 30);
     // Tickets of every level and status; the open one has an answer waiting.
