@@ -14,6 +14,7 @@
 #include "shell/profile_download.h"
 #include "storage/config_providers.h"
 #include "support/run_task.h"
+#include "support/screenshot_support.h"
 #include "support/virtual_clock.h"
 #include "views/views_fixture.h"
 #include "widgets/remote_image.h"
@@ -118,11 +119,7 @@ TEST(Screenshots, KnowledgeAndNotices)
                     auto* scope = new widgets::ThemeScope(w.host);
                     scope->setMode(mode);
                     openScene(name, w, p);
-                    const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                             .arg(dir, name,
-                                                  mode == core::ThemeMode::dark ? QStringLiteral("dark")
-                                                                                : QStringLiteral("light"))
-                                             .arg(size.width());
+                    const QString file = corvanta::test::screenshotFile(dir, name, mode, size);
                     EXPECT_TRUE(w.host->grab().save(file)) << file.toStdString();
                 }
                 widgets::setRemoteImageLoader(previous);

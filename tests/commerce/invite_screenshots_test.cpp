@@ -15,6 +15,7 @@
 #include "l10n/message_loader.h"
 #include "shell/profile_download.h"
 #include "support/run_task.h"
+#include "support/screenshot_support.h"
 #include "views/views_fixture.h"
 #include "widgets/button.h"
 #include "widgets/refresh_indicator.h"
@@ -28,15 +29,7 @@ namespace {
 using namespace std::chrono_literals;
 using standins::DemoPanel;
 
-template <typename Pred>
-bool until(corvanta::test::VirtualClock& clock, Pred done, int steps = 400)
-{
-    for (int i = 0; i < steps && !done(); ++i) {
-        corvanta::test::processEventsUntil([] { return false; }, 2ms);
-        clock.advance(10ms);
-    }
-    return done();
-}
+using corvanta::test::until;
 
 template <typename D>
 D* openDialog(QWidget* root)
@@ -116,11 +109,7 @@ TEST(Screenshots, InvitePage)
                 }
                 until(clock, [] { return false; }, 10);
                 w.settle();
-                const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                         .arg(dir, name,
-                                              mode == core::ThemeMode::dark ? QStringLiteral("dark")
-                                                                            : QStringLiteral("light"))
-                                         .arg(size.width());
+                const QString file = corvanta::test::screenshotFile(dir, name, mode, size);
                 EXPECT_TRUE(w.host->grab().save(file)) << file.toStdString();
             }
         }

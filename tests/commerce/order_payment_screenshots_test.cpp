@@ -12,6 +12,7 @@
 #include "commerce/order_payment_page.h"
 #include "commerce/qr_payment_view.h"
 #include "l10n/localized_messages.h"
+#include "support/screenshot_support.h"
 #include "support/virtual_clock.h"
 #include "widgets/animation_controller.h"
 #include "widgets/navigator.h"
@@ -125,11 +126,7 @@ TEST(Screenshots, OrderPaymentPage)
                 clock.advance(std::chrono::milliseconds(5000));
                 for (int i = 0; i < 5; ++i)
                     QCoreApplication::processEvents();
-                const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                         .arg(dir, shot,
-                                              mode == core::ThemeMode::dark ? QStringLiteral("dark")
-                                                                            : QStringLiteral("light"))
-                                         .arg(size.width());
+                const QString file = corvanta::test::screenshotFile(dir, shot, mode, size);
                 EXPECT_TRUE(nav->grab().save(file)) << file.toStdString();
                 nav.reset();
                 QCoreApplication::processEvents();

@@ -10,6 +10,7 @@
 
 #include "base/coro.h"
 #include "commerce/plan_purchase_page.h"
+#include "support/screenshot_support.h"
 #include "support/virtual_clock.h"
 #include "widgets/animation_controller.h"
 #include "widgets/navigator.h"
@@ -125,11 +126,7 @@ TEST(Screenshots, PlanPurchasePage)
                 clock.advance(std::chrono::milliseconds(5000));
                 for (int i = 0; i < 5; ++i)
                     QCoreApplication::processEvents();
-                const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                         .arg(dir, shot,
-                                              mode == core::ThemeMode::dark ? QStringLiteral("dark")
-                                                                            : QStringLiteral("light"))
-                                         .arg(size.width());
+                const QString file = corvanta::test::screenshotFile(dir, shot, mode, size);
                 EXPECT_TRUE(nav->grab().save(file)) << file.toStdString();
                 nav.reset();
                 QCoreApplication::processEvents();

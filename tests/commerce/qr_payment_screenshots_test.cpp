@@ -10,6 +10,7 @@
 
 #include "commerce/qr_payment_view.h"
 #include "l10n/localized_messages.h"
+#include "support/screenshot_support.h"
 #include "widgets/animation_controller.h"
 #include "widgets/button.h"
 #include "widgets/navigator.h"
@@ -66,11 +67,7 @@ TEST(Screenshots, QrPaymentView)
                 if (shot == "qr-payment-cancel")
                     QTest::mouseClick(view->thinkAgainButton(), Qt::LeftButton);
                 QCoreApplication::processEvents();
-                const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                         .arg(dir, shot,
-                                              mode == core::ThemeMode::dark ? QStringLiteral("dark")
-                                                                            : QStringLiteral("light"))
-                                         .arg(size.width());
+                const QString file = corvanta::test::screenshotFile(dir, shot, mode, size);
                 EXPECT_TRUE(nav->grab().save(file)) << file.toStdString();
                 nav.reset();
                 QCoreApplication::processEvents();

@@ -16,6 +16,7 @@
 #include "l10n/message_loader.h"
 #include "shell/profile_download.h"
 #include "support/run_task.h"
+#include "support/screenshot_support.h"
 #include "views/views_fixture.h"
 #include "widgets/text_field.h"
 #include "widgets/theme_scope.h"
@@ -26,22 +27,11 @@ namespace {
 using namespace std::chrono_literals;
 using standins::DemoPanel;
 
-template <typename Pred>
-bool until(corvanta::test::VirtualClock& clock, Pred done, int steps = 400)
-{
-    for (int i = 0; i < steps && !done(); ++i) {
-        corvanta::test::processEventsUntil([] { return false; }, 2ms);
-        clock.advance(10ms);
-    }
-    return done();
-}
+using corvanta::test::until;
 
 QString shotFile(const QString& name, core::ThemeMode mode, QSize size)
 {
-    return QStringLiteral("%1/%2-%3-%4.png")
-        .arg(QStringLiteral(CORVANTA_SCREENSHOT_DIR), name,
-             mode == core::ThemeMode::dark ? QStringLiteral("dark") : QStringLiteral("light"))
-        .arg(size.width());
+    return corvanta::test::screenshotFile(QStringLiteral(CORVANTA_SCREENSHOT_DIR), name, mode, size);
 }
 
 TEST(Screenshots, TrafficAndGiftCard)

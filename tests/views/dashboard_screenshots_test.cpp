@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "storage/global_state.h"
+#include "support/screenshot_support.h"
 #include "views/dashboard_fixture.h"
 #include "views/home/dashboard_notices.h"
 #include "widgets/notice_popup_dialog.h"
@@ -70,11 +71,7 @@ TEST(Screenshots, Dashboard)
                 auto* scope = new widgets::ThemeScope(w.window.host);
                 scope->setMode(mode);
                 openDashboardScene(name, w);
-                const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                         .arg(dir, name,
-                                              mode == core::ThemeMode::dark ? QStringLiteral("dark")
-                                                                            : QStringLiteral("light"))
-                                         .arg(size.width());
+                const QString file = corvanta::test::screenshotFile(dir, name, mode, size);
                 EXPECT_TRUE(w.window.host->grab().save(file)) << file.toStdString();
             }
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "storage/profile_operations.h"
+#include "support/screenshot_support.h"
 #include "views/home/node_card.h"
 #include "views/proxies/proxies_view.h"
 #include "views/proxies_fixture.h"
@@ -113,11 +114,7 @@ TEST(Screenshots, ProxiesAndNodeCard)
                 auto* scope = new widgets::ThemeScope(s.window.host);
                 scope->setMode(mode);
                 openScene(name, s);
-                const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                         .arg(dir, name,
-                                              mode == core::ThemeMode::dark ? QStringLiteral("dark")
-                                                                            : QStringLiteral("light"))
-                                         .arg(size.width());
+                const QString file = corvanta::test::screenshotFile(dir, name, mode, size);
                 EXPECT_TRUE(s.window.host->grab().save(file)) << file.toStdString();
             }
         }

@@ -12,6 +12,7 @@
 #include "storage/config_providers.h"
 #include "storage/state_notifiers.h"
 #include "support/run_task.h"
+#include "support/screenshot_support.h"
 #include "views/logs/log_list.h"
 #include "views/logs/logs_view.h"
 #include "views/resources/resources_view.h"
@@ -160,11 +161,7 @@ TEST(Screenshots, AppearanceResourcesAndLogs)
                 auto* scope = new widgets::ThemeScope(w.host);
                 scope->setMode(mode);
                 openScene(name, w);
-                const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                         .arg(dir, name,
-                                              mode == core::ThemeMode::dark ? QStringLiteral("dark")
-                                                                            : QStringLiteral("light"))
-                                         .arg(size.width());
+                const QString file = corvanta::test::screenshotFile(dir, name, mode, size);
                 EXPECT_TRUE(w.host->grab().save(file)) << file.toStdString();
             }
         }

@@ -12,6 +12,7 @@
 #include "shell/profile_download.h"
 #include "storage/account_state.h"
 #include "support/run_task.h"
+#include "support/screenshot_support.h"
 #include "views/home/subscription_card.h"
 #include "views/home/subscription_card_parts.h"
 #include "views/home/subscription_offline_banner.h"
@@ -112,11 +113,7 @@ TEST(Screenshots, SubscriptionCardAndOfflineBanner)
                     },
                     5000ms);
                 w.settle();
-                const QString file = QStringLiteral("%1/%2-%3-%4.png")
-                                         .arg(dir, name,
-                                              mode == core::ThemeMode::dark ? QStringLiteral("dark")
-                                                                            : QStringLiteral("light"))
-                                         .arg(size.width());
+                const QString file = corvanta::test::screenshotFile(dir, name, mode, size);
                 EXPECT_TRUE(w.host->grab().save(file)) << file.toStdString();
             }
         }

@@ -16,6 +16,7 @@
 #include "base/coro.h"
 #include "commerce/failure_text.h"
 #include "commerce/knowledge/content_label.h"
+#include "commerce/tickets/ticket_body.h"
 #include "commerce/tickets/ticket_paint.h"
 #include "commerce/tickets/ticket_text.h"
 #include "l10n/localized_messages.h"
@@ -517,30 +518,10 @@ TicketDetailPage::TicketDetailPage(std::int64_t ticketId, widgets::SheetType she
             [this] { base::detach(state_->loadTicketDetail(), "ticket detail"); });
 
     body_ = new QStackedWidget;
-    auto* loading = new QWidget;
-    auto* loadingColumn = new QVBoxLayout(loading);
-    loadingColumn->addWidget(new widgets::CircularProgress, 0, Qt::AlignCenter);
-    body_->addWidget(loading);
-
-    auto* errorBox = new QWidget;
-    auto* errorColumn = new QVBoxLayout(errorBox);
-    errorColumn->setContentsMargins(16, 16, 16, 16);
-    errorColumn->setSpacing(0);
-    errorColumn->addStretch(1);
-    error_ = new widgets::TextLabel(QString(), &TextTheme::bodyMedium, &ColorScheme::error);
-    error_->setObjectName(QStringLiteral("errorText"));
-    error_->setTextFormat(Qt::PlainText);
-    error_->setAlignment(Qt::AlignCenter);
-    error_->setWordWrap(true);
-    errorColumn->addWidget(error_);
-    errorColumn->addSpacing(16);
-    retry_ = new widgets::Button(m.retry(), widgets::ButtonStyle::elevated());
-    retry_->setObjectName(QStringLiteral("retry"));
-    retry_->setIconCode(refreshIcon);
+    const TicketBodyPages pages = addLoadingAndErrorPages(body_, m.retry());
+    error_ = pages.error;
+    retry_ = pages.retry;
     connect(retry_, &widgets::Button::clicked, this, [this] { base::detach(state_->loadTicketDetail(), "ticket detail"); });
-    errorColumn->addWidget(retry_, 0, Qt::AlignHCenter);
-    errorColumn->addStretch(1);
-    body_->addWidget(errorBox);
 
     auto* threadBox = new QWidget;
     auto* threadColumn = new QVBoxLayout(threadBox);
