@@ -14,6 +14,7 @@
 #include "panel_server.h"
 #include "shell/app_log_sink.h"
 #include "shell/profile_download.h"
+#include "support/closed_port.h"
 #include "support/run_task.h"
 #include "support/virtual_clock.h"
 
@@ -125,11 +126,7 @@ TEST(AccountEndpoints, SignInChecksSendsAndReadsTheAnswer)
 TEST(AccountEndpoints, AnUnreachablePanelReadsAsSignInFailed)
 {
     test::VirtualClock clock;
-    quint16 closed = 0;
-    {
-        PanelServer probe;
-        closed = probe.port();
-    }
+    const quint16 closed = test::closedPort();
     const BaseUrl base(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(closed));
     PanelApiService service;
     const l10n::LocalizedMessages m;

@@ -18,6 +18,7 @@
 #include "shell/profile_download.h"
 #include "shell/request_service.h"
 #include "shell/text_error.h"
+#include "support/closed_port.h"
 #include "support/run_task.h"
 #include "support/virtual_clock.h"
 
@@ -110,12 +111,6 @@ QString innerText(std::exception_ptr error)
     return {};
 }
 
-quint16 closedPort()
-{
-    PanelServer probe;
-    return probe.port();
-}
-
 // Steps the virtual clock in quarter seconds, letting the network work in
 // between, until the outcome is in; returns the virtual time it took.
 base::Millis drive(test::VirtualClock& clock, const Outcome& outcome, const std::function<void()>& eachStep = {})
@@ -170,7 +165,7 @@ TEST(PanelTransport, ResendsAfterNetworkFailures)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PanelApiService service;
-        const BaseUrl base(c.closed ? QStringLiteral("http://127.0.0.1:%1/api/v1").arg(closedPort())
+        const BaseUrl base(c.closed ? QStringLiteral("http://127.0.0.1:%1/api/v1").arg(test::closedPort())
                                     : panel.url(QStringLiteral("/api/v1")));
         panel.unscript("/api/v1/x");
         if (c.script)
@@ -492,7 +487,7 @@ TEST(PanelTransport, TheTokenAndBodiesNeverReachALogOrAnErrorText)
             .json = base::Json {{"password", password.toStdString()}}});
     run(api, { .path = QStringLiteral("/big")});
     run(api, { .path = QStringLiteral("/user/info?token=") + token}, true);
-    run(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(closedPort()),
+    run(QStringLiteral("http://127.0.0.1:%1/api/v1").arg(test::closedPort()),
         { .method = "POST", .path = QStringLiteral("/passport/auth/login"), .form = login});
     shell::detachAppLogSink();
 

@@ -136,7 +136,8 @@ struct OrdersFixture : ::testing::Test {
     {
         for (int i = 0; i < 400 && !pred(); ++i) {
             w.clock.advance(10ms);
-            QCoreApplication::processEvents();
+            // Real time for the panel's sockets, which the virtual clock does not move.
+            test::processEventsUntil(pred, 5ms);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         return pred();

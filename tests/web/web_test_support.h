@@ -16,6 +16,7 @@
 #include "commerce/payment_web_view_page.h"
 #include "demo_panel.h"
 #include "platform/web_view.h"
+#include "support/closed_port.h"
 #include "support/run_task.h"
 #include "widgets/animation_controller.h"
 #include "widgets/navigator.h"
@@ -30,15 +31,7 @@ using corvanta::test::runTask;
 
 inline constexpr auto webBound = 30s;
 
-// A port on 127.0.0.1 that nothing listens on.
-inline quint16 closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return port;
-}
+using corvanta::test::closedPort;
 
 class WebPageFixture : public ::testing::Test {
 protected:
