@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include "storage/state_notifiers.h"
+#include "widgets/app_scrollbar.h"
 
 namespace corvanta::widgets {
 
@@ -30,7 +31,19 @@ ThemeScope::ThemeScope(QWidget* window)
 
 bool ThemeScope::isStockWidget(const QWidget* w) const
 {
-    if (!(qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractScrollArea*>(w) ||
+    // A scroll bar counts on its own: a scroll area with a sheet of its own
+    // (a transparent background, say) would otherwise keep the stock bar.
+    const bool bar = qobject_cast<const QScrollBar*>(w) && !qobject_cast<const KitScrollBar*>(w);
+    if (bar) {
+        for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+            if (qobject_cast<const QAbstractScrollArea*>(p)) {
+                if (p->styleSheet().isEmpty())
+                    return false;  // the area takes the sheet, and its bars with it
+                break;
+            }
+        }
+    }
+    if (!(bar || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractScrollArea*>(w) ||
           qobject_cast<const QMenu*>(w)))
         return false;
     // A scroll bar or line edit inside a stock widget already has the sheet.

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWidget>
 
 #include "shell/shell_utils.h"
 #include "storage/state_notifiers.h"
+#include "widgets/app_scrollbar.h"
 #include "widgets/text_field.h"
 #include "widgets/theme.h"
 #include "widgets/theme_scope.h"
@@ -134,6 +137,21 @@ TEST(ThemeScope, ModeAndSystemBrightnessPickTheThemeFoundUpTheParentChain)
     EXPECT_FALSE(Theme::of(inner).dark());
     container.set(storage::systemBrightnessProvider, core::Brightness::dark);
     EXPECT_TRUE(Theme::of(inner).dark());
+
+    // A scroll area with a sheet of its own still gets the slim bars; the
+    // kit's own bar paints itself and is left alone.
+    auto* styled = new QScrollArea(inner);
+    styled->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    styled->ensurePolished();
+    styled->verticalScrollBar()->ensurePolished();
+    EXPECT_EQ(styled->verticalScrollBar()->styleSheet(), ThemeScope::styleSheetFor(dark));
+    auto* plain = new QScrollArea(inner);
+    plain->ensurePolished();
+    plain->verticalScrollBar()->ensurePolished();
+    EXPECT_TRUE(plain->verticalScrollBar()->styleSheet().isEmpty()) << "the area's sheet already covers it";
+    auto* kit = new KitScrollBar(Qt::Vertical, inner);
+    kit->ensurePolished();
+    EXPECT_TRUE(kit->styleSheet().isEmpty());
 
     QWidget outside;
     EXPECT_FALSE(Theme::of(&outside).dark()) << "outside any scope: the default light theme";
