@@ -40,6 +40,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override
     {
         event->accept();
+        // A press the content left unhandled (a tile that acts on release)
+        // reaches here too: only the scrim itself dismisses.
+        if (childAt(event->position().toPoint()))
+            return;
         if (route_->barrierDismissible() && route_->isActive() && event->button() == Qt::LeftButton)
             route_->close(std::nullopt);
     }

@@ -23,6 +23,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/icon_button.h"
 #include "widgets/setting_tile.h"
+#include "widgets/sheet_props.h"
 #include "widgets/text_field.h"
 
 namespace corvanta::views {
@@ -518,6 +519,28 @@ TEST(DeveloperPage, ClearDataRunsOnlyWhenConfirmed)
     }
     EXPECT_EQ(cleared, 1);
 }
+
+// The account centre opens the tools page in a side sheet; its tiles open
+// their pages over it.
+TEST(ToolsPage, ATileInASideSheetOpensItsPageOverTheSheet)
+{
+    test::ViewsWindow w({1200, 800});
+    auto keep = keepConfig(w.container);
+    const l10n::LocalizedMessages m;
+    base::detach(widgets::openAdaptivePage(
+        w.nav, [&w](widgets::SheetType) -> QWidget* { return new ToolsView(w.container); }, 350));
+    w.settle();
+    ASSERT_EQ(w.nav->depth(), 2);
+    widgets::SettingTile* theme = nullptr;
+    for (auto* tile : w.nav->findChildren<widgets::SettingTile*>())
+        if (tile->title() == m.theme())
+            theme = tile;
+    ASSERT_NE(theme, nullptr);
+    QTest::mouseClick(theme, Qt::LeftButton, {}, theme->rect().center());
+    w.settle();
+    EXPECT_EQ(w.nav->depth(), 3);
+}
+
 
 }  // namespace
 }  // namespace corvanta::views

@@ -825,13 +825,11 @@ void AccountCenterView::rebuildTiles()
                                                   }}));
     if (ToolsPageFactory tools = toolsPageFactory()) {
         tileColumn_->addWidget(new AccountTileButton(
-            {QStringLiteral("tools"), 0xE57F, m.tools() + m.settings(), 0, false, {}, [tools, m](QWidget* from) {
+            {QStringLiteral("tools"), 0xE57F, m.tools() + m.settings(), 0, false, {}, [tools](QWidget* from) {
+                 // The tools page is a scaffold of its own ("Tools" with its
+                 // back action): a sheet frame around it would show two bars.
                  base::detach(widgets::openAdaptivePage(
-                                  from,
-                                  [tools, m](widgets::SheetType t) -> QWidget* {
-                                      return new widgets::SheetProps(t, tools(nullptr), m.tools() + m.settings());
-                                  },
-                                  350),
+                                  from, [tools](widgets::SheetType) -> QWidget* { return tools(nullptr); }, 350),
                               "tools");
              }}));
     }
