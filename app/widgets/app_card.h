@@ -30,6 +30,14 @@ struct AppCardStyle {
     double selectedBorder = 2;
 
     static AppCardStyle standard() { return {}; }
+    // The small cards of the dashboard's Feature sheet, whichever layer
+    // builds them: a header row and one 24-high line.
+    static AppCardStyle feature()
+    {
+        AppCardStyle s;
+        s.padding = 10;
+        return s;
+    }
 };
 
 class AppCard : public QWidget {

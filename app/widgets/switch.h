@@ -13,6 +13,9 @@ class AnimationController;
 struct SwitchStyle {
     int width = 52, height = 32;
     int thumbOff = 16, thumbOn = 24, thumbPressed = 28;
+
+    // 24 high: the line of a Feature-sheet card.
+    static SwitchStyle compact() { return {40, 24, 12, 18, 20}; }
 };
 
 class Switch : public QAbstractButton {

@@ -25,13 +25,13 @@ CampusNetworkCard::CampusNetworkCard(CampusServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services)), mode_(std::make_shared<CampusMode>(services_))
 {
     const l10n::LocalizedMessages msgs;
-    card_ = new widgets::AppCard(widgets::CommonCardType::plain, this);
+    card_ = new widgets::AppCard(widgets::CommonCardType::plain, this, false, widgets::AppCardStyle::feature());
     card_->setTappable(true);
     card_->contentLayout()->addWidget(new widgets::AppCardHeader(campusIcon, msgs.campusNetworkMode()));
     auto* line = new QHBoxLayout;
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(widgets::spacing::m);
-    switch_ = new widgets::Switch;
+    switch_ = new widgets::Switch(nullptr, widgets::SwitchStyle::compact());
     // The card decides what a change does: the switch only shows the state.
     switch_->setCheckable(true);
     switch_->setAttribute(Qt::WA_TransparentForMouseEvents);

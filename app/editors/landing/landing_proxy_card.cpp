@@ -20,7 +20,7 @@ LandingProxyCard::LandingProxyCard(LandingServices services, QWidget* parent)
     : QWidget(parent), services_(std::move(services))
 {
     const l10n::LocalizedMessages msgs;
-    card_ = new widgets::AppCard(widgets::CommonCardType::plain, this);
+    card_ = new widgets::AppCard(widgets::CommonCardType::plain, this, false, widgets::AppCardStyle::feature());
     card_->setTappable(true);
     card_->contentLayout()->addWidget(new widgets::AppCardHeader(linkIcon, msgs.proxyChains()));
     line_ = new OneLineText(msgs.none(), &widgets::TextTheme::titleMedium, &widgets::ColorScheme::onSurface);

@@ -24,7 +24,7 @@ QWidget* createAddedRulesFeatureCard(QWidget* parent)
 
 QWidget* createAddedRulesFeatureCard(QWidget* parent, base::rx::Container& container, EditorServices services)
 {
-    auto* card = new widgets::AppCard(widgets::CommonCardType::plain, parent);
+    auto* card = new widgets::AppCard(widgets::CommonCardType::plain, parent, false, widgets::AppCardStyle::feature());
     card->setObjectName(QStringLiteral("addedRulesCard"));
     card->contentLayout()->addWidget(new widgets::AppCardHeader(rulesIcon, l10n::LocalizedMessages().addedRules()));
     auto* line = new CardLine;

@@ -37,7 +37,7 @@ QWidget* createScriptsFeatureCard(QWidget* parent)
 
 QWidget* createScriptsFeatureCard(QWidget* parent, base::rx::Container& container, EditorServices services)
 {
-    auto* card = new widgets::AppCard(widgets::CommonCardType::plain, parent);
+    auto* card = new widgets::AppCard(widgets::CommonCardType::plain, parent, false, widgets::AppCardStyle::feature());
     card->setObjectName(QStringLiteral("scriptsCard"));
     card->contentLayout()->addWidget(new widgets::AppCardHeader(scriptsIcon, l10n::LocalizedMessages().overrideScript()));
     auto* line = new CardLine;

@@ -32,18 +32,6 @@ namespace {
 
 constexpr int lineHeight = 24;
 
-// The switch of a card line: 24 high, so header and line fit one row.
-widgets::SwitchStyle cardSwitchStyle()
-{
-    widgets::SwitchStyle s;
-    s.width = 40;
-    s.height = lineHeight;
-    s.thumbOff = 12;
-    s.thumbOn = 18;
-    s.thumbPressed = 20;
-    return s;
-}
-
 core::IconCode featureIcon(DashboardWidget widget)
 {
     switch (widget) {
@@ -85,7 +73,7 @@ QWidget* newLine(QWidget* lead, QWidget* trail = nullptr)
 template <typename Node, typename Get, typename Write>
 widgets::Switch* boundSwitch(rx::Container& c, const Node& node, Get get, Write write)
 {
-    auto* sw = new widgets::Switch(nullptr, cardSwitchStyle());
+    auto* sw = new widgets::Switch(nullptr, widgets::SwitchStyle::compact());
     sw->setCheckable(true);
     c.bindSelect(sw, node, get, [sw](const bool& on) { sw->setChecked(on); });
     rx::Container* cp = &c;
@@ -184,9 +172,7 @@ QWidget* buildFeatureCard(DashboardWidget widget, rx::Container& c, QWidget* par
 
 widgets::AppCard* newFeatureCard(core::IconCode icon, const QString& title, QWidget* line, QWidget* parent)
 {
-    widgets::AppCardStyle style;
-    style.padding = 10;
-    auto* card = new widgets::AppCard(widgets::CommonCardType::plain, parent, false, style);
+    auto* card = new widgets::AppCard(widgets::CommonCardType::plain, parent, false, widgets::AppCardStyle::feature());
     card->contentLayout()->addWidget(new widgets::AppCardHeader(icon, title));
     card->contentLayout()->addWidget(line);
     card->setTappable(true);
