@@ -436,6 +436,31 @@ TEST(ProxiesTabs, TapRulesOnTheGrid)
     EXPECT_FALSE(s.window.lastMessage().isEmpty());
 }
 
+TEST(ProxiesTabs, TheNodeInUseIsMarkedBeforeAnyChoice)
+{
+    test::ProxiesState s;
+    s.setGroups({group("Pick", GT::Selector, {proxy("HK"), proxy("JP")}, QStringLiteral("JP")),
+                 group("Auto", GT::URLTest, {proxy("HK"), proxy("JP")}, QStringLiteral("HK"))});
+    s.useProfile(1);
+    auto* view = s.window.open<ProxiesView>([&] { return new ProxiesView(*s.state); });
+    s.settle();
+    auto selectedIn = [&](const char* group) {
+        std::vector<bool> marks;
+        if (ProxyGroupGrid* grid = view->gridFor(QString::fromUtf8(group)))
+            for (int i = 0; i < 2; ++i)
+                marks.push_back(grid->proxyModel()->rowAt(i).selected);
+        return marks;
+    };
+    EXPECT_EQ(selectedIn("Pick"), (std::vector<bool>{false, true})) << "what the core reports, with nothing stored";
+
+    storage::updateCurrentProfileSelection(*s.state, QStringLiteral("Pick"), QStringLiteral("HK"));
+    storage::updateCurrentProfileSelection(*s.state, QStringLiteral("Auto"), QStringLiteral("JP"));
+    s.settle();
+    EXPECT_EQ(selectedIn("Pick"), (std::vector<bool>{true, false})) << "a stored choice wins in a selector";
+    EXPECT_EQ(s.state->read(storage::getSelectedProxyNameProvider(QStringLiteral("Auto"))), QStringLiteral("HK"))
+        << "an automatic group marks the node it uses";
+}
+
 TEST(ProxiesTabs, OneChangeSignalPerTurn)
 {
     test::ProxiesState s;

@@ -165,11 +165,13 @@ std::vector<ProxyGroupModel::Row> ProxyGroupModel::computeRows() const
     const core::SelectedMap selected = container_.read(storage::selectedMapProvider);
     const core::DelayMap& delays = container_.read(storage::delayDataSourceProvider);
     const QString appTestUrl = container_.read(storage::appSettingProvider).testUrl;
-    const QString* stored = selected.find(group_.name);
+    // The stored choice, else what the core reports (the node card's rule),
+    // so the node in use is marked before the user has chosen one.
+    const std::optional<QString> current = container_.read(storage::getSelectedProxyNameProvider(group_.name));
     std::vector<Row> out = rows_;
     for (Row& r : out) {
         r.delay = storage::lookupDelay(r.proxy.name, group_.testUrl, groups, selected, delays, appTestUrl);
-        r.selected = stored && *stored == r.proxy.name;
+        r.selected = current && !current->isEmpty() && *current == r.proxy.name;
         if (isGroupTypeName(r.proxy.type) && findGroup(groups, r.proxy.name)) {
             QString target = core::resolveSelectedProxy(r.proxy.name, groups, selected).proxyName;
             r.desc = QStringLiteral("%1(%2)").arg(r.proxy.type, target.isEmpty() ? QStringLiteral("*") : target);
