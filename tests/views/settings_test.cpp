@@ -1,11 +1,13 @@
 // The settings pages, the tools page, the developer page and the about
 // page's tap detector, on a test container and the virtual clock.
 
+#include <QLabel>
 #include <QTest>
 #include <gtest/gtest.h>
 
 #include "base/record_json.h"
 #include "l10n/localized_messages.h"
+#include "l10n/message_loader.h"
 #include "storage/config_providers.h"
 #include "storage/navigation_state.h"
 #include "storage/state_notifiers.h"
@@ -22,6 +24,7 @@
 #include "widgets/animation_controller.h"
 #include "widgets/dialogs.h"
 #include "widgets/icon_button.h"
+#include "widgets/page_scaffold.h"
 #include "widgets/setting_tile.h"
 #include "widgets/sheet_props.h"
 #include "widgets/text_field.h"
@@ -434,6 +437,27 @@ TEST(ToolsPage, TheDeveloperEntryOnlyWhileDeveloperModeAndOtherSettingsDoNotRebu
     const QStringList titles = page->entryTitles();
     ASSERT_GE(titles.size(), 2);
     EXPECT_EQ(titles[titles.size() - 2], m.developerMode());
+}
+
+TEST(ToolsPage, ALanguageChangeRetitlesThePage)
+{
+    test::ViewsWindow w;
+    auto keep = keepConfig(w.container);
+    auto* page = w.open<ToolsView>([&w] { return new ToolsView(w.container); });
+    auto titled = [page](const QString& text) {
+        for (const QLabel* label : page->scaffold()->findChildren<QLabel*>())
+            if (label->text() == text)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(titled(QStringLiteral("Tools")));
+    // What the application does when the language setting changes.
+    l10n::loadLocalizedMessages(l10n::Locale{QStringLiteral("zh"), {}, QStringLiteral("CN")});
+    chooseLanguage(w.container, l10n::Locale{QStringLiteral("zh"), {}, QStringLiteral("CN")});
+    w.settle();
+    EXPECT_TRUE(titled(l10n::LocalizedMessages().tools()));
+    EXPECT_NE(l10n::LocalizedMessages().tools(), QStringLiteral("Tools"));
+    l10n::loadLocalizedMessages(l10n::Locale{QStringLiteral("en"), {}, {}});
 }
 
 TEST(ToolsPage, LanguageChoiceStoresTheLocaleTextOrNone)

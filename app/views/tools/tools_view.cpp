@@ -166,7 +166,8 @@ ToolsView::ToolsView(rx::Container& c, QWidget* parent) : QWidget(parent), c_(c)
     o.body = settingsColumn({body_});
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new PageScaffold(std::move(o)));
+    scaffold_ = new PageScaffold(std::move(o));
+    layout->addWidget(scaffold_);
     struct Watched {
         std::optional<QString> locale;
         bool developerMode;
@@ -187,6 +188,7 @@ void ToolsView::rebuild()
     entries_.clear();
     ++builds_;
     const l10n::LocalizedMessages m;
+    scaffold_->setTitle(m.tools());
     rx::Container* cp = &c_;
     more_ = new MoreToolsSection(c_);
     column_->addWidget(more_);

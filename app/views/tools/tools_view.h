@@ -72,12 +72,14 @@ public:
     // The titles of the settings and other entries as shown now.
     QStringList entryTitles() const;
     int builds() const { return builds_; }
+    widgets::PageScaffold* scaffold() const { return scaffold_; }
 
 private:
     void rebuild();
 
     rx::Container& c_;
     QWidget* body_;
+    widgets::PageScaffold* scaffold_ = nullptr;
     QVBoxLayout* column_;
     MoreToolsSection* more_ = nullptr;
     std::vector<widgets::SettingTile*> entries_;
