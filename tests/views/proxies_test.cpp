@@ -16,6 +16,8 @@
 #include "views/proxies/proxies_view.h"
 #include "views/proxies/proxy_card.h"
 #include "views/proxies_fixture.h"
+#include "widgets/animated_size.h"
+#include "widgets/animation_controller.h"
 #include "widgets/chips.h"
 #include "widgets/draggable_sheet.h"
 #include "widgets/icon_button.h"
@@ -528,6 +530,38 @@ TEST(NodeCardView, InvalidAccounts)
         s.settle();
         EXPECT_EQ(s.window.nav->top() != before, c.opens) << c.text;
     }
+}
+
+TEST(NodeCardView, TheStatusLineSlidesInAndOut)
+{
+    test::ProxiesState s;
+    s.setAccount(true);
+    s.useProfile(1);
+    s.setGroups({group("First", GT::Selector, {proxy("HK"), proxy("JP")})});
+    auto* card = s.window.open<NodeCard>([&] { return new NodeCard(*s.state); });
+    card->showNodeSelection();
+    s.settle();
+    auto* frame = s.window.nav->top()->widget()->findChild<widgets::AnimatedSize*>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->shownHeight(), 0) << "no status, no line";
+    widgets::AnimationController::setJumpToEnd(false);
+    card->sheetNotifiers()->status.set(NodeSheetStatus{QStringLiteral("Testing"), NodeSheetStatus::inProgress});
+    EXPECT_EQ(frame->controller()->duration(), 200ms);
+    frame->controller()->setCurrentTime(100);
+    const int half = frame->shownHeight();
+    frame->controller()->setCurrentTime(200);
+    const int full = frame->shownHeight();
+    EXPECT_GT(half, 0);
+    EXPECT_LT(half, full);
+    EXPECT_GE(full, 44) << "padding 12 above and below a 20 high row";
+
+    card->sheetNotifiers()->status.set(std::nullopt);
+    frame->controller()->setCurrentTime(100);
+    EXPECT_GT(frame->shownHeight(), 0) << "still sliding out";
+    EXPECT_LT(frame->shownHeight(), full);
+    frame->controller()->setCurrentTime(200);
+    EXPECT_EQ(frame->shownHeight(), 0);
+    widgets::AnimationController::setJumpToEnd(true);
 }
 
 TEST(NodeCardView, SheetClosesAfterAChoiceInTheFirstGroupOnly)

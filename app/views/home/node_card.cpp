@@ -21,9 +21,11 @@
 #include "views/proxies/latency_test.h"
 #include "views/proxies/proxies_view.h"
 #include "views/proxies/proxy_card.h"
+#include "widgets/animated_size.h"
 #include "widgets/animation_controller.h"
 #include "widgets/app_card.h"
 #include "widgets/bottom_sheet.h"
+#include "widgets/curves.h"
 #include "widgets/draggable_sheet.h"
 #include "widgets/icon_button.h"
 #include "widgets/icons.h"
@@ -190,10 +192,11 @@ public:
     PlainText* text;
 };
 
-// The status line at the bottom of the sheet.
+// The status line at the bottom of the sheet. Cleared, it keeps showing
+// the last status while its frame slides it out.
 class StatusLine : public QWidget {
 public:
-    StatusLine(std::shared_ptr<NodeSheetNotifiers> sheet, QWidget* parent) : QWidget(parent), sheet_(std::move(sheet))
+    explicit StatusLine(std::shared_ptr<NodeSheetNotifiers> sheet) : sheet_(std::move(sheet))
     {
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 12, 16, 12 + widgets::viewPaddingBottom());
@@ -206,17 +209,29 @@ public:
         row->addWidget(icon_, 0, Qt::AlignTop);
         row->addWidget(spinner_, 0, Qt::AlignTop);
         row->addWidget(message_, 1);
-        sheet_->status.listen(this, [this](const std::optional<NodeSheetStatus>& s) { show(s); });
-        show(sheet_->status.value());
     }
+
+    // In a 200 ms size animation, so it slides in and out.
+    static widgets::AnimatedSize* inFrame(std::shared_ptr<NodeSheetNotifiers> sheet, QWidget* parent)
+    {
+        auto* line = new StatusLine(sheet);
+        auto* frame = new widgets::AnimatedSize(line, std::chrono::milliseconds(200), widgets::curves::easeInOutCubic, parent);
+        line->frame_ = frame;
+        sheet->status.listen(line, [line](const std::optional<NodeSheetStatus>& s) { line->show(s); });
+        line->show(sheet->status.value());
+        return frame;
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int w) const override { return shown_ ? layout()->totalHeightForWidth(w) : 0; }
+    QSize sizeHint() const override { return {QWidget::sizeHint().width(), shown_ ? QWidget::sizeHint().height() : 0}; }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        const auto& s = sheet_->status.value();
-        if (!s)
+        if (!last_)
             return;
-        const QColor c = statusColor(s->kind);
+        const QColor c = statusColor(last_->kind);
         QPainter p(this);
         p.fillRect(rect(), alpha(c, 0.12));
         p.fillRect(QRect(0, 0, width(), 1), alpha(c, 0.30));
@@ -225,24 +240,30 @@ protected:
 private:
     void show(const std::optional<NodeSheetStatus>& s)
     {
-        setVisible(s.has_value());
-        if (!s)
-            return;
-        const QColor c = statusColor(s->kind);
-        const bool progress = s->kind == NodeSheetStatus::inProgress;
-        icon_->setVisible(!progress);
-        spinner_->setVisible(progress);
-        icon_->setCode(statusIcon(s->kind));
-        icon_->setColor(c);
-        spinner_->setColor(c);
-        QPalette pal = message_->palette();
-        pal.setColor(QPalette::WindowText, c);
-        message_->setPalette(pal);
-        message_->setText(s->message);
+        shown_ = s.has_value();
+        if (s) {
+            last_ = s;
+            const QColor c = statusColor(s->kind);
+            const bool progress = s->kind == NodeSheetStatus::inProgress;
+            icon_->setVisible(!progress);
+            spinner_->setVisible(progress);
+            icon_->setCode(statusIcon(s->kind));
+            icon_->setColor(c);
+            spinner_->setColor(c);
+            QPalette pal = message_->palette();
+            pal.setColor(QPalette::WindowText, c);
+            message_->setPalette(pal);
+            message_->setText(s->message);
+        }
         update();
+        if (frame_)
+            frame_->refresh();
     }
 
     std::shared_ptr<NodeSheetNotifiers> sheet_;
+    widgets::AnimatedSize* frame_ = nullptr;
+    std::optional<NodeSheetStatus> last_;
+    bool shown_ = false;
     widgets::MaterialIcon* icon_;
     widgets::CircularProgress* spinner_;
     QLabel* message_;
@@ -608,7 +629,7 @@ QWidget* NodeCard::nodeSelectionSheet(widgets::DraggableSheet* sheet, std::share
         },
         tabs, panel);
     column->addWidget(watcher, 1);
-    column->addWidget(new StatusLine(notifiers, panel));
+    column->addWidget(StatusLine::inFrame(notifiers, panel));
 
     // After the first frame the grid has its size and can be scrolled.
     scrollTimer_.cancel();
