@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
@@ -61,6 +62,9 @@ struct WebViewOptions {
     // The only origin whose pages reach the native handlers (web_bridge.h);
     // empty: no bridge at all.
     QUrl bridgeOrigin;
+    // Told of each file chooser the page opens (with the media types it
+    // accepts); its answer is the files the page gets. Not set: none.
+    std::function<QStringList(const QStringList& acceptedMimeTypes)> fileChooser;
 };
 
 enum class WebConsoleLevel { info, warning, error };
