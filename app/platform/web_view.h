@@ -1,8 +1,9 @@
 #pragma once
 // The one embedded web view of the app (Qt WebEngine), with the safety rules
 // every page shares: permission requests denied, no file access from web
-// content, no file chooser, no protocol handlers, no client certificates,
-// certificate errors never accepted. Each navigation is asked of the page's
+// content, no file chooser (unless the view's options answer it), no
+// protocol handlers, no client certificates, certificate errors never
+// accepted. Each navigation is asked of the page's
 // filter; new windows and downloads follow the page's policy. Nothing of
 // WebEngine starts before the first view is made.
 //

@@ -1,9 +1,7 @@
 #include "commerce/account_links/account_links.h"
 
-#include <chrono>
 #include <stdexcept>
 
-#include <QPointer>
 #include <QUrl>
 
 #include "account/panel_host_resolver.h"
