@@ -13,6 +13,7 @@
 #include "base/host_bridge.h"
 #include "commerce/account_centre/account_center_view.h"
 #include "commerce/account_centre/account_centre_slots.h"
+#include "commerce/account_links/account_links.h"
 #include "commerce/gift_card/gift_card_section.h"
 #include "commerce/notices/notice_center_page.h"
 #include "commerce/orders/orders_page.h"
@@ -93,6 +94,14 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     });
     corvanta::commerce::setGiftCardFactory([](QWidget* parent, bool enabled, std::function<void()> onRedeemed) -> QWidget* {
         return new corvanta::commerce::GiftCardSection(enabled, std::move(onRedeemed), nullptr, parent);
+    });
+    // Account links: the customer-service, website and group tiles.
+    corvanta::commerce::setAccountTileAction(AccountTile::customerService, &corvanta::commerce::openAccountCustomerService);
+    corvanta::commerce::setAccountTileAction(AccountTile::website, [](QWidget* from) {
+        corvanta::commerce::openCommunityLink(from, QStringLiteral("website"));
+    });
+    corvanta::commerce::setAccountTileAction(AccountTile::group, [](QWidget* from) {
+        corvanta::commerce::openCommunityLink(from, QStringLiteral("group"));
     });
     corvanta::shell::StartupHooks hooks;
     hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,

@@ -1,6 +1,7 @@
 #include "account/customer_service.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include "l10n/localized_messages.h"
 
@@ -27,7 +28,8 @@ CustomerServiceTarget chatwootTarget(const QString& rest)
     if (parts.size() < 2)
         return CustomerServiceFormatError{l10n::LocalizedMessages().chatwootConfigFormatError()};
     QString base = scheme + parts.first();
-    if (!base.startsWith(QStringLiteral("http")))
+    // Compared as written: a scheme taken off above ("HTTPS://") stays.
+    if (scheme.isEmpty() && !base.startsWith(QStringLiteral("http")))
         base = QStringLiteral("https://") + base;
     return ChatwootTarget{base, parts.mid(1).join(QLatin1Char('/'))};
 }
@@ -47,6 +49,45 @@ CustomerServiceTarget parseCustomerServiceSetting(const QString& value)
         return SalesmartlyTarget{rest};
     }
     return CrispTarget{value};
+}
+
+namespace {
+bool isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+CustomerServiceTarget checkedChatwoot(const ChatwootTarget& target)
+{
+    const QUrl base(target.baseUrl, QUrl::StrictMode);
+    // "chatwoot://ftp://host/t" splits into "https://ftp:" and "/host/t".
+    const bool bare = base.path().isEmpty() && !base.hasQuery() && !base.hasFragment() && base.userInfo().isEmpty()
+                      && !target.baseUrl.endsWith(QLatin1Char(':'));
+    if (!isWebAddress(base) || !bare || target.websiteToken.isEmpty())
+        return CustomerServiceFormatError{l10n::LocalizedMessages().chatwootConfigFormatError()};
+    return ChatwootTarget{base.toString(QUrl::FullyEncoded), target.websiteToken};
+}
+
+CustomerServiceTarget checkedSalesmartly(const SalesmartlyTarget& target)
+{
+    QString address = target.widgetId;
+    if (!address.contains(QStringLiteral("://")))
+        address = QStringLiteral("https://") + address;
+    const QUrl url(address, QUrl::StrictMode);
+    if (!isWebAddress(url))
+        return CustomerServiceFormatError{l10n::LocalizedMessages().salesmartlyConfigFormatError()};
+    return SalesmartlyTarget{address};
+}
+}  // namespace
+
+CustomerServiceTarget checkCustomerServiceTarget(const CustomerServiceTarget& target)
+{
+    if (const auto* chatwoot = std::get_if<ChatwootTarget>(&target))
+        return checkedChatwoot(*chatwoot);
+    if (const auto* salesmartly = std::get_if<SalesmartlyTarget>(&target))
+        return checkedSalesmartly(*salesmartly);
+    return target;
 }
 
 namespace {

@@ -49,6 +49,14 @@ using CustomerServiceTarget = std::variant<ChatwootTarget, SalesmartlyTarget, Cr
 // salesmartlyConfigFormatError; one leading "/" is dropped.
 CustomerServiceTarget parseCustomerServiceSetting(const QString& value);
 
+// What both entries make of a parsed target before opening it. A Chatwoot
+// base must be an http or https address with a host and nothing after it
+// (given back in its normal form), and the token must not be empty: else
+// chatwootConfigFormatError. A Salesmartly address without a scheme gets
+// "https://" in front; it must then be an http or https address with a
+// host: else salesmartlyConfigFormatError. Other targets pass unchanged.
+CustomerServiceTarget checkCustomerServiceTarget(const CustomerServiceTarget& target);
+
 // Builds the chat page for a target (never a format error) to be shown in
 // the customer-service frame.
 using CustomerServiceOpener = std::function<QWidget*(const CustomerServiceTarget& target)>;

@@ -531,6 +531,9 @@ QCoro::Task<> LoginPageState::openCustomerService()
         co_return;
     }
     CustomerServiceTarget target = parseCustomerServiceSetting(value);
+    // The opener makes the same checks: what it could not open is told here.
+    if (const auto checked = checkCustomerServiceTarget(target); std::holds_alternative<CustomerServiceFormatError>(checked))
+        target = checked;
     if (const auto* error = std::get_if<CustomerServiceFormatError>(&target)) {
         show(error->message);
         co_return;

@@ -41,7 +41,11 @@ protected:
     // Web content never sees a local file.
     // Never the engine's own dialog either (it would be modal): a page's
     // file input gets no file.
-    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList&) override { return {}; }
+    QStringList chooseFiles(FileSelectionMode, const QStringList&, const QStringList& acceptedMimeTypes) override
+    {
+        const auto& chooser = owner_->options_.fileChooser;
+        return chooser ? chooser(acceptedMimeTypes) : QStringList();
+    }
     void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                   const QString& sourceId) override
     {

@@ -1,8 +1,9 @@
 #pragma once
 // The one embedded web view of the app (Qt WebEngine), with the safety rules
 // every page shares: permission requests denied, no file access from web
-// content, no file chooser, no protocol handlers, no client certificates,
-// certificate errors never accepted. Each navigation is asked of the page's
+// content, no file chooser (unless the view's options answer it), no
+// protocol handlers, no client certificates, certificate errors never
+// accepted. Each navigation is asked of the page's
 // filter; new windows and downloads follow the page's policy. Nothing of
 // WebEngine starts before the first view is made.
 //
@@ -21,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include <QStringList>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
@@ -61,6 +63,9 @@ struct WebViewOptions {
     // The only origin whose pages reach the native handlers (web_bridge.h);
     // empty: no bridge at all.
     QUrl bridgeOrigin;
+    // Told of each file chooser the page opens (with the media types it
+    // accepts); its answer is the files the page gets. Not set: none.
+    std::function<QStringList(const QStringList& acceptedMimeTypes)> fileChooser;
 };
 
 enum class WebConsoleLevel { info, warning, error };

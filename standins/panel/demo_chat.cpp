@@ -153,6 +153,48 @@ void DemoPanel::addChatRoutes()
                                              QString::fromLatin1(request.header("Cookie"))});
         return jsonReply(200, Json{{"ok", true}});
     });
+    // The Chatwoot website widget: reads "website_token" and "locale", posts
+    // its "loaded" event through ReactNativeWebView at parse time (before the
+    // app's bridge is there), again once the app replaced that object after
+    // the load, and on announce(); every message
+    // posted to its window lands in answers.received and on the page (a token
+    // starting with "manual" leaves the later "loaded" to the caller). It
+    // loads an image that is missing and a frame that cannot connect, and has
+    // a file input behind a label.
+    server_.route("/widget", [](const Request&) {
+        return page(QStringLiteral(
+            "<!doctype html><meta charset=\"utf-8\"><title>Demo Chatwoot</title>"
+            "<style>body{font-family:sans-serif;margin:0;background:#f4f6fb;color:#1f2d3d}"
+            "header{background:#1f93ff;color:white;padding:16px 20px}header h1{margin:0;font-size:18px}"
+            "header p{margin:4px 0 0;font-size:13px}main{padding:8px 16px}"
+            ".bubble{background:white;border-radius:12px;padding:10px 12px;margin:8px 0;font-size:13px;"
+            "box-shadow:0 1px 2px rgba(0,0,0,.12);overflow-wrap:anywhere}.bubble b{color:#1f93ff}"
+            "#attach{display:inline-block;margin-top:8px;padding:8px 14px;border-radius:18px;background:#1f93ff;"
+            "color:white;font-size:13px}</style>"
+            "<header><h1>Demo Chatwoot</h1><p id=\"about\"></p></header>"
+            "<main><div class=\"bubble\">Hi there! How can we help you today?</div><div id=\"received\"></div>"
+            "<label id=\"attach\" for=\"file\">Attach a file</label>"
+            "<input id=\"file\" type=\"file\" style=\"display:none\">"
+            "<img src=\"/widget/missing-avatar.png\" alt=\"\" width=\"1\" height=\"1\">"
+            "<iframe src=\"http://127.0.0.1:1/\" style=\"display:none\"></iframe></main>"
+            "<script>var params=new URLSearchParams(location.search);"
+            "window.answers={token:params.get('website_token'),locale:params.get('locale'),received:[],"
+            "early:typeof window.ReactNativeWebView,posts:0,fileChanges:0};"
+            "document.getElementById('about').textContent='Website '+answers.token+' \u00b7 '+answers.locale;"
+            "function announce(asObject){var m={event:'loaded'};if(window.ReactNativeWebView)"
+            "window.ReactNativeWebView.postMessage(asObject?m:'chatwoot-widget:'+JSON.stringify(m));answers.posts++;}"
+            "window.addEventListener('message',function(e){answers.received.push({data:e.data,origin:e.origin});"
+            "var text=String(e.data),b=document.createElement('div'),name=document.createElement('b');"
+            "b.className='bubble';try{var m=JSON.parse(text.replace(/^chatwoot-widget:/,''));name.textContent=m.event;"
+            "b.appendChild(name);delete m.event;b.appendChild(document.createTextNode(' '+JSON.stringify(m)));}"
+            "catch(x){b.textContent=text;}document.getElementById('received').appendChild(b);});"
+            "document.getElementById('file').addEventListener('change',function(){answers.fileChanges++;});"
+            "announce();"
+            "if(!/^manual/.test(answers.token||'')){var seen=window.ReactNativeWebView;"
+            "window.addEventListener('load',function(){var wait=setInterval(function(){"
+            "if(window.ReactNativeWebView!==seen){clearInterval(wait);announce();}},50);});}"
+            "</script>"));
+    });
     // For the tests: what arrived so far.
     server_.route("/chat/uploads", [this](const Request&) {
         Json list = Json::array();

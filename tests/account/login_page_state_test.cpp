@@ -562,5 +562,29 @@ TEST_F(Login, CustomerServiceMessagesAndPages)
     EXPECT_TRUE(chats.at(1) == CustomerServiceTarget(CrispTarget{})) << "the login page hands no setting";
 }
 
+TEST_F(Login, CustomerServiceValuesNoChatPageCouldOpenAreTheFormatMessage)
+{
+    const l10n::LocalizedMessages m;
+    LoginPageState& p = open();
+    const struct {
+        const char* value;
+        QString message;
+    } cases[] = {
+        {"chatwoot://host/", m.chatwootConfigFormatError()},
+        {"chatwoot://ftp://host/t", m.chatwootConfigFormatError()},
+        {"salesmartly://ftp://x", m.salesmartlyConfigFormatError()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        ClientConfig config = *currentClientConfig();
+        config.crisp = QString::fromUtf8(c.value);
+        setCurrentClientConfig(std::make_shared<const ClientConfig>(config));
+        messages.clear();
+        test::runTask(p.openCustomerService());
+        EXPECT_EQ(messages, std::vector<QString>{c.message});
+    }
+    EXPECT_TRUE(chats.empty());
+}
+
 }  // namespace
 }  // namespace corvanta::account

@@ -55,6 +55,7 @@ platform::WebView* createChatWebView(const ChatWebViewOptions& options, QWidget*
     o.userAgent = options.userAgent;
     o.errorPages = false;
     o.bridgeOrigin = options.origin;
+    o.fileChooser = options.fileChooser;
     auto* view = new platform::WebView(std::move(o), parent);
     for (const auto& [name, source] : options.documentStartScripts)
         view->addDocumentStartScript(name, source);

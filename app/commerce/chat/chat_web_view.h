@@ -18,6 +18,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 
@@ -45,6 +46,8 @@ struct ChatWebViewOptions {
     // "[level]: " follows when withLevel.
     QString consolePrefix;
     bool consoleWithLevel = false;
+    // The page's own file choosers (platform::WebViewOptions::fileChooser).
+    std::function<QStringList(const QStringList& acceptedMimeTypes)> fileChooser;
 };
 
 // http and https anywhere, about:blank and about:srcdoc in sub-frames.
