@@ -27,10 +27,8 @@ CustomerServiceTarget chatwootTarget(const QString& rest)
     const QStringList parts = tail.split(QLatin1Char('/'));
     if (parts.size() < 2)
         return CustomerServiceFormatError{l10n::LocalizedMessages().chatwootConfigFormatError()};
-    QString base = scheme + parts.first();
-    // Compared as written: a scheme taken off above ("HTTPS://") stays.
-    if (scheme.isEmpty() && !base.startsWith(QStringLiteral("http")))
-        base = QStringLiteral("https://") + base;
+    // Without its own scheme the base is a host: "httpbin.example" too.
+    const QString base = scheme.isEmpty() ? QStringLiteral("https://") + parts.first() : scheme + parts.first();
     return ChatwootTarget{base, parts.mid(1).join(QLatin1Char('/'))};
 }
 }  // namespace

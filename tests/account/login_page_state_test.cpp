@@ -525,7 +525,7 @@ TEST(CustomerService, SettingValues)
         {QStringLiteral("chatwoot://chat.example"), CustomerServiceFormatError{m.chatwootConfigFormatError()}},
         {QStringLiteral("chatwoot://https://chat.example/tok"), ChatwootTarget{QStringLiteral("https://chat.example"), QStringLiteral("tok")}},
         {QStringLiteral("chatwoot://http://10.0.0.2:3000/tok"), ChatwootTarget{QStringLiteral("http://10.0.0.2:3000"), QStringLiteral("tok")}},
-        {QStringLiteral("chatwoot://httpbin.example/tok"), ChatwootTarget{QStringLiteral("httpbin.example"), QStringLiteral("tok")}},
+        {QStringLiteral("chatwoot://httpbin.example/tok"), ChatwootTarget{QStringLiteral("https://httpbin.example"), QStringLiteral("tok")}},
         {QStringLiteral("salesmartly://"), CustomerServiceFormatError{m.salesmartlyConfigFormatError()}},
         {QStringLiteral("SalesMartly:///id42"), SalesmartlyTarget{QStringLiteral("id42")}},
         {QStringLiteral("site-id-1"), CrispTarget{QStringLiteral("site-id-1")}},
