@@ -15,6 +15,7 @@
 
 #include "l10n/localized_messages.h"
 #include "shell/ui/page_registry.h"
+#include "widgets/animation_controller.h"
 #include "widgets/banner_carousel.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/button.h"
@@ -272,6 +273,7 @@ MoreLinkGroupView::MoreLinkGroupView(QString name, std::vector<MoreLinkItem> ite
     setSizePolicy(policy);
     images_.resize(items_.size());
     rendered_.resize(items_.size());
+    fades_.resize(items_.size(), nullptr);
     lines_.resize(items_.size());
 }
 
@@ -284,7 +286,17 @@ void MoreLinkGroupView::ensureImage(int index)
         return;
     // One decode at twice the shown side serves sharp screens too.
     images_[i] = widgets::remoteImageLoader().load(items_[i].icon, QSize(look::imageDecodeSide, look::imageDecodeSide));
-    connect(images_[i].get(), &widgets::RemoteImage::changed, this, [this, index] { update(tileRect(index)); });
+    connect(images_[i].get(), &widgets::RemoteImage::changed, this, [this, index] {
+        const std::size_t at = std::size_t(index);
+        if (images_[at]->isLoaded() && !fades_[at]) {
+            fades_[at] = new widgets::AnimationController(std::chrono::milliseconds(200), this);
+            connect(fades_[at], &widgets::AnimationController::valueChanged, this, [this, index] { update(tileRect(index)); });
+            fades_[at]->forward();
+        }
+        update(tileRect(index));
+    });
+    if (images_[i]->isLoaded())  // from the cache: shown at once
+        fades_[i] = new widgets::AnimationController(std::chrono::milliseconds(200), this, 1.0);
 }
 
 int MoreLinkGroupView::headerHeight() const
@@ -331,6 +343,12 @@ MoreLinkGroupView::ImageState MoreLinkGroupView::imageStateAt(int index) const
     if (image->isLoaded())
         return ImageState::loaded;
     return image->isFailed() ? ImageState::failed : ImageState::loading;
+}
+
+double MoreLinkGroupView::pictureOpacityAt(int index) const
+{
+    const widgets::AnimationController* fade = fades_[std::size_t(index)];
+    return fade ? fade->value() : 1.0;
 }
 
 int MoreLinkGroupView::tileAt(const QPoint& pos) const
@@ -477,7 +495,16 @@ void MoreLinkGroupView::paintImage(QPainter& p, int index, const QRectF& box)
     }
     case ImageState::loaded: break;
     }
+    // The loading box fades out over the first 100 ms while the picture
+    // fades in over 200.
+    const double shown = pictureOpacityAt(index);
+    if (shown < 0.5) {
+        p.setOpacity(1 - 2 * shown);
+        placeholder(alpha(orElse(c.surfaceContainerHighest, c.surface), dark ? 0.3 : 0.4), 0, 0, QColor());
+    }
+    p.setOpacity(shown);
     p.drawPixmap(box.topLeft(), roundedPicture(index));
+    p.setOpacity(1);
 }
 
 // The picture cut to the rounded box once, at the screen's scale: a frame

@@ -15,6 +15,7 @@
 #include "account/more_links_page_state.h"
 
 namespace corvanta::widgets {
+class AnimationController;
 class PageScaffold;
 class RemoteImage;
 class RefreshIndicator;
@@ -62,6 +63,9 @@ public:
     QRect tileRect(int index) const;
     // Loading also before the tile was first in view.
     ImageState imageStateAt(int index) const;
+    // The picture's fade-in once it arrived: 0 to 1 over 200 ms (1 for a
+    // picture that was already there when the tile came into view).
+    double pictureOpacityAt(int index) const;
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -95,6 +99,8 @@ private:
         QPixmap pixmap;
     };
     std::vector<Rendered> rendered_;
+    // One per tile whose picture arrived while it was shown, made then.
+    std::vector<widgets::AnimationController*> fades_;
     struct Lines {
         double width = -1;  // the width they were laid out for
         QStringList lines;

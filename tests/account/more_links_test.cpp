@@ -258,6 +258,13 @@ TEST_F(LinksFixture, TilesShowTheirImageStates)
     MoreLinkGroupView* group = views[0];
     EXPECT_EQ(group->name(), QStringLiteral("<b>Tools</b>"));
     ASSERT_EQ(group->items().size(), 5u);
+    // A picture that arrives while shown fades in from nothing.
+    std::optional<double> opacityOnArrival;
+    auto arriving = loader.load(base + "/images/icon.png");
+    QObject::connect(arriving.get(), &widgets::RemoteImage::changed, group, [&] {
+        if (arriving->isLoaded() && !opacityOnArrival)
+            opacityOnArrival = group->pictureOpacityAt(1);
+    });
     using S = MoreLinkGroupView::ImageState;
     ASSERT_TRUE(test::processEventsUntil([&] {
         for (int i = 1; i < 4; ++i)
@@ -271,6 +278,18 @@ TEST_F(LinksFixture, TilesShowTheirImageStates)
     EXPECT_EQ(group->imageStateAt(3), S::failed) << "a 40,000 x 40,000 header is refused";
     EXPECT_EQ(group->imageStateAt(4), S::failed) << "not a web address";
     EXPECT_LE(loader.load(base + "/images/icon.png")->image().width(), 104);
+    EXPECT_EQ(opacityOnArrival, std::optional<double>(0.0));
+    ASSERT_TRUE(test::processEventsUntil([&] { return group->pictureOpacityAt(1) == 1.0; }));
+    {
+        MoreLinksPage again(environment(), true);
+        again.resize(680, 580);
+        again.show();
+        ASSERT_TRUE(test::processEventsUntil([&] { return again.state().view() == MoreLinksView::content; }));
+        ASSERT_TRUE(test::processEventsUntil([&] {
+            return again.groupViews()[0]->imageStateAt(1) == S::loaded;
+        }));
+        EXPECT_EQ(again.groupViews()[0]->pictureOpacityAt(1), 1.0) << "from the cache: no fade";
+    }
 
     QTest::mouseClick(group, Qt::LeftButton, {}, group->tileRect(1).center());
     ASSERT_EQ(opener.opened.size(), 1u);
