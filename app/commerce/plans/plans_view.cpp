@@ -624,6 +624,7 @@ void PlanCategoryPage::build()
         empty_ = new PlanEmptyState(contentHost_);
         column_->addWidget(empty_, 1);
         scroll_->setWidget(contentHost_);
+        contentHost_->setAutoFillBackground(false);  // setWidget turned it on
         emit completed();
         return;
     }
@@ -638,6 +639,7 @@ void PlanCategoryPage::build()
     }
     column_->addStretch(1);
     scroll_->setWidget(contentHost_);
+    contentHost_->setAutoFillBackground(false);  // setWidget turned it on
 
     // What fills the view now comes at once; the rest on the next turns.
     const int viewWidth = scroll_->viewport()->width() > 0 ? scroll_->viewport()->width() : width();
