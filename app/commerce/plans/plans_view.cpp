@@ -4,12 +4,15 @@
 #include <cmath>
 
 #include <QGridLayout>
+#include <QHash>
+#include <QPixmap>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QStaticText>
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -75,21 +78,91 @@ QColor containerOrPrimary(const ColorScheme& c)
     return c.primaryContainer.isValid() ? c.primaryContainer : c.primary;
 }
 
-// One line, elided to width.
-void drawLine(QPainter& p, const QRectF& box, const QFont& font, const QColor& color, const QString& text,
+// One line, elided to width, laid out once: a card repaints its texts on
+// every scroll step, and shaping them anew each time is most of its cost.
+struct StaticLine {
+    QStaticText text;
+    QString source;
+    QFont font;
+    double width = -1;
+
+    const QStaticText& prepared(const QFont& f, const QString& s, double w)
+    {
+        if (s != source || w != width || f != font) {
+            source = s;
+            font = f;
+            width = w;
+            text.setTextFormat(Qt::PlainText);
+            text.setText(QFontMetricsF(f).elidedText(s, Qt::ElideRight, w));
+            text.prepare(QTransform(), f);
+        }
+        return text;
+    }
+    void draw(QPainter& p, const QRectF& box, const QFont& f, const QColor& color, const QString& s,
               Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
+    {
+        const QSizeF size = prepared(f, s, box.width()).size();
+        const double x = align & Qt::AlignHCenter ? box.center().x() - size.width() / 2 : box.left();
+        drawAt(p, QPointF(x, box.center().y() - size.height() / 2), f, color, s, box.width());
+    }
+    void drawAt(QPainter& p, QPointF topLeft, const QFont& f, const QColor& color, const QString& s, double w = 1e6)
+    {
+        p.setFont(f);
+        p.setPen(color);
+        p.drawStaticText(topLeft, prepared(f, s, w));
+    }
+};
+
+// A rounded box filled as rectangles and four small corner pieces: the
+// raster engine fills a large antialiased path on worker threads, and the
+// hand-over costs more than the fill. The pieces never overlap, so a
+// translucent colour stays even. top: only the top corners are round.
+void fillRoundedBox(QPainter& p, const QRect& r, int radius, const QColor& color, bool topOnly = false)
 {
-    p.setFont(font);
-    p.setPen(color);
-    const QString shown = QFontMetricsF(font).elidedText(text, Qt::ElideRight, box.width());
-    p.drawText(box, int(align), shown);
+    if (r.isEmpty())
+        return;
+    radius = std::min({radius, r.width() / 2, r.height() / 2});
+    const int bottom = topOnly ? 0 : radius;
+    p.fillRect(QRect(r.left() + radius, r.top(), r.width() - 2 * radius, r.height()), color);
+    p.fillRect(QRect(r.left(), r.top() + radius, radius, r.height() - radius - bottom), color);
+    p.fillRect(QRect(r.right() + 1 - radius, r.top() + radius, radius, r.height() - radius - bottom), color);
+    const QPointF corners[] = {QPointF(r.left() + radius, r.top() + radius), QPointF(r.right() + 1 - radius, r.top() + radius),
+                               QPointF(r.right() + 1 - radius, r.bottom() + 1 - radius),
+                               QPointF(r.left() + radius, r.bottom() + 1 - radius)};
+    const int starts[] = {90, 0, 270, 180};
+    p.setPen(Qt::NoPen);
+    for (int i = 0; i < (topOnly ? 2 : 4); ++i) {
+        QPainterPath pie(corners[i]);
+        pie.arcTo(QRectF(corners[i].x() - radius, corners[i].y() - radius, 2.0 * radius, 2.0 * radius), starts[i], 90);
+        pie.closeSubpath();
+        p.fillPath(pie, color);
+    }
+}
+
+// The 1-pixel outline of fillRoundedBox's box: straight edges and four arcs.
+void strokeRoundedBox(QPainter& p, const QRect& r, int radius, const QColor& color)
+{
+    radius = std::min({radius, r.width() / 2, r.height() / 2});
+    // The straight edges as 1-pixel rectangles: an antialiased line goes to the workers too.
+    p.fillRect(QRect(r.left() + radius, r.top(), r.width() - 2 * radius, 1), color);
+    p.fillRect(QRect(r.left() + radius, r.bottom(), r.width() - 2 * radius, 1), color);
+    p.fillRect(QRect(r.left(), r.top() + radius, 1, r.height() - 2 * radius), color);
+    p.fillRect(QRect(r.right(), r.top() + radius, 1, r.height() - 2 * radius), color);
+    const QRectF f = QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5);
+    p.setPen(QPen(color, 1));
+    p.setBrush(Qt::NoBrush);
+    const double d = 2.0 * radius;
+    p.drawArc(QRectF(f.left(), f.top(), d, d), 90 * 16, 90 * 16);
+    p.drawArc(QRectF(f.right() - d, f.top(), d, d), 0, 90 * 16);
+    p.drawArc(QRectF(f.right() - d, f.bottom() - d, d, d), 270 * 16, 90 * 16);
+    p.drawArc(QRectF(f.left(), f.bottom() - d, d, d), 180 * 16, 90 * 16);
 }
 
 // The header strip of a card: the name, and the headline price with its period.
 class PlanCardHeader : public QWidget {
 public:
     PlanCardHeader(QString name, std::optional<PlanCardPrice> price, QWidget* parent)
-        : QWidget(parent), name_(std::move(name)), price_(std::move(price))
+        : QWidget(parent), nameText_(std::move(name)), price_(std::move(price))
     {
         setFixedHeight(60);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -112,22 +185,20 @@ protected:
             const double priceWidth = bm.horizontalAdvance(price_->priceText);
             // Baseline-aligned: both texts sit on the price's baseline.
             const double baseline = box.center().y() + (bm.ascent() - bm.descent()) / 2;
-            p.setFont(small);
-            p.setPen(withAlpha(ink, 0.8));
-            p.drawText(QPointF(box.right() - labelWidth, baseline), price_->periodLabel);
-            p.setFont(big);
-            p.setPen(ink);
+            label_.drawAt(p, QPointF(box.right() - labelWidth, baseline - sm.ascent()), small, withAlpha(ink, 0.8),
+                          price_->periodLabel);
             const double priceLeft = box.right() - labelWidth - 4 - priceWidth;
-            p.drawText(QPointF(priceLeft, baseline), price_->priceText);
+            priceLine_.drawAt(p, QPointF(priceLeft, baseline - bm.ascent()), big, ink, price_->priceText);
             right = priceLeft - 12;
         }
-        drawLine(p, QRectF(box.left(), box.top(), std::max(0.0, right - box.left()), box.height()),
-                 styled(t.text.titleMedium, QFont::Bold), ink, name_);
+        name_.draw(p, QRectF(box.left(), box.top(), std::max(0.0, right - box.left()), box.height()),
+                   styled(t.text.titleMedium, QFont::Bold), ink, nameText_);
     }
 
 private:
-    QString name_;
+    QString nameText_;
     std::optional<PlanCardPrice> price_;
+    StaticLine name_, priceLine_, label_;
 };
 
 // The traffic and device allowances, side by side.
@@ -148,13 +219,13 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         const double half = (width() - 10) / 2.0;
-        item(p, t, QRectF(0, 0, half, height()), trafficIcon, m.trafficLimit(), traffic_);
-        item(p, t, QRectF(half + 10, 0, half, height()), devicesIcon, m.deviceLimit(), devices_);
+        item(p, t, QRectF(0, 0, half, height()), trafficIcon, m.trafficLimit(), traffic_, lines_[0], lines_[1]);
+        item(p, t, QRectF(half + 10, 0, half, height()), devicesIcon, m.deviceLimit(), devices_, lines_[2], lines_[3]);
     }
 
 private:
     void item(QPainter& p, const Theme& t, const QRectF& r, core::IconCode icon, const QString& label,
-              const QString& value)
+              const QString& value, StaticLine& labelLine, StaticLine& valueLine)
     {
         const QRectF box(r.left(), r.center().y() - 18, 36, 36);
         QPainterPath path;
@@ -165,11 +236,12 @@ private:
         const QFont labelFont = t.text.bodySmall.font(), valueFont = styled(t.text.titleMedium, QFont::Bold);
         const double lh = QFontMetricsF(labelFont).height(), vh = QFontMetricsF(valueFont).height();
         const double top = r.center().y() - (lh + 2 + vh) / 2;
-        drawLine(p, QRectF(x, top, w, lh), labelFont, withAlpha(t.colors.onSurface, 0.7), label);
-        drawLine(p, QRectF(x, top + lh + 2, w, vh), valueFont, t.colors.onSurface, value);
+        labelLine.draw(p, QRectF(x, top, w, lh), labelFont, withAlpha(t.colors.onSurface, 0.7), label);
+        valueLine.draw(p, QRectF(x, top + lh + 2, w, vh), valueFont, t.colors.onSurface, value);
     }
 
     QString traffic_, devices_;
+    StaticLine lines_[4];
 };
 
 // The "Plan content" box around the content.
@@ -191,15 +263,14 @@ protected:
         const Theme& t = Theme::of(this);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QPainterPath path;
-        path.addRoundedRect(box, 12, 12);
-        p.fillPath(path, withAlpha(t.colors.surfaceContainerHighest, 0.6));
-        p.setPen(QPen(withAlpha(t.colors.outline, 0.1), 1));
-        p.drawPath(path);
-        drawLine(p, QRectF(12, 12, width() - 24, titleHeight), styled(t.text.bodySmall, QFont::Bold, 13, t.textScale),
-                 t.colors.onSurfaceVariant, l10n::LocalizedMessages().planContent());
+        fillRoundedBox(p, rect(), 12, withAlpha(t.colors.surfaceContainerHighest, 0.6));
+        strokeRoundedBox(p, rect(), 12, withAlpha(t.colors.outline, 0.1));
+        title_.draw(p, QRectF(12, 12, width() - 24, titleHeight), styled(t.text.bodySmall, QFont::Bold, 13, t.textScale),
+                    t.colors.onSurfaceVariant, l10n::LocalizedMessages().planContent());
     }
+
+private:
+    StaticLine title_;
 };
 
 // A category without plans: the icon in its box, the text and the hint.
@@ -229,12 +300,55 @@ protected:
         p.fillPath(path, withAlpha(t.colors.surfaceContainer, 0.3));
         widgets::paintIcon(p, noPlansIcon, box.adjusted(20, 20, -20, -20), withAlpha(t.colors.onSurfaceVariant, 0.6));
         y += 88 + 20;
-        drawLine(p, QRectF(8, y, width() - 16, th), title, t.colors.onSurfaceVariant, m.noPlanUse(), Qt::AlignCenter);
+        title_.draw(p, QRectF(8, y, width() - 16, th), title, t.colors.onSurfaceVariant, m.noPlanUse(), Qt::AlignCenter);
         y += th + 8;
-        drawLine(p, QRectF(8, y, width() - 16, hh), hint, withAlpha(t.colors.onSurfaceVariant, 0.7), m.switchCategory(),
-                 Qt::AlignCenter);
+        hint_.draw(p, QRectF(8, y, width() - 16, hh), hint, withAlpha(t.colors.onSurfaceVariant, 0.7), m.switchCategory(),
+                   Qt::AlignCenter);
     }
+
+private:
+    StaticLine title_, hint_;
 };
+
+// A card's soft shadow at any size from one pixmap, cut in nine: the kit
+// caches its shadows by size, and every card of a catalogue has its own.
+void paintCardShadow(QPainter& p, const QRectF& box, double radius, int depth, const QColor& color)
+{
+    const double dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    const int margin = depth * 2, drop = (depth + 1) / 2, inner = int(std::ceil(radius)) * 2 + 8;
+    static QHash<QString, QPixmap> cache;
+    const QString key = QStringLiteral("%1/%2/%3/%4").arg(color.rgba()).arg(dpr).arg(radius).arg(depth);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        QPixmap pm(QSize(inner + 2 * margin, inner + 2 * margin + drop) * dpr);
+        pm.setDevicePixelRatio(dpr);
+        pm.fill(Qt::transparent);
+        QPainter sp(&pm);
+        widgets::paintShadow(sp, QRectF(margin, margin, inner, inner), radius, depth, color);
+        sp.end();
+        if (cache.size() > 16)
+            cache.clear();
+        it = cache.insert(key, pm);
+    }
+    const QPixmap& pm = *it;
+    const double corner = margin + std::ceil(radius) + 2;
+    const double sw = pm.width() / dpr, sh = pm.height() / dpr;
+    const QRectF target = box.adjusted(-margin, -margin, margin, margin + drop);
+    if (target.width() < 2 * corner || target.height() < 2 * corner)
+        return;
+    const double xs[] = {0, corner, sw - corner, sw}, ys[] = {0, corner, sh - corner, sh};
+    const double xt[] = {target.left(), target.left() + corner, target.right() - corner, target.right()};
+    const double yt[] = {target.top(), target.top() + corner, target.bottom() - corner, target.bottom()};
+    for (int r = 0; r < 3; ++r) {
+        for (int c = 0; c < 3; ++c) {
+            if (r == 1 && c == 1)
+                continue;  // under the card
+            const QRectF from(xs[c] * dpr, ys[r] * dpr, (xs[c + 1] - xs[c]) * dpr, (ys[r + 1] - ys[r]) * dpr);
+            const QRectF to(xt[c], yt[r], xt[c + 1] - xt[c], yt[r + 1] - yt[r]);
+            p.drawPixmap(to, pm, from);
+        }
+    }
+}
 
 QWidget* centred(QWidget* child)
 {
@@ -344,7 +458,10 @@ void PlanCategorySelector::paintEvent(QPaintEvent*)
         const double left = i * segment + (segment - (icon + 6 + textWidth)) / 2;
         const double mid = 20;
         widgets::paintIcon(p, categoryIcons[i], QRectF(left, mid - icon / 2, icon, icon), ink);
-        drawLine(p, QRectF(left + icon + 6, 3, textWidth + 1, 34), font, ink, label);
+        p.setFont(font);
+        p.setPen(ink);
+        p.drawText(QRectF(left + icon + 6, 3, textWidth + 1, 34), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(label, Qt::ElideRight, textWidth + 1));
     }
 }
 
@@ -412,6 +529,14 @@ const PlanFeatureList::Laid& PlanFeatureList::layoutFor(int width) const
         if (lines.isEmpty())
             lines << QString();
         laid_.height += int(std::ceil(lines.size() * lh)) + 2;
+        std::vector<QStaticText> prepared;
+        for (const QString& line : lines) {
+            QStaticText st(line);
+            st.setTextFormat(Qt::PlainText);
+            st.prepare(QTransform(), font);
+            prepared.push_back(std::move(st));
+        }
+        laid_.statics.push_back(std::move(prepared));
         laid_.rows.push_back(std::move(lines));
     }
     return laid_;
@@ -450,8 +575,8 @@ void PlanFeatureList::paintEvent(QPaintEvent*)
                            supported ? t.colors.primary : t.colors.error);
         p.setPen(t.colors.onSurfaceVariant);
         double ly = y;
-        for (const QString& line : laid.rows[i]) {
-            p.drawText(QPointF(20, ly + (lh - fm.height()) / 2 + fm.ascent()), line);
+        for (const QStaticText& line : laid.statics[i]) {
+            p.drawStaticText(QPointF(20, ly + (lh - fm.height()) / 2), line);
             ly += lh;
         }
         y += std::ceil(laid.rows[i].size() * lh) + 2;
@@ -521,12 +646,11 @@ void PlanCard::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(3, 1, -3, -5);
-    widgets::paintShadow(p, box, 16, 4, t.colors.shadow);
-    QPainterPath path;
-    path.addRoundedRect(box, 16, 16);
-    p.setClipPath(path);
-    p.fillRect(box, raisedSurface(t));
-    p.fillRect(QRectF(header_->geometry()).adjusted(-1, -1, 1, 0), containerOrPrimary(t.colors));
+    paintCardShadow(p, box, 16, 4, t.colors.shadow);
+    const QRect card = rect().adjusted(3, 1, -3, -5);
+    fillRoundedBox(p, card, 16, raisedSurface(t));
+    fillRoundedBox(p, QRect(card.left(), card.top(), card.width(), header_->geometry().bottom() + 1 - card.top()), 16,
+                   containerOrPrimary(t.colors), true);
 }
 
 PlanCard* buildPlanCard(PlansViewState& state, const account::PlanRef& plan, bool buying, bool narrow, QWidget* parent)
@@ -646,7 +770,7 @@ void PlanCategoryPage::build()
     const int viewHeight = scroll_->viewport()->height() > 0 ? scroll_->viewport()->height() : height();
     const int cardWidth = narrow_ ? viewWidth - 16 : (viewWidth - 16 - 8) / 2;
     int filled = 0;
-    while (cards_.size() < plans_.size() && (filled < viewHeight || cards_.empty())) {
+    while (cards_.size() < plans_.size() && (filled < viewHeight || cards_.empty()) && cards_.size() < std::size_t(batchSize)) {
         addCards(1);
         PlanCard* card = cards_.back();
         const int h = card->hasHeightForWidth() && cardWidth > 0 ? card->heightForWidth(cardWidth)

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <QPointer>
+#include <QStaticText>
 #include <QWidget>
 
 #include "account/records/commerce_records.h"
@@ -107,6 +108,7 @@ private:
     struct Laid {
         int width = -1;
         std::vector<QStringList> rows;
+        std::vector<std::vector<QStaticText>> statics;
         int height = 0;
     };
     const Laid& layoutFor(int width) const;
@@ -183,8 +185,9 @@ public:
     widgets::RefreshIndicator* refreshIndicator() const { return refresh_; }
     // Builds now if not built (the view's first page, tests).
     void ensureBuilt();
-    // Cards the first turn builds at most; the later ones come this many at a time.
-    static constexpr int batchSize = 4;
+    // Cards one turn of the loop builds at most, top first: the first turn
+    // stops early once the view is full.
+    static constexpr int batchSize = 2;
 
 signals:
     void completed();
