@@ -1,5 +1,6 @@
-// The plans page in both themes at both window sizes: each category, an
-// empty category, loading, the list error, and the plan detail page.
+// The plans page in both themes at both window sizes (and at 600, where the
+// list turns to one column): each category, an empty category, loading, the
+// list error, and the plan detail page.
 // Artefacts to look at, not assertions.
 
 #include <gtest/gtest.h>
@@ -98,7 +99,8 @@ TEST(Screenshots, PlansPage)
                            "plans-loading", "plans-error", "plan-detail"};
     for (const char* name : shots) {
         const QString shot = QLatin1String(name);
-        for (const QSize size : {QSize(680, 580), QSize(1200, 800)}) {
+        // 600 as well: the one-column layout is for windows up to 600 wide.
+        for (const QSize size : {QSize(600, 580), QSize(680, 580), QSize(1200, 800)}) {
             for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
                 auto nav = std::make_unique<widgets::Navigator>();
                 auto* scope = new widgets::ThemeScope(nav.get());
