@@ -1,7 +1,7 @@
 // Panel texts: classification on hostile input, a 20 KB Markdown article
 // with 150 tables converted and laid out (goal: under 80 ms), and 50 short
 // plan descriptions laid out (goal: under 5 ms); the orders page with 1,000
-// orders.
+// orders; the plans page with 50 plans.
 
 #include <memory>
 #include <vector>
