@@ -17,6 +17,8 @@
 #include "commerce/gift_card/gift_card_section.h"
 #include "commerce/notices/notice_center_page.h"
 #include "commerce/orders/orders_page.h"
+#include "commerce/plans/plans_page.h"
+#include "commerce/plans/plans_view.h"
 #include "commerce/tickets/ticket_list_page.h"
 #include "commerce/traffic/traffic_detail_page.h"
 #include "commerce/web_pages.h"
@@ -36,6 +38,7 @@
 #include "storage/global_state.h"
 #include "views/home/dashboard_slots.h"
 #include "views/home/notice_center_opener.h"
+#include "views/home/subscription_plan_opener.h"
 #include "views/tools/tools_view.h"
 #include "views/view_pages.h"
 #include "widgets/animation_controller.h"
@@ -102,6 +105,17 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     });
     corvanta::commerce::setAccountTileAction(AccountTile::group, [](QWidget* from) {
         corvanta::commerce::openCommunityLink(from, QStringLiteral("group"));
+    });
+    // The plans page and the plan detail page, for the navigation, the account centre and the subscription card.
+    corvanta::shell::registerNavigationPage(corvanta::core::PageLabel::plans, [](QWidget* parent) -> QWidget* {
+        return new corvanta::commerce::PlansView(parent);
+    });
+    corvanta::commerce::setPlanDetailOpener([](QWidget* from, const corvanta::account::PurchasePlan& plan) {
+        corvanta::base::detach(corvanta::commerce::openPlanDetailPage(from, plan), "plan detail");
+    });
+    corvanta::views::setPlanPageOpener([](const corvanta::views::PlanPageRequest& request) {
+        corvanta::base::detach(corvanta::commerce::openPlanDetailPage(request.context, request.plan, request.resetPackage),
+                               "plan detail");
     });
     corvanta::shell::StartupHooks hooks;
     hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,

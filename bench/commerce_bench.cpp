@@ -1,17 +1,20 @@
 // Panel texts: classification on hostile input, a 20 KB Markdown article
 // with 150 tables converted and laid out (goal: under 80 ms), and 50 short
 // plan descriptions laid out (goal: under 5 ms); the orders page with 1,000
-// orders.
+// orders; the plans page with 50 plans.
 
 #include <memory>
 #include <vector>
 
 #include <QImage>
 #include <QPainter>
+#include <QScrollArea>
 #include <QScrollBar>
 
 #include "bench_main.h"
 #include "commerce/orders/orders_page.h"
+#include "commerce/plans/plans_view.h"
+#include "widgets/page_view.h"
 #include "commerce/rich_text/rich_text_source.h"
 #include "commerce/rich_text/rich_text_view.h"
 #include "event_loop.h"
@@ -219,6 +222,189 @@ void BM_OrderCardPaint(benchmark::State& state)
 }
 BENCHMARK(BM_OrderCardPaint)->Unit(benchmark::kMicrosecond);
 
+
+// The plans page with 50 plans (feature lists and HTML descriptions, in all
+// three categories), in the narrow (680) and the wide (1200) layout: the
+// longest event-loop stall from the answer to the last card of the page
+// shown, over a round of category switches until each page is complete, and
+// while scrolling the list to its end a page at a time. Goal: none over 16 ms.
+
+std::vector<account::PlanRef> fiftyPlans()
+{
+    std::vector<account::PlanRef> plans;
+    for (int i = 0; i < 50; ++i) {
+        auto p = std::make_shared<account::Plan>();
+        p->id = i + 1;
+        p->name = QStringLiteral("Plan %1").arg(i + 1);
+        p->transferEnable = 100 * (i % 7);
+        p->deviceLimit = i % 4 == 0 ? std::nullopt : std::optional<std::int64_t>(i % 6 + 1);
+        if (i % 3 == 2)
+            p->onetimePrice = 1000 + i;
+        else
+            p->monthPrice = 1500 + i;
+        if (i % 5 == 0)
+            p->resetPrice = 500;
+        if (i % 2 == 0)
+            p->content = QStringLiteral(R"([{"feature":"%1 GB a month","support":true},{"feature":"Every region","support":true},)"
+                                        R"({"feature":"Streaming on %2 devices at once, with a line long enough to wrap","support":%3}])")
+                             .arg(100 + i)
+                             .arg(i % 5 + 1)
+                             .arg(i % 4 == 0 ? "false" : "true");
+        else
+            p->content = QStringLiteral("<p><strong>%1 GB</strong> a month</p><ul><li>All regions</li><li>%2 devices</li></ul>")
+                             .arg(100 + i)
+                             .arg(i % 5 + 1);
+        plans.push_back(std::move(p));
+    }
+    return plans;
+}
+
+QCoro::Task<account::PlanListResponse> plansAnswer(std::vector<account::PlanRef> plans)
+{
+    co_return account::PlanListResponse{std::move(plans)};
+}
+
+PlansServices plansServices(const std::vector<account::PlanRef>& plans)
+{
+    PlansServices s;
+    s.getPlans = [plans] { return plansAnswer(plans); };
+    return s;
+}
+
+// Runs the loop until page is complete and the pager rests.
+bool settlePlans(PlansView* view, int index)
+{
+    for (int i = 0; i < 2000; ++i) {
+        if (view->categoryPage(index)->isComplete() && !view->pager()->isAnimating())
+            return true;
+        bench::runLoopFor(1);
+    }
+    return false;
+}
+
+struct PlansWindow {
+    // The fonts and shadows the cards need, loaded once as the running
+    // application has long done before its plans page opens.
+    explicit PlansWindow(int width)
+    {
+        window.resize(width, width > 680 ? 800 : 580);
+        window.show();
+        bench::runLoopFor(0);
+        PlansView* warm = open(fiftyPlans());
+        settlePlans(warm, 0);
+        delete warm;
+        bench::runLoopFor(0);
+    }
+    PlansView* open(const std::vector<account::PlanRef>& plans)
+    {
+        auto* view = new PlansView(plansServices(plans), &window);
+        view->setGeometry(window.rect());
+        view->show();
+        return view;
+    }
+    QWidget window;
+};
+
+void BM_PlansOpen(benchmark::State& state)
+{
+    const auto plans = fiftyPlans();
+    PlansWindow w(int(state.range(0)));
+    double worst = 0;
+    for (auto _ : state) {
+        bench::StallMeter meter;
+        meter.start();
+        PlansView* view = w.open(plans);
+        const bool done = settlePlans(view, 0);
+        meter.stop();
+        worst = std::max(worst, meter.maxStallMs());
+        if (!done || view->categoryPage(0)->cards().size() != 50)
+            state.SkipWithError("plans not listed");
+        state.PauseTiming();
+        delete view;
+        bench::runLoopFor(0);
+        state.ResumeTiming();
+    }
+    state.counters["maxStallMs"] = worst;
+}
+BENCHMARK(BM_PlansOpen)->Arg(680)->Arg(1200)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PlansSwitchCategories(benchmark::State& state)
+{
+    const auto plans = fiftyPlans();
+    PlansWindow w(int(state.range(0)));
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        PlansView* view = w.open(plans);
+        settlePlans(view, 0);
+        state.ResumeTiming();
+        bench::StallMeter meter;
+        meter.start();
+        for (int index : {1, 2, 0}) {
+            view->state()->onPlanTabChanged(index);
+            if (!settlePlans(view, index))
+                state.SkipWithError("category not built");
+        }
+        meter.stop();
+        worst = std::max(worst, meter.maxStallMs());
+        state.PauseTiming();
+        delete view;
+        bench::runLoopFor(0);
+        state.ResumeTiming();
+    }
+    state.counters["maxStallMs"] = worst;
+}
+BENCHMARK(BM_PlansSwitchCategories)->Arg(680)->Arg(1200)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PlansScrollToEnd(benchmark::State& state)
+{
+    const auto plans = fiftyPlans();
+    PlansWindow w(int(state.range(0)));
+    PlansView* view = w.open(plans);
+    settlePlans(view, 0);
+    QScrollBar* bar = view->categoryPage(0)->scrollArea()->verticalScrollBar();
+    double worst = 0;
+    int steps = 0;
+    for (auto _ : state) {
+        bar->setValue(0);
+        bench::runLoopFor(0);
+        bench::StallMeter meter;
+        meter.start();
+        steps = 0;
+        while (bar->value() < bar->maximum()) {
+            bar->setValue(bar->value() + bar->pageStep());
+            view->window()->repaint();
+            bench::runLoopFor(0);
+            ++steps;
+        }
+        meter.stop();
+        worst = std::max(worst, meter.maxStallMs());
+    }
+    state.counters["maxStallMs"] = worst;
+    state.counters["pages"] = steps;
+    delete view;
+}
+BENCHMARK(BM_PlansScrollToEnd)->Arg(680)->Arg(1200)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+
+// One card (a feature list, and one with an HTML description) painted into an image.
+void BM_PlanCardPaint(benchmark::State& state)
+{
+    const auto plans = fiftyPlans();
+    QWidget window;
+    window.resize(1200, 800);
+    window.show();
+    bench::runLoopFor(0);
+    PlansViewState plansState(plansServices(plans), &window);
+    PlanCard* card = buildPlanCard(plansState, plans[std::size_t(state.range(0))], false, false, &window);
+    card->resize(560, card->heightForWidth(560));
+    card->show();
+    bench::runLoopFor(0);
+    QImage image(card->size(), QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state)
+        card->render(&image);
+}
+BENCHMARK(BM_PlanCardPaint)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace corvanta::commerce

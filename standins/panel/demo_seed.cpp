@@ -58,7 +58,11 @@ void DemoPanel::seed()
                                      {"year_price", 30000}, {"two_year_price", 56000}, {"three_year_price", 80000},
                                      {"reset_price", 1000}})
         pro[key] = price;
-    Json pack = planJson(3, "Traffic pack", 50, "One-time 50 GB, never expires.", at);
+    // A feature list as the panel's plan editor stores it.
+    Json pack = planJson(3, "Traffic pack", 50,
+                         R"([{"feature":"50 GB, never expires","support":true},)"
+                         R"({"feature":"Every region","support":true},{"feature":"Renewal","support":false}])",
+                         at);
     pack["onetime_price"] = 2000;
     Json hidden = planJson(4, "Retired", 10, nullptr, at);
     hidden["show"] = 0;
