@@ -53,7 +53,7 @@ void DemoPanel::seed()
     basic["quarter_price"] = 4200;
     basic["year_price"] = 15000;
     basic["reset_price"] = 500;
-    Json pro = planJson(2, "Pro", 500, "## Pro\n\n- 500 GB a month\n- every region", at);
+    Json pro = planJson(2, "Pro", 500, "<p><b>Pro</b></p><ul><li>500 GB a month</li><li>every region</li></ul>", at);
     for (const auto& [key, price] : {std::pair{"month_price", 3000}, {"quarter_price", 8500}, {"half_year_price", 16000},
                                      {"year_price", 30000}, {"two_year_price", 56000}, {"three_year_price", 80000},
                                      {"reset_price", 1000}})
