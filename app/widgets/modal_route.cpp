@@ -1,5 +1,7 @@
 #include "widgets/modal_route.h"
 
+#include <vector>
+
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -25,6 +27,7 @@ public:
         setAccessibleName(kitText(KitText::dismiss));
         setFocusPolicy(Qt::NoFocus);
     }
+    ModalRoute* route() const { return route_; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -78,8 +81,20 @@ QWidget* ModalRoute::createWidget(QWidget* parent)
     // The snapshot is taken before the barrier exists, so it holds only what
     // is behind; it is blurred once per route.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (parent->isVisible() && blursBackdrop())
+    if (parent->isVisible() && blursBackdrop()) {
+        // A dialog still fading out (the one that led here) is not behind.
+        std::vector<QWidget*> closing;
+        for (QObject* child : parent->children()) {
+            auto* other = dynamic_cast<Barrier*>(child);
+            if (other && !other->route()->isActive() && other->isVisible())
+                closing.push_back(other);
+        }
+        for (QWidget* w : closing)
+            w->setVisible(false);
         backdrop_ = BackdropBlur::instance().apply(parent->grab().toImage());
+        for (QWidget* w : closing)
+            w->setVisible(true);
+    }
     auto* barrier = new Barrier(this, parent);
     barrier->setGeometry(parent->rect());
     content_ = buildContent(barrier);

@@ -89,6 +89,30 @@ TEST_F(DialogTest, WithTheBarrierOffATapOutsideDoesNothingAndARouteCompletesOnce
     EXPECT_EQ(out->value, 7);
 }
 
+TEST_F(DialogTest, TheNextDialogsBackdropLeavesOutTheOneFadingAway)
+{
+    AnimationController::setJumpToEnd(false);
+    auto first = watch(showAnimatedDialog<int>(nav, [] {
+        auto* red = new QLabel("first");
+        red->setAutoFillBackground(true);
+        red->setStyleSheet(QStringLiteral("background: #ff0000;"));
+        red->setFixedSize(600, 500);
+        return red;
+    }));
+    auto* leaving = static_cast<ModalRoute*>(nav->top());
+    leaving->animation()->setCurrentTime(1000);
+    nav->pop(1);
+    ASSERT_TRUE(leaving->widget()->isVisible()) << "still fading out";
+    auto second = watch(showAnimatedDialog<int>(nav, [] { return new QLabel("second"); }));
+    const QImage& behind = static_cast<ModalRoute*>(nav->top())->backdrop();
+    ASSERT_FALSE(behind.isNull());
+    const QColor middle = behind.pixelColor(behind.rect().center());
+    EXPECT_LT(middle.red() - middle.green(), 60) << "no red from the first dialog";
+    EXPECT_TRUE(leaving->widget()->isVisible()) << "it finishes its own fade";
+    AnimationController::setJumpToEnd(true);
+    nav->pop();
+}
+
 TEST_F(DialogTest, TextInputValidatesAsTheUserTypesAndResets)
 {
     const auto emptyTip = [](const QString& t) -> std::optional<QString> {
