@@ -421,8 +421,12 @@ void PlanPurchasePage::replace(QPointer<QWidget>& slot, QWidget* next, QVBoxLayo
         slot->deleteLater();
     }
     slot = next;
-    if (next)
+    if (next) {
         host->addWidget(next);
+        // Shown now, not on the layout's queued show: a layout pass without
+        // it would shorten the page and pull the scroll position up.
+        next->show();
+    }
 }
 
 void PlanPurchasePage::rebuild()
@@ -485,6 +489,7 @@ void PlanPurchasePage::rebuildGrid(const std::vector<PeriodOption>& options)
         QWidget* tile = buildPeriodOption(options[i], selected == options[i].type, gridHost_);
         tile->setFixedHeight(tileHeight);
         grid_->addWidget(tile, i / columns_, i % columns_);
+        tile->show();
     }
     gridHost_->setVisible(!options.empty());
 }

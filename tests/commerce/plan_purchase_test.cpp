@@ -5,6 +5,8 @@
 #include <memory>
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -365,6 +367,30 @@ TEST_F(PlanPurchaseFixture, NoticeFollowsTheConfiguration)
     config = nullptr;
     PlanPurchasePage* without = open(plan);
     EXPECT_FALSE(without->noticeBox());
+}
+
+TEST_F(PlanPurchaseFixture, CheckingACouponKeepsTheScrollPosition)
+{
+    PlanPurchasePage* page = open(planWith({{&PurchasePlan::monthPrice, 1999}, {&PurchasePlan::quarterPrice, 5000},
+                                            {&PurchasePlan::halfYearPrice, 9000}, {&PurchasePlan::yearPrice, 20000},
+                                            {&PurchasePlan::twoYearPrice, 36000}, {&PurchasePlan::threeYearPrice, 50000}}));
+    auto* scroll = page->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the page must scroll at this size";
+    bar->setValue(bar->maximum());
+    const int before = bar->value();
+    addCoupon("KEEP", 2, 10);
+    applyCoupon(page, QStringLiteral("KEEP"));
+    ASSERT_TRUE(page->couponBanner());
+    EXPECT_EQ(bar->value(), before) << "the view stays where the user was";
+    // The sections a change puts in are shown at once: a layout pass before
+    // the queued show would shorten the page and pull the view up.
+    page->state()->selectPeriod(page->state()->periodOptions().back());
+    ASSERT_TRUE(page->couponBanner());
+    EXPECT_TRUE(page->couponBanner()->isVisible());
+    for (QWidget* tile : page->periodTiles())
+        EXPECT_TRUE(tile->isVisible());
 }
 
 TEST_F(PlanPurchaseFixture, CouponChecks)
