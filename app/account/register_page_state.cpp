@@ -6,6 +6,7 @@
 #include <QUrlQuery>
 
 #include "account/account_endpoints.h"
+#include "account/email_code_request.h"
 #include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
 #include "account/login_page_state.h"
@@ -311,28 +312,13 @@ QCoro::Task<> RegisterPageState::sendRegisterEmailCode()
         update([&](RegisterFields& f) { f.errorMessage = m.emailInput(); });
         co_return;
     }
-    QPointer<RegisterPageState> self(this);
-    update([](RegisterFields& f) {
-        f.isSubmitting = true;
-        f.errorMessage.reset();
-    });
-    std::exception_ptr failure;
-    try {
-        auto sending = sendEmailVerify(*env_.panel, fields_.email);
-        co_await sending;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        const QString text = bannerText(failure);
-        update([&](RegisterFields& f) { f.errorMessage = text; });
-    } else if (mounted()) {
+    auto sending = requestEmailCode(this, *env_.panel, [this] {
+        if (!mounted())
+            return;
         startEmailCodeCountdown();
-        snack(m.emailCodeSendSuccess(), 4s);
-    }
-    update([](RegisterFields& f) { f.isSubmitting = false; });
+        snack(l10n::LocalizedMessages().emailCodeSendSuccess(), 4s);
+    });
+    co_await sending;
 }
 
 QCoro::Task<> RegisterPageState::submitRegister()
