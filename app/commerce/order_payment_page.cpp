@@ -12,6 +12,7 @@
 
 #include "base/coro.h"
 #include "commerce/money.h"
+#include "commerce/themed_text.h"
 #include "l10n/localized_messages.h"
 #include "widgets/button.h"
 #include "widgets/dialog_route.h"
@@ -40,66 +41,14 @@ constexpr widgets::IconCode refreshIcon = 0xE514, infoIcon = 0xE33D, methodIcon 
 
 using ColorFn = std::function<QColor(const Theme&)>;
 
-// A label whose font and colour follow the theme through functions (opacity,
-// fixed colours), optionally struck through.
-class Text : public QLabel {
+// The order page's texts wrap; row() keeps a value on one line.
+class Text : public ThemedText {
 public:
     Text(const QString& text, TextStyle TextTheme::*style, ColorFn color, bool bold = false, QWidget* parent = nullptr)
-        : QLabel(text, parent), style_(style), color_(std::move(color)), bold_(bold)
+        : ThemedText(text, style, std::move(color), bold, parent)
     {
         setWordWrap(true);
-        setTextFormat(Qt::PlainText);
     }
-    Text* struck()
-    {
-        strike_ = true;
-        return this;
-    }
-    Text* sized(int px)
-    {
-        pixelSize_ = px;
-        return this;
-    }
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::Polish || e->type() == QEvent::ParentChange)
-            sync();
-        return QLabel::event(e);
-    }
-    void paintEvent(QPaintEvent* e) override
-    {
-        sync();
-        QLabel::paintEvent(e);
-    }
-
-private:
-    void sync()
-    {
-        const Theme& theme = Theme::of(this);
-        TextStyle style = theme.text.*style_;
-        if (bold_)
-            style = style.withWeight(QFont::Bold);
-        QFont f = style.font();
-        if (pixelSize_)
-            f.setPixelSize(pixelSize_);
-        f.setStrikeOut(strike_);
-        if (font() != f)
-            setFont(f);
-        const QColor c = color_(theme);
-        if (palette().color(QPalette::WindowText) != c) {
-            QPalette p = palette();
-            p.setColor(QPalette::WindowText, c);
-            setPalette(p);
-        }
-    }
-
-    TextStyle TextTheme::*style_;
-    ColorFn color_;
-    bool bold_;
-    bool strike_ = false;
-    int pixelSize_ = 0;
 };
 
 ColorFn role(QColor ColorScheme::*r, double opacity = 1)
