@@ -231,11 +231,8 @@ QCoro::Task<> SubscriptionSync::syncSteps(bool force, std::optional<QString> tok
     const QString url = info.subscribeUrl.value_or(QString());
     if (url.isEmpty()) {
         if (hasUrl) {
-            auto apply = services_.applyProfile();
+            auto apply = applyThenTestLatency();
             co_await std::move(apply);
-            if (!*alive)
-                co_return;
-            startAutoLatencyTest();
         }
         co_return;
     }
@@ -248,11 +245,8 @@ QCoro::Task<> SubscriptionSync::syncSteps(bool force, std::optional<QString> tok
             co_await std::move(load);
             if (!*alive)
                 co_return;
-            log(QStringLiteral("订阅配置加载成功"));
-            co_await base::sleepFor(300ms);
-            if (!*alive)
-                co_return;
-            startAutoLatencyTest();
+            auto testing = testLatencyAfterDownload(QStringLiteral("订阅配置加载成功"));
+            co_await std::move(testing);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -272,11 +266,8 @@ QCoro::Task<> SubscriptionSync::syncSteps(bool force, std::optional<QString> tok
         co_return;
     }
     if (!force && isFresh(stored)) {
-        auto apply = services_.applyProfile();
+        auto apply = applyThenTestLatency();
         co_await std::move(apply);
-        if (!*alive)
-            co_return;
-        startAutoLatencyTest();
         co_return;
     }
     log(force ? QStringLiteral("强制更新订阅配置") : QStringLiteral("更新订阅配置"));
@@ -290,11 +281,8 @@ QCoro::Task<> SubscriptionSync::syncSteps(bool force, std::optional<QString> tok
         co_await std::move(update);
         if (!*alive)
             co_return;
-        log(QStringLiteral("订阅配置更新成功"));
-        co_await base::sleepFor(300ms);
-        if (!*alive)
-            co_return;
-        startAutoLatencyTest();
+        auto testing = testLatencyAfterDownload(QStringLiteral("订阅配置更新成功"));
+        co_await std::move(testing);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -383,17 +371,10 @@ QCoro::Task<> SubscriptionSync::loadProfileFromSubscription(QString url)
         result = co_await std::move(fetch);
         log(QStringLiteral("使用替换后的订阅URL加载成功"));
     }
-    auto same = sameSession(token);
-    const bool keepOn = co_await std::move(same);
-    if (!keepOn || !*alive)
-        co_return;
-    storage::addProfileAndSelect(container_, result);
-    container_.set(storage::currentProfileIdProvider, std::optional<std::int64_t>(profileId));
-    co_await base::sleepFor(100ms);
     if (!*alive)
         co_return;
-    auto apply = services_.applyProfile();
-    co_await std::move(apply);
+    auto taking = takeDownloadedProfile(token, [this, result] { storage::addProfileAndSelect(container_, result); });
+    co_await std::move(taking);
 }
 
 QCoro::Task<> SubscriptionSync::updateProfileFromSubscription(core::Profile profile, QString url)
@@ -442,17 +423,44 @@ QCoro::Task<> SubscriptionSync::updateProfileFromSubscription(core::Profile prof
             log(QStringLiteral("使用当前保存的URL更新成功"));
         }
     }
+    if (!*alive)
+        co_return;
+    auto taking = takeDownloadedProfile(token, [this, result] { services_.storeProfile(result); });
+    co_await std::move(taking);
+}
+
+QCoro::Task<> SubscriptionSync::takeDownloadedProfile(std::optional<QString> token, std::function<void()> store)
+{
+    auto alive = alive_;
     auto same = sameSession(token);
     const bool keepOn = co_await std::move(same);
     if (!keepOn || !*alive)
         co_return;
-    services_.storeProfile(result);
+    store();
     container_.set(storage::currentProfileIdProvider, std::optional<std::int64_t>(profileId));
     co_await base::sleepFor(100ms);
     if (!*alive)
         co_return;
     auto apply = services_.applyProfile();
     co_await std::move(apply);
+}
+
+QCoro::Task<> SubscriptionSync::applyThenTestLatency()
+{
+    auto alive = alive_;
+    auto apply = services_.applyProfile();
+    co_await std::move(apply);
+    if (*alive)
+        startAutoLatencyTest();
+}
+
+QCoro::Task<> SubscriptionSync::testLatencyAfterDownload(QString done)
+{
+    auto alive = alive_;
+    log(done);
+    co_await base::sleepFor(300ms);
+    if (*alive)
+        startAutoLatencyTest();
 }
 
 void SubscriptionSync::startAutoLatencyTest() { base::detach(autoTestLatency(), "auto latency test"); }
