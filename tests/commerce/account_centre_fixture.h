@@ -26,6 +26,7 @@
 #include "support/failing_store.h"
 #include "support/fake_keyring.h"
 #include "support/run_task.h"
+#include "support/until.h"
 #include "views/views_fixture.h"
 
 namespace corvanta::commerce::test {
@@ -126,11 +127,7 @@ struct AccountCentreFixture : ::testing::Test {
     template <typename Pred>
     bool until(Pred done, int steps = 400, std::chrono::milliseconds step = 10ms)
     {
-        for (int i = 0; i < steps && !done(); ++i) {
-            corvanta::test::processEventsUntil([] { return false; }, 2ms);
-            clock.advance(step);
-        }
-        return done();
+        return corvanta::test::until(clock, done, steps, step);
     }
     void spin(int steps = 20) { until([] { return false; }, steps); }
     int requests(const char* path) { return int(demo.server().requestsFor(QByteArray("/api/v1") + path).size()); }

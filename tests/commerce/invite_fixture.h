@@ -19,6 +19,7 @@
 #include "support/fake_clipboard.h"
 #include "support/fake_file_picker.h"
 #include "support/run_task.h"
+#include "support/until.h"
 #include "views/views_fixture.h"
 
 namespace corvanta::commerce::test {
@@ -70,11 +71,7 @@ struct InviteFixture : ::testing::Test {
     template <typename Pred>
     bool until(Pred done, int steps = 400)
     {
-        for (int i = 0; i < steps && !done(); ++i) {
-            corvanta::test::processEventsUntil([] { return false; }, 2ms);
-            clock.advance(10ms);
-        }
-        return done();
+        return corvanta::test::until(clock, done, steps);
     }
     // A few turns of the loop without a condition (requests that should not come).
     void spin(int steps = 20) { until([] { return false; }, steps); }

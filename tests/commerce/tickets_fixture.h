@@ -21,6 +21,7 @@
 #include "shell/profile_download.h"
 #include "storage/account_state.h"
 #include "support/run_task.h"
+#include "support/until.h"
 #include "views/views_fixture.h"
 
 namespace corvanta::commerce::test {
@@ -91,11 +92,7 @@ struct TicketsFixture : ::testing::Test {
     template <typename Pred>
     bool until(Pred done, int steps = 400)
     {
-        for (int i = 0; i < steps && !done(); ++i) {
-            corvanta::test::processEventsUntil([] { return false; }, 2ms);
-            clock.advance(10ms);
-        }
-        return done();
+        return corvanta::test::until(clock, done, steps);
     }
     // Runs the loop while the virtual clock moves on by d.
     void pass(std::chrono::milliseconds d)
