@@ -12,6 +12,7 @@
 
 #include "base/coro.h"
 #include "commerce/money.h"
+#include "commerce/themed_box.h"
 #include "commerce/themed_text.h"
 #include "l10n/localized_messages.h"
 #include "widgets/button.h"
@@ -61,35 +62,7 @@ ColorFn fixed(QRgb rgb)
     return [rgb](const Theme&) { return QColor::fromRgba(rgb); };
 }
 
-// A rounded box painted from the theme: fill, optional border.
-class Box : public QWidget {
-public:
-    Box(ColorFn fill, double radius, QWidget* parent = nullptr, ColorFn border = {}, double borderWidth = 1)
-        : QWidget(parent), fill_(std::move(fill)), border_(std::move(border)), radius_(radius), borderWidth_(borderWidth)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const Theme& theme = Theme::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double inset = border_ ? borderWidth_ / 2 : 0;
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius_, radius_);
-        if (fill_)
-            p.fillPath(path, fill_(theme));
-        if (border_) {
-            p.setPen(QPen(border_(theme), borderWidth_));
-            p.drawPath(path);
-        }
-    }
-
-private:
-    ColorFn fill_, border_;
-    double radius_, borderWidth_;
-};
+using Box = ThemedBox;
 
 widgets::MaterialIcon* icon(widgets::IconCode code, int size, ColorFn color, QWidget* parent)
 {
@@ -134,24 +107,11 @@ private:
 class Tile : public Box {
 public:
     Tile(ColorFn fill, ColorFn border, double width, std::function<void()> onTap, QWidget* parent)
-        : Box(std::move(fill), 12, parent, std::move(border), width), onTap_(std::move(onTap))
+        : Box(std::move(fill), 12, parent, std::move(border), width)
     {
-        setCursor(Qt::PointingHandCursor);
+        setOnTap(std::move(onTap));
         setObjectName(QStringLiteral("paymentMethodTile"));
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) {
-            // After this event: the tap rebuilds the list this tile is in.
-            auto tap = onTap_;
-            QMetaObject::invokeMethod(this, [tap] { tap(); }, Qt::QueuedConnection);
-        }
-    }
-
-private:
-    std::function<void()> onTap_;
 };
 
 QHBoxLayout* row(QWidget* left, QWidget* right)

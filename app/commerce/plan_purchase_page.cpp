@@ -12,6 +12,7 @@
 
 #include "base/coro.h"
 #include "commerce/money.h"
+#include "commerce/themed_box.h"
 #include "commerce/themed_text.h"
 #include "l10n/localized_messages.h"
 #include "storage/account_state.h"
@@ -49,50 +50,7 @@ ColorFn role(QColor ColorScheme::*r, double dark, double light)
 }
 
 using Text = ThemedText;
-
-// A rounded box painted from the theme, with an optional border and tap.
-class Box : public QWidget {
-public:
-    Box(ColorFn fill, double radius, QWidget* parent = nullptr, ColorFn border = {}, double borderWidth = 1)
-        : QWidget(parent), fill_(std::move(fill)), border_(std::move(border)), radius_(radius), borderWidth_(borderWidth)
-    {
-    }
-    void setOnTap(std::function<void()> onTap)
-    {
-        onTap_ = std::move(onTap);
-        setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const Theme& theme = Theme::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double inset = border_ ? borderWidth_ / 2 : 0;
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius_, radius_);
-        if (fill_)
-            p.fillPath(path, fill_(theme));
-        if (border_) {
-            p.setPen(QPen(border_(theme), borderWidth_));
-            p.drawPath(path);
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (onTap_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
-            // After this event: the tap rebuilds the grid this box is in.
-            auto tap = onTap_;
-            QMetaObject::invokeMethod(this, [tap] { tap(); }, Qt::QueuedConnection);
-        }
-    }
-
-private:
-    ColorFn fill_, border_;
-    double radius_, borderWidth_;
-    std::function<void()> onTap_;
-};
+using Box = ThemedBox;
 
 // An icon whose colour follows the theme.
 class Icon : public widgets::MaterialIcon {
