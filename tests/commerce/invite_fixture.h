@@ -19,6 +19,7 @@
 #include "support/fake_clipboard.h"
 #include "support/fake_file_picker.h"
 #include "support/run_task.h"
+#include "support/snack_bar.h"
 #include "support/until.h"
 #include "views/views_fixture.h"
 
@@ -76,12 +77,7 @@ struct InviteFixture : ::testing::Test {
     // A few turns of the loop without a condition (requests that should not come).
     void spin(int steps = 20) { until([] { return false; }, steps); }
     int requests(const char* path) { return int(demo.server().requestsFor(QByteArray("/api/v1") + path).size()); }
-    QString snackText() const
-    {
-        QWidget* bar = w->nav->findChild<QWidget*>(QStringLiteral("corvantaSnackBar"), Qt::FindDirectChildrenOnly);
-        auto* label = bar ? bar->findChild<QLabel*>() : nullptr;
-        return label ? label->text() : QString();
-    }
+    QString snackText() const { return corvanta::test::snackBarText(w->nav); }
     template <typename D>
     D* dialog() const
     {

@@ -21,6 +21,7 @@
 #include "shell/profile_download.h"
 #include "storage/account_state.h"
 #include "support/run_task.h"
+#include "support/snack_bar.h"
 #include "support/until.h"
 #include "views/views_fixture.h"
 
@@ -109,12 +110,7 @@ struct TicketsFixture : ::testing::Test {
     {
         demo.scriptApi(path, standins::PanelScript::json(status, json));
     }
-    QString snackText() const
-    {
-        QWidget* bar = w->nav->findChild<QWidget*>(QStringLiteral("corvantaSnackBar"), Qt::FindDirectChildrenOnly);
-        auto* label = bar ? bar->findChild<QLabel*>() : nullptr;
-        return label ? label->text() : QString();
-    }
+    QString snackText() const { return corvanta::test::snackBarText(w->nav); }
     template <typename D>
     D* dialog() const
     {
