@@ -12,6 +12,7 @@
 #include "account/login_page_state.h"
 #include "base/coro.h"
 #include "base/log.h"
+#include "base/stack_trace.h"
 #include "l10n/localized_messages.h"
 #include "platform/clipboard.h"
 #include "storage/preferences.h"
@@ -22,13 +23,7 @@ using namespace std::chrono_literals;
 
 QString failureMessage(const std::exception_ptr& failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return base::whatOf(failure);
 }
 
 QString bannerText(const std::exception_ptr& failure)
