@@ -146,4 +146,41 @@ bool isPlanNotFoundError(std::exception_ptr error)
     }
 }
 
+QString planFailureReason(std::exception_ptr error, const QString& text)
+{
+    static const QString signedOut = QStringLiteral("未登录");
+    const l10n::LocalizedMessages m;
+    std::optional<shell::HttpErrorKind> kind;
+    QString replyMessage;
+    try {
+        std::rethrow_exception(error);
+    } catch (const shell::HttpError& e) {
+        kind = e.kind();
+        const auto& response = e.response();
+        if (response && response->data && response->data->is_object()) {
+            const auto it = response->data->find("message");
+            if (it != response->data->end() && it->is_string())
+                replyMessage = QString::fromStdString(it->get<std::string>());
+        }
+    } catch (...) {
+    }
+    if (kind == shell::HttpErrorKind::connectionTimeout || kind == shell::HttpErrorKind::sendTimeout
+        || kind == shell::HttpErrorKind::receiveTimeout)
+        return m.networkConnectionTimeout();
+    if (kind == shell::HttpErrorKind::connectionError)
+        return m.networkConnectionFailed();
+    const QString reason = QString(text).remove(QStringLiteral("Exception: "));
+    if (reason.contains(signedOut) || replyMessage.contains(signedOut))
+        return m.loginStatusExpired();
+    return reason;
+}
+
+PlanFailureSnack planFailureSnack(std::exception_ptr error, const QString& reason)
+{
+    const l10n::LocalizedMessages m;
+    if (isPlanNotFoundError(error))
+        return {m.planNotExistRedirectToPlans(), true};
+    return {m.gettingPlanInfoFailed() + QStringLiteral(": ") + reason, false};
+}
+
 }  // namespace corvanta::account

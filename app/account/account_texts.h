@@ -65,4 +65,19 @@ bool isResetPackageOffered(const SubscribeInfo* subscription, base::TimePoint no
 // "message" is a text holding it.
 bool isPlanNotFoundError(std::exception_ptr error);
 
+// Why a plan request failed, as the plan-info snack bar says it; text is the
+// failure's own text. An HTTP time-out: networkConnectionTimeout; a failed
+// connection: networkConnectionFailed; "未登录" in text or in the panel's
+// "message": loginStatusExpired; else text without "Exception: ".
+QString planFailureReason(std::exception_ptr error, const QString& text);
+
+// The snack bar of a failed plan request: planNotExistRedirectToPlans when
+// the panel has no such plan (planGone: the caller opens the plans page),
+// else gettingPlanInfoFailed, ": " and reason.
+struct PlanFailureSnack {
+    QString text;
+    bool planGone = false;
+};
+PlanFailureSnack planFailureSnack(std::exception_ptr error, const QString& reason);
+
 }  // namespace corvanta::account

@@ -6,6 +6,7 @@
 #include "account/panel_host_resolver.h"
 #include "base/coro.h"
 #include "base/log.h"
+#include "base/stack_trace.h"
 #include "l10n/localized_messages.h"
 #include "platform/url_opener.h"
 #include "shell/http_client.h"
@@ -39,17 +40,6 @@ QString httpErrorText(const shell::HttpError& error)
     case K::receiveTimeout: return m.serverResponseTimeout();
     case K::connectionError: return m.networkConnectionFailed();
     default: return m.networkRequestFailed();
-    }
-}
-
-QString describe(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
     }
 }
 
@@ -170,7 +160,7 @@ QCoro::Task<> MoreLinksPageState::loadLinks()
         base::appLog(QStringLiteral("加载更多链接配置失败: %1 - %2").arg(QLatin1String(kindName(e.kind())), e.message()),
                      base::LogLevel::error);
     } catch (...) {
-        base::appLog(QStringLiteral("加载更多链接配置异常: ") + describe(failure), base::LogLevel::error);
+        base::appLog(QStringLiteral("加载更多链接配置异常: ") + base::whatOf(failure), base::LogLevel::error);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "account/account_endpoints.h"
+#include "account/email_code_request.h"
 #include "account/panel_api_service.h"
 #include "base/coro.h"
 #include "base/log.h"
@@ -71,23 +72,9 @@ QCoro::Task<> ResetPasswordPageState::sendResetEmailCode()
         co_return;
     }
     QPointer<ResetPasswordPageState> self(this);
-    update([](ResetPasswordFields& f) {
-        f.isSubmitting = true;
-        f.errorMessage.reset();
-    });
-    std::exception_ptr failure;
-    try {
-        auto sending = sendEmailVerify(*panel_, fields_.email);
-        co_await sending;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        const QString text = bannerText(failure);
-        update([&](ResetPasswordFields& f) { f.errorMessage = text; });
-    } else if (mounted()) {
+    auto sending = requestEmailCode(this, *panel_, [this, self] {
+        if (!mounted())
+            return;
         countdown_.start([self] {
             if (!self)
                 return;
@@ -98,9 +85,9 @@ QCoro::Task<> ResetPasswordPageState::sendResetEmailCode()
             emit self->changed();
         });
         if (hooks_.showSnackBar)
-            hooks_.showSnackBar(m.emailCodeSendSuccess(), 4s);
-    }
-    update([](ResetPasswordFields& f) { f.isSubmitting = false; });
+            hooks_.showSnackBar(l10n::LocalizedMessages().emailCodeSendSuccess(), 4s);
+    });
+    co_await sending;
 }
 
 QCoro::Task<> ResetPasswordPageState::submitResetPassword()

@@ -6,11 +6,13 @@
 #include <QUrlQuery>
 
 #include "account/account_endpoints.h"
+#include "account/email_code_request.h"
 #include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
 #include "account/login_page_state.h"
 #include "base/coro.h"
 #include "base/log.h"
+#include "base/stack_trace.h"
 #include "l10n/localized_messages.h"
 #include "platform/clipboard.h"
 #include "storage/preferences.h"
@@ -21,13 +23,7 @@ using namespace std::chrono_literals;
 
 QString failureMessage(const std::exception_ptr& failure)
 {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return base::whatOf(failure);
 }
 
 QString bannerText(const std::exception_ptr& failure)
@@ -311,28 +307,13 @@ QCoro::Task<> RegisterPageState::sendRegisterEmailCode()
         update([&](RegisterFields& f) { f.errorMessage = m.emailInput(); });
         co_return;
     }
-    QPointer<RegisterPageState> self(this);
-    update([](RegisterFields& f) {
-        f.isSubmitting = true;
-        f.errorMessage.reset();
-    });
-    std::exception_ptr failure;
-    try {
-        auto sending = sendEmailVerify(*env_.panel, fields_.email);
-        co_await sending;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        const QString text = bannerText(failure);
-        update([&](RegisterFields& f) { f.errorMessage = text; });
-    } else if (mounted()) {
+    auto sending = requestEmailCode(this, *env_.panel, [this] {
+        if (!mounted())
+            return;
         startEmailCodeCountdown();
-        snack(m.emailCodeSendSuccess(), 4s);
-    }
-    update([](RegisterFields& f) { f.isSubmitting = false; });
+        snack(l10n::LocalizedMessages().emailCodeSendSuccess(), 4s);
+    });
+    co_await sending;
 }
 
 QCoro::Task<> RegisterPageState::submitRegister()

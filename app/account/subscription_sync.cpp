@@ -6,6 +6,7 @@
 #include "account/panel_host_resolver.h"
 #include "base/log.h"
 #include "base/scheduler.h"
+#include "base/stack_trace.h"
 #include "l10n/localized_messages.h"
 #include "shell/profile_download.h"
 #include "storage/account_state.h"
@@ -24,17 +25,6 @@ std::shared_ptr<LatencyTester>& testerSlot()
 {
     static std::shared_ptr<LatencyTester> tester;
     return tester;
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 void log(const QString& text) { base::appLog(text); }
@@ -196,7 +186,7 @@ QCoro::Task<> SubscriptionSync::loadSubscriptionConfig(bool force)
             }
         }
     } catch (...) {
-        const QString error = errorText(std::current_exception());
+        const QString error = base::whatOf(std::current_exception());
         log(QStringLiteral("检查订阅状态失败: ") + error);
         if (*alive)
             setStatus(container_, {false, texts().checkError()});
@@ -231,11 +221,8 @@ QCoro::Task<> SubscriptionSync::syncSteps(bool force, std::optional<QString> tok
     const QString url = info.subscribeUrl.value_or(QString());
     if (url.isEmpty()) {
         if (hasUrl) {
-            auto apply = services_.applyProfile();
+            auto apply = applyThenTestLatency();
             co_await std::move(apply);
-            if (!*alive)
-                co_return;
-            startAutoLatencyTest();
         }
         co_return;
     }
@@ -248,16 +235,13 @@ QCoro::Task<> SubscriptionSync::syncSteps(bool force, std::optional<QString> tok
             co_await std::move(load);
             if (!*alive)
                 co_return;
-            log(QStringLiteral("订阅配置加载成功"));
-            co_await base::sleepFor(300ms);
-            if (!*alive)
-                co_return;
-            startAutoLatencyTest();
+            auto testing = testLatencyAfterDownload(QStringLiteral("订阅配置加载成功"));
+            co_await std::move(testing);
         } catch (...) {
             failure = std::current_exception();
         }
         if (failure) {
-            log(QStringLiteral("订阅配置加载失败: ") + errorText(failure));
+            log(QStringLiteral("订阅配置加载失败: ") + base::whatOf(failure));
             if (!*alive)
                 co_return;
             if (hasUrl) {
@@ -265,18 +249,15 @@ QCoro::Task<> SubscriptionSync::syncSteps(bool force, std::optional<QString> tok
                     auto apply = services_.applyProfile();
                     co_await std::move(apply);
                 } catch (...) {
-                    log(QStringLiteral("应用默认配置失败: ") + errorText(std::current_exception()));
+                    log(QStringLiteral("应用默认配置失败: ") + base::whatOf(std::current_exception()));
                 }
             }
         }
         co_return;
     }
     if (!force && isFresh(stored)) {
-        auto apply = services_.applyProfile();
+        auto apply = applyThenTestLatency();
         co_await std::move(apply);
-        if (!*alive)
-            co_return;
-        startAutoLatencyTest();
         co_return;
     }
     log(force ? QStringLiteral("强制更新订阅配置") : QStringLiteral("更新订阅配置"));
@@ -290,16 +271,13 @@ QCoro::Task<> SubscriptionSync::syncSteps(bool force, std::optional<QString> tok
         co_await std::move(update);
         if (!*alive)
             co_return;
-        log(QStringLiteral("订阅配置更新成功"));
-        co_await base::sleepFor(300ms);
-        if (!*alive)
-            co_return;
-        startAutoLatencyTest();
+        auto testing = testLatencyAfterDownload(QStringLiteral("订阅配置更新成功"));
+        co_await std::move(testing);
     } catch (...) {
         failure = std::current_exception();
     }
     if (failure) {
-        log(QStringLiteral("更新订阅配置失败: ") + errorText(failure) + QStringLiteral("，使用现有配置"));
+        log(QStringLiteral("更新订阅配置失败: ") + base::whatOf(failure) + QStringLiteral("，使用现有配置"));
         if (*alive)
             startAutoLatencyTest();
     }
@@ -352,7 +330,7 @@ QCoro::Task<> SubscriptionSync::deleteSubscriptionProfiles()
             auto del = services_.deleteProfile(profileId);
             co_await std::move(del);
         } catch (...) {
-            log(QStringLiteral("删除订阅配置文件失败: %1, 错误: ").arg(profileId) + errorText(std::current_exception()));
+            log(QStringLiteral("删除订阅配置文件失败: %1, 错误: ").arg(profileId) + base::whatOf(std::current_exception()));
         }
     } catch (...) {
     }
@@ -374,7 +352,7 @@ QCoro::Task<> SubscriptionSync::loadProfileFromSubscription(QString url)
         first = std::current_exception();
     }
     if (first) {
-        log(QStringLiteral("原始订阅URL加载失败: ") + errorText(first) + QStringLiteral("，尝试使用替换后的URL"));
+        log(QStringLiteral("原始订阅URL加载失败: ") + base::whatOf(first) + QStringLiteral("，尝试使用替换后的URL"));
         const QString replaced = services_.replaceSubscriptionUrl(url);
         if (replaced.isEmpty() || replaced == url)
             std::rethrow_exception(first);
@@ -383,17 +361,10 @@ QCoro::Task<> SubscriptionSync::loadProfileFromSubscription(QString url)
         result = co_await std::move(fetch);
         log(QStringLiteral("使用替换后的订阅URL加载成功"));
     }
-    auto same = sameSession(token);
-    const bool keepOn = co_await std::move(same);
-    if (!keepOn || !*alive)
-        co_return;
-    storage::addProfileAndSelect(container_, result);
-    container_.set(storage::currentProfileIdProvider, std::optional<std::int64_t>(profileId));
-    co_await base::sleepFor(100ms);
     if (!*alive)
         co_return;
-    auto apply = services_.applyProfile();
-    co_await std::move(apply);
+    auto taking = takeDownloadedProfile(token, [this, result] { storage::addProfileAndSelect(container_, result); });
+    co_await std::move(taking);
 }
 
 QCoro::Task<> SubscriptionSync::updateProfileFromSubscription(core::Profile profile, QString url)
@@ -418,7 +389,7 @@ QCoro::Task<> SubscriptionSync::updateProfileFromSubscription(core::Profile prof
         if (!replaced.isEmpty() && replaced != url)
             result.url = replaced;
     } else {
-        log(QStringLiteral("原始订阅URL更新失败: ") + errorText(e1) + QStringLiteral("，尝试使用替换后的URL"));
+        log(QStringLiteral("原始订阅URL更新失败: ") + base::whatOf(e1) + QStringLiteral("，尝试使用替换后的URL"));
         if (replaced.isEmpty() || replaced == url)
             std::rethrow_exception(e1);
         log(QStringLiteral("尝试使用替换后的订阅URL更新配置: ") + replaced);
@@ -436,23 +407,50 @@ QCoro::Task<> SubscriptionSync::updateProfileFromSubscription(core::Profile prof
             const QString saved = profile.url;
             if (saved.isEmpty() || saved == url || saved == replaced)
                 std::rethrow_exception(e2);
-            log(QStringLiteral("替换后的URL也失败: ") + errorText(e2) + QStringLiteral("，尝试使用当前保存的URL: ") + saved);
+            log(QStringLiteral("替换后的URL也失败: ") + base::whatOf(e2) + QStringLiteral("，尝试使用当前保存的URL: ") + saved);
             auto fetch = services_.fetchProfile(profile);
             result = co_await std::move(fetch);
             log(QStringLiteral("使用当前保存的URL更新成功"));
         }
     }
+    if (!*alive)
+        co_return;
+    auto taking = takeDownloadedProfile(token, [this, result] { services_.storeProfile(result); });
+    co_await std::move(taking);
+}
+
+QCoro::Task<> SubscriptionSync::takeDownloadedProfile(std::optional<QString> token, std::function<void()> store)
+{
+    auto alive = alive_;
     auto same = sameSession(token);
     const bool keepOn = co_await std::move(same);
     if (!keepOn || !*alive)
         co_return;
-    services_.storeProfile(result);
+    store();
     container_.set(storage::currentProfileIdProvider, std::optional<std::int64_t>(profileId));
     co_await base::sleepFor(100ms);
     if (!*alive)
         co_return;
     auto apply = services_.applyProfile();
     co_await std::move(apply);
+}
+
+QCoro::Task<> SubscriptionSync::applyThenTestLatency()
+{
+    auto alive = alive_;
+    auto apply = services_.applyProfile();
+    co_await std::move(apply);
+    if (*alive)
+        startAutoLatencyTest();
+}
+
+QCoro::Task<> SubscriptionSync::testLatencyAfterDownload(QString done)
+{
+    auto alive = alive_;
+    log(done);
+    co_await base::sleepFor(300ms);
+    if (*alive)
+        startAutoLatencyTest();
 }
 
 void SubscriptionSync::startAutoLatencyTest() { base::detach(autoTestLatency(), "auto latency test"); }
@@ -498,10 +496,10 @@ QCoro::Task<> SubscriptionSync::autoTestLatency()
             if (*alive)
                 log(QStringLiteral("节点延迟测试完成"));
         } catch (...) {
-            log(QStringLiteral("延迟测试失败: ") + errorText(std::current_exception()));
+            log(QStringLiteral("延迟测试失败: ") + base::whatOf(std::current_exception()));
         }
     } catch (...) {
-        log(QStringLiteral("自动测试延迟失败: ") + errorText(std::current_exception()));
+        log(QStringLiteral("自动测试延迟失败: ") + base::whatOf(std::current_exception()));
     }
 }
 
@@ -529,7 +527,7 @@ QCoro::Task<> SubscriptionSync::refreshAfterPayment()
             auto refresh = refreshSubscription(true);
             co_await std::move(refresh);
         } catch (...) {
-            log(QStringLiteral("支付后第 %1 次刷新异常: ").arg(n) + errorText(std::current_exception()));
+            log(QStringLiteral("支付后第 %1 次刷新异常: ").arg(n) + base::whatOf(std::current_exception()));
         }
         if (!*alive)
             co_return;
@@ -595,7 +593,7 @@ QCoro::Task<> runNodeSubscriptionUpdate(base::rx::Container& container, SyncServ
                 auto finish = services.switchToSubscriptionProfile(page, *result, post);
                 co_await std::move(finish);
             } catch (...) {
-                notify(QStringLiteral("导入配置失败: ") + errorText(std::current_exception()), 2);
+                notify(QStringLiteral("导入配置失败: ") + base::whatOf(std::current_exception()), 2);
             }
             co_return;
         }
@@ -619,11 +617,11 @@ QCoro::Task<> runNodeSubscriptionUpdate(base::rx::Container& container, SyncServ
             auto finish = services.switchToSubscriptionProfile(page, *result, post);
             co_await std::move(finish);
         } catch (...) {
-            notify(QStringLiteral("更新配置失败: ") + errorText(std::current_exception()), 2);
+            notify(QStringLiteral("更新配置失败: ") + base::whatOf(std::current_exception()), 2);
         }
         co_return;
     }
-    const QString e = errorText(failure);
+    const QString e = base::whatOf(failure);
     const core::Profile s = findSubscriptionProfile(container);
     if (s.url.isEmpty()) {
         notify(QStringLiteral("获取订阅信息失败: ") + e, 2);
@@ -641,7 +639,7 @@ QCoro::Task<> runNodeSubscriptionUpdate(base::rx::Container& container, SyncServ
         notify(QStringLiteral("使用本地配置更新成功（网络请求失败）"), 1);
     } catch (...) {
         notify(QStringLiteral("获取订阅信息失败: ") + e + QStringLiteral("，本地配置更新也失败: ") +
-                   errorText(std::current_exception()),
+                   base::whatOf(std::current_exception()),
                2);
     }
 }

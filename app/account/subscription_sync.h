@@ -103,6 +103,13 @@ private:
     // After a wait: the sync may go on storing, selecting or deleting.
     QCoro::Task<bool> sameSession(std::optional<QString> token);
     QCoro::Task<> syncSteps(bool force, std::optional<QString> token);
+    // The current profile applied, then the latency test.
+    QCoro::Task<> applyThenTestLatency();
+    // A download done: done logged, the latency test 300 ms later.
+    QCoro::Task<> testLatencyAfterDownload(QString done);
+    // A downloaded profile as the current one while the session that asked
+    // for it (token) lasts: store puts it in place; applied 100 ms later.
+    QCoro::Task<> takeDownloadedProfile(std::optional<QString> token, std::function<void()> store);
 
     base::rx::Container& container_;
     SyncServices services_;

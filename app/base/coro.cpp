@@ -1,5 +1,6 @@
 #include "base/coro.h"
 #include "base/escaped_errors.h"
+#include "base/stack_trace.h"
 
 namespace corvanta::base {
 
@@ -28,14 +29,7 @@ void logEscaped(const std::string& label, std::exception_ptr error)
             // A reporter that fails falls back to the plain line.
         }
     }
-    QString what;
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        what = QString::fromUtf8(e.what());
-    } catch (...) {
-        what = QStringLiteral("unknown error");
-    }
+    const QString what = whatOf(error);
     const QString prefix = label.empty() ? QString() : QString::fromStdString(label) + QStringLiteral(": ");
     appLog(prefix + what, LogLevel::error);
 }

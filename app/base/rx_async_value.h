@@ -15,6 +15,8 @@
 
 #include <QString>
 
+#include "base/stack_trace.h"
+
 namespace corvanta::base::rx {
 
 template <typename T>
@@ -63,15 +65,7 @@ public:
     // The error's what(), or an empty text without an error.
     QString errorText() const
     {
-        if (!error_)
-            return {};
-        try {
-            std::rethrow_exception(error_);
-        } catch (const std::exception& e) {
-            return QString::fromUtf8(e.what());
-        } catch (...) {
-            return QStringLiteral("unknown error");
-        }
+        return error_ ? whatOf(error_) : QString();
     }
 
     // Loading again, keeping the data at hand.

@@ -202,4 +202,15 @@ CaughtError describeCaught(const std::exception_ptr& error)
     return out;
 }
 
+QString whatOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 }  // namespace corvanta::base

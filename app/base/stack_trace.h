@@ -45,4 +45,8 @@ struct CaughtError {
 // catcher's.
 CaughtError describeCaught(const std::exception_ptr& error);
 
+// The error's what() (UTF-8), "unknown error" for anything thrown that is not
+// a std::exception.
+QString whatOf(const std::exception_ptr& error);
+
 }  // namespace corvanta::base

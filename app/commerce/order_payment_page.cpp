@@ -12,6 +12,8 @@
 
 #include "base/coro.h"
 #include "commerce/money.h"
+#include "commerce/themed_box.h"
+#include "commerce/themed_text.h"
 #include "l10n/localized_messages.h"
 #include "widgets/button.h"
 #include "widgets/dialog_route.h"
@@ -40,66 +42,14 @@ constexpr widgets::IconCode refreshIcon = 0xE514, infoIcon = 0xE33D, methodIcon 
 
 using ColorFn = std::function<QColor(const Theme&)>;
 
-// A label whose font and colour follow the theme through functions (opacity,
-// fixed colours), optionally struck through.
-class Text : public QLabel {
+// The order page's texts wrap; row() keeps a value on one line.
+class Text : public ThemedText {
 public:
     Text(const QString& text, TextStyle TextTheme::*style, ColorFn color, bool bold = false, QWidget* parent = nullptr)
-        : QLabel(text, parent), style_(style), color_(std::move(color)), bold_(bold)
+        : ThemedText(text, style, std::move(color), bold, parent)
     {
         setWordWrap(true);
-        setTextFormat(Qt::PlainText);
     }
-    Text* struck()
-    {
-        strike_ = true;
-        return this;
-    }
-    Text* sized(int px)
-    {
-        pixelSize_ = px;
-        return this;
-    }
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::Polish || e->type() == QEvent::ParentChange)
-            sync();
-        return QLabel::event(e);
-    }
-    void paintEvent(QPaintEvent* e) override
-    {
-        sync();
-        QLabel::paintEvent(e);
-    }
-
-private:
-    void sync()
-    {
-        const Theme& theme = Theme::of(this);
-        TextStyle style = theme.text.*style_;
-        if (bold_)
-            style = style.withWeight(QFont::Bold);
-        QFont f = style.font();
-        if (pixelSize_)
-            f.setPixelSize(pixelSize_);
-        f.setStrikeOut(strike_);
-        if (font() != f)
-            setFont(f);
-        const QColor c = color_(theme);
-        if (palette().color(QPalette::WindowText) != c) {
-            QPalette p = palette();
-            p.setColor(QPalette::WindowText, c);
-            setPalette(p);
-        }
-    }
-
-    TextStyle TextTheme::*style_;
-    ColorFn color_;
-    bool bold_;
-    bool strike_ = false;
-    int pixelSize_ = 0;
 };
 
 ColorFn role(QColor ColorScheme::*r, double opacity = 1)
@@ -112,35 +62,7 @@ ColorFn fixed(QRgb rgb)
     return [rgb](const Theme&) { return QColor::fromRgba(rgb); };
 }
 
-// A rounded box painted from the theme: fill, optional border.
-class Box : public QWidget {
-public:
-    Box(ColorFn fill, double radius, QWidget* parent = nullptr, ColorFn border = {}, double borderWidth = 1)
-        : QWidget(parent), fill_(std::move(fill)), border_(std::move(border)), radius_(radius), borderWidth_(borderWidth)
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const Theme& theme = Theme::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double inset = border_ ? borderWidth_ / 2 : 0;
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius_, radius_);
-        if (fill_)
-            p.fillPath(path, fill_(theme));
-        if (border_) {
-            p.setPen(QPen(border_(theme), borderWidth_));
-            p.drawPath(path);
-        }
-    }
-
-private:
-    ColorFn fill_, border_;
-    double radius_, borderWidth_;
-};
+using Box = ThemedBox;
 
 // An icon coloured from the theme it is painted under: built before the
 // page is in the window, it would keep the default theme's colour.
@@ -203,24 +125,11 @@ private:
 class Tile : public Box {
 public:
     Tile(ColorFn fill, ColorFn border, double width, std::function<void()> onTap, QWidget* parent)
-        : Box(std::move(fill), 12, parent, std::move(border), width), onTap_(std::move(onTap))
+        : Box(std::move(fill), 12, parent, std::move(border), width)
     {
-        setCursor(Qt::PointingHandCursor);
+        setOnTap(std::move(onTap));
         setObjectName(QStringLiteral("paymentMethodTile"));
     }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && onTap_) {
-            // After this event: the tap rebuilds the list this tile is in.
-            auto tap = onTap_;
-            QMetaObject::invokeMethod(this, [tap] { tap(); }, Qt::QueuedConnection);
-        }
-    }
-
-private:
-    std::function<void()> onTap_;
 };
 
 QHBoxLayout* row(QWidget* left, QWidget* right)

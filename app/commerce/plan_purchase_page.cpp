@@ -12,6 +12,8 @@
 
 #include "base/coro.h"
 #include "commerce/money.h"
+#include "commerce/themed_box.h"
+#include "commerce/themed_text.h"
 #include "l10n/localized_messages.h"
 #include "storage/account_state.h"
 #include "widgets/app_card.h"
@@ -47,126 +49,8 @@ ColorFn role(QColor ColorScheme::*r, double dark, double light)
     return [r, dark, light](const Theme& t) { return widgets::withAlpha(t.colors.*r, t.dark() ? dark : light); };
 }
 
-// A label whose font and colour follow the theme, optionally struck through.
-class Text : public QLabel {
-public:
-    Text(const QString& text, TextStyle TextTheme::*style, ColorFn color, bool bold = false, QWidget* parent = nullptr)
-        : QLabel(text, parent), style_(style), color_(std::move(color)), bold_(bold)
-    {
-        setTextFormat(Qt::PlainText);
-    }
-    Text* struck()
-    {
-        strike_ = true;
-        return this;
-    }
-    Text* wrapped()
-    {
-        setWordWrap(true);
-        return this;
-    }
-    // One line that gives way to its neighbours, cut with an ellipsis.
-    Text* elided()
-    {
-        elide_ = true;
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        return this;
-    }
-    QSize minimumSizeHint() const override
-    {
-        return elide_ ? QSize(0, QLabel::minimumSizeHint().height()) : QLabel::minimumSizeHint();
-    }
-
-protected:
-    bool event(QEvent* e) override
-    {
-        if (e->type() == QEvent::Polish || e->type() == QEvent::ParentChange)
-            sync();
-        return QLabel::event(e);
-    }
-    void paintEvent(QPaintEvent* e) override
-    {
-        sync();
-        if (!elide_) {
-            QLabel::paintEvent(e);
-            return;
-        }
-        QPainter p(this);
-        p.setFont(font());
-        p.setPen(palette().color(QPalette::WindowText));
-        const QRect r = contentsRect();
-        p.drawText(r, int(alignment()), fontMetrics().elidedText(text(), Qt::ElideRight, r.width()));
-    }
-
-private:
-    void sync()
-    {
-        const Theme& theme = Theme::of(this);
-        TextStyle style = theme.text.*style_;
-        if (bold_)
-            style = style.withWeight(QFont::Bold);
-        QFont f = style.font();
-        f.setStrikeOut(strike_);
-        if (font() != f)
-            setFont(f);
-        const QColor c = color_(theme);
-        if (palette().color(QPalette::WindowText) != c) {
-            QPalette p = palette();
-            p.setColor(QPalette::WindowText, c);
-            setPalette(p);
-        }
-    }
-
-    TextStyle TextTheme::*style_;
-    ColorFn color_;
-    bool bold_;
-    bool strike_ = false;
-    bool elide_ = false;
-};
-
-// A rounded box painted from the theme, with an optional border and tap.
-class Box : public QWidget {
-public:
-    Box(ColorFn fill, double radius, QWidget* parent = nullptr, ColorFn border = {}, double borderWidth = 1)
-        : QWidget(parent), fill_(std::move(fill)), border_(std::move(border)), radius_(radius), borderWidth_(borderWidth)
-    {
-    }
-    void setOnTap(std::function<void()> onTap)
-    {
-        onTap_ = std::move(onTap);
-        setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const Theme& theme = Theme::of(this);
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const double inset = border_ ? borderWidth_ / 2 : 0;
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), radius_, radius_);
-        if (fill_)
-            p.fillPath(path, fill_(theme));
-        if (border_) {
-            p.setPen(QPen(border_(theme), borderWidth_));
-            p.drawPath(path);
-        }
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        if (onTap_ && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) {
-            // After this event: the tap rebuilds the grid this box is in.
-            auto tap = onTap_;
-            QMetaObject::invokeMethod(this, [tap] { tap(); }, Qt::QueuedConnection);
-        }
-    }
-
-private:
-    ColorFn fill_, border_;
-    double radius_, borderWidth_;
-    std::function<void()> onTap_;
-};
+using Text = ThemedText;
+using Box = ThemedBox;
 
 // An icon whose colour follows the theme.
 class Icon : public widgets::MaterialIcon {

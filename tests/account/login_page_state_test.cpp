@@ -18,6 +18,7 @@
 #include "shell/profile_download.h"
 #include "storage/account_state.h"
 #include "storage/preferences.h"
+#include "support/failing_store.h"
 #include "support/fake_keyring.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
@@ -41,32 +42,7 @@ struct CleanGlobals {
     }
 };
 
-// A memory store whose flush fails once a chosen key was written.
-class FailingStore final : public platform::PreferencesStore {
-public:
-    std::optional<QString> failOn;
-    std::optional<base::Json> value(const QString& key) const override { return inner.value(key); }
-    void setValue(const QString& key, const base::Json& value) override
-    {
-        if (failOn == key) {
-            broken = true;
-            return;
-        }
-        inner.setValue(key, value);
-    }
-    void remove(const QString& key) override { inner.remove(key); }
-    void clear() override { inner.clear(); }
-    std::vector<QString> keys() const override { return inner.keys(); }
-    QCoro::Task<> flush() override
-    {
-        const bool fail = std::exchange(broken, false);
-        if (fail)
-            throw std::runtime_error("disk full");
-        co_return;
-    }
-    platform::MemoryPreferencesStore inner;
-    bool broken = false;
-};
+using test::FailingStore;
 
 struct Login : ::testing::Test {
     test::VirtualClock clock;

@@ -23,40 +23,17 @@
 #include "shell/profile_download.h"
 #include "storage/account_state.h"
 #include "storage/preferences.h"
+#include "support/failing_store.h"
 #include "support/fake_keyring.h"
 #include "support/run_task.h"
+#include "support/until.h"
 #include "views/views_fixture.h"
 
 namespace corvanta::commerce::test {
 
 using namespace std::chrono_literals;
 
-// A memory store whose flush fails once a chosen key was written.
-class FailingStore final : public platform::PreferencesStore {
-public:
-    std::optional<QString> failOn;
-    std::optional<base::Json> value(const QString& key) const override { return inner.value(key); }
-    void setValue(const QString& key, const base::Json& value) override
-    {
-        if (failOn == key) {
-            broken = true;
-            return;
-        }
-        inner.setValue(key, value);
-    }
-    void remove(const QString& key) override { inner.remove(key); }
-    void clear() override { inner.clear(); }
-    std::vector<QString> keys() const override { return inner.keys(); }
-    QCoro::Task<> flush() override
-    {
-        const bool fail = std::exchange(broken, false);
-        if (fail)
-            throw std::runtime_error("disk full");
-        co_return;
-    }
-    platform::MemoryPreferencesStore inner;
-    bool broken = false;
-};
+using corvanta::test::FailingStore;
 
 struct AccountCentreFixture : ::testing::Test {
     static constexpr std::int64_t GB = 1'073'741'824;
@@ -150,11 +127,7 @@ struct AccountCentreFixture : ::testing::Test {
     template <typename Pred>
     bool until(Pred done, int steps = 400, std::chrono::milliseconds step = 10ms)
     {
-        for (int i = 0; i < steps && !done(); ++i) {
-            corvanta::test::processEventsUntil([] { return false; }, 2ms);
-            clock.advance(step);
-        }
-        return done();
+        return corvanta::test::until(clock, done, steps, step);
     }
     void spin(int steps = 20) { until([] { return false; }, steps); }
     int requests(const char* path) { return int(demo.server().requestsFor(QByteArray("/api/v1") + path).size()); }

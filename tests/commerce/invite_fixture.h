@@ -19,6 +19,8 @@
 #include "support/fake_clipboard.h"
 #include "support/fake_file_picker.h"
 #include "support/run_task.h"
+#include "support/snack_bar.h"
+#include "support/until.h"
 #include "views/views_fixture.h"
 
 namespace corvanta::commerce::test {
@@ -70,21 +72,12 @@ struct InviteFixture : ::testing::Test {
     template <typename Pred>
     bool until(Pred done, int steps = 400)
     {
-        for (int i = 0; i < steps && !done(); ++i) {
-            corvanta::test::processEventsUntil([] { return false; }, 2ms);
-            clock.advance(10ms);
-        }
-        return done();
+        return corvanta::test::until(clock, done, steps);
     }
     // A few turns of the loop without a condition (requests that should not come).
     void spin(int steps = 20) { until([] { return false; }, steps); }
     int requests(const char* path) { return int(demo.server().requestsFor(QByteArray("/api/v1") + path).size()); }
-    QString snackText() const
-    {
-        QWidget* bar = w->nav->findChild<QWidget*>(QStringLiteral("corvantaSnackBar"), Qt::FindDirectChildrenOnly);
-        auto* label = bar ? bar->findChild<QLabel*>() : nullptr;
-        return label ? label->text() : QString();
-    }
+    QString snackText() const { return corvanta::test::snackBarText(w->nav); }
     template <typename D>
     D* dialog() const
     {

@@ -20,6 +20,8 @@
 #include "shell/profile_download.h"
 #include "storage/account_state.h"
 #include "support/run_task.h"
+#include "support/snack_bar.h"
+#include "support/until.h"
 #include "views/views_fixture.h"
 #include "widgets/button.h"
 #include "widgets/text_field.h"
@@ -199,24 +201,12 @@ struct PlanPurchaseFixture : ::testing::Test {
     template <typename Pred>
     bool until(Pred done, int steps = 400)
     {
-        for (int i = 0; i < steps && !done(); ++i) {
-            corvanta::test::processEventsUntil([] { return false; }, 2ms);
-            clock.advance(10ms);
-        }
-        return done();
+        return corvanta::test::until(clock, done, steps);
     }
     void settle() { until([] { return false; }, 20); }
     int requests(const char* path) { return int(demo.server().requestsFor(QByteArray("/api/v1") + path).size()); }
-    QWidget* snackBar() const
-    {
-        return w->nav->findChild<QWidget*>(QStringLiteral("corvantaSnackBar"), Qt::FindDirectChildrenOnly);
-    }
-    QString snackText() const
-    {
-        QWidget* bar = snackBar();
-        auto* label = bar ? bar->findChild<QLabel*>() : nullptr;
-        return label ? label->text() : QString();
-    }
+    QWidget* snackBar() const { return corvanta::test::snackBarOf(w->nav); }
+    QString snackText() const { return corvanta::test::snackBarText(w->nav); }
     QColor snackColor() const
     {
         QWidget* bar = snackBar();

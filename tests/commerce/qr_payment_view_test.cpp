@@ -10,6 +10,7 @@
 #include "commerce/qr_code_view.h"
 #include "commerce/qr_payment_view.h"
 #include "l10n/localized_messages.h"
+#include "support/snack_bar.h"
 #include "widgets/animation_controller.h"
 #include "widgets/button.h"
 #include "widgets/navigator.h"
@@ -99,12 +100,7 @@ protected:
         return shown;
     }
 
-    QString snackText() const
-    {
-        QWidget* bar = nav->findChild<QWidget*>(QStringLiteral("corvantaSnackBar"), Qt::FindDirectChildrenOnly);
-        auto* label = bar ? bar->findChild<QLabel*>() : nullptr;
-        return label ? label->text() : QString();
-    }
+    QString snackText() const { return corvanta::test::snackBarText(nav); }
     CancelOrderDialog* cancelDialog() const
     {
         return nav->top() && nav->top()->widget() ? nav->top()->widget()->findChild<CancelOrderDialog*>() : nullptr;

@@ -21,6 +21,8 @@
 #include "shell/profile_download.h"
 #include "storage/account_state.h"
 #include "support/run_task.h"
+#include "support/snack_bar.h"
+#include "support/until.h"
 #include "views/views_fixture.h"
 
 namespace corvanta::commerce::test {
@@ -91,11 +93,7 @@ struct TicketsFixture : ::testing::Test {
     template <typename Pred>
     bool until(Pred done, int steps = 400)
     {
-        for (int i = 0; i < steps && !done(); ++i) {
-            corvanta::test::processEventsUntil([] { return false; }, 2ms);
-            clock.advance(10ms);
-        }
-        return done();
+        return corvanta::test::until(clock, done, steps);
     }
     // Runs the loop while the virtual clock moves on by d.
     void pass(std::chrono::milliseconds d)
@@ -112,12 +110,7 @@ struct TicketsFixture : ::testing::Test {
     {
         demo.scriptApi(path, standins::PanelScript::json(status, json));
     }
-    QString snackText() const
-    {
-        QWidget* bar = w->nav->findChild<QWidget*>(QStringLiteral("corvantaSnackBar"), Qt::FindDirectChildrenOnly);
-        auto* label = bar ? bar->findChild<QLabel*>() : nullptr;
-        return label ? label->text() : QString();
-    }
+    QString snackText() const { return corvanta::test::snackBarText(w->nav); }
     template <typename D>
     D* dialog() const
     {

@@ -18,6 +18,8 @@
 #include "storage/state_notifiers.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
+#include "support/snack_bar.h"
+#include "support/until.h"
 #include "views/home/subscription_card.h"
 #include "views/home/subscription_card_parts.h"
 #include "views/home/subscription_offline_banner.h"
@@ -183,19 +185,10 @@ struct Card : ::testing::Test {
     template <typename Pred>
     bool until(Pred done, int steps = 400)
     {
-        for (int i = 0; i < steps && !done(); ++i) {
-            corvanta::test::processEventsUntil([] { return false; }, 2ms);
-            clock.advance(10ms);
-        }
-        return done();
+        return corvanta::test::until(clock, done, steps);
     }
     int requests(const char* path) { return int(demo.server().requestsFor(QByteArray("/api/v1") + path).size()); }
-    QString snackText() const
-    {
-        QWidget* bar = w->nav->findChild<QWidget*>(QStringLiteral("corvantaSnackBar"), Qt::FindDirectChildrenOnly);
-        auto* label = bar ? bar->findChild<QLabel*>() : nullptr;
-        return label ? label->text() : QString();
-    }
+    QString snackText() const { return corvanta::test::snackBarText(w->nav); }
     storage::AccountStatus status() { return w->container.read(storage::accountStatusProvider); }
 };
 

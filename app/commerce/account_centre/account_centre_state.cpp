@@ -28,17 +28,6 @@ using base::appLog;
 
 constexpr std::int64_t usPerDay = 86'400'000'000;
 
-std::optional<shell::HttpErrorKind> httpKind(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const shell::HttpError& e) {
-        return e.kind();
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
 // A load's failure as the page shows it.
 QString loadFailureText(std::exception_ptr error)
 {
@@ -181,23 +170,13 @@ QString accountActionText(const AccountHeaderValues& values)
 
 QString planFailureReason(std::exception_ptr error)
 {
-    const l10n::LocalizedMessages m;
     try {
         std::rethrow_exception(error);
     } catch (const PlanDetailTimeoutError& e) {
         return e.text();
     } catch (...) {
     }
-    const auto kind = httpKind(error);
-    if (kind == shell::HttpErrorKind::connectionTimeout || kind == shell::HttpErrorKind::sendTimeout
-        || kind == shell::HttpErrorKind::receiveTimeout)
-        return m.networkConnectionTimeout();
-    if (kind == shell::HttpErrorKind::connectionError)
-        return m.networkConnectionFailed();
-    const QString text = withoutExceptionPrefix(loadFailureText(error));
-    if (text.contains(QStringLiteral("未登录")))
-        return m.loginStatusExpired();
-    return text;
+    return account::planFailureReason(error, loadFailureText(error));
 }
 
 // ---- state ----
@@ -403,15 +382,11 @@ QCoro::Task<> AccountCenterState::openPlanForRenewal(std::int64_t planId)
             hooks.openPlanDetail(*plan);
         co_return;
     }
-    const l10n::LocalizedMessages m;
     appLog(QStringLiteral("获取套餐信息失败: ") + loadFailureText(failure), base::LogLevel::warning);
-    if (account::isPlanNotFoundError(failure)) {
-        if (hooks.switchToPlans)
-            hooks.switchToPlans();
-        snack(m.planNotExistRedirectToPlans());
-        co_return;
-    }
-    snack(joinFailure(m.gettingPlanInfoFailed(), planFailureReason(failure)), true);
+    const account::PlanFailureSnack notice = account::planFailureSnack(failure, planFailureReason(failure));
+    if (notice.planGone && hooks.switchToPlans)
+        hooks.switchToPlans();
+    snack(notice.text, !notice.planGone);
 }
 
 // ---- sign-out ----

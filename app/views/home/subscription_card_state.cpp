@@ -41,45 +41,15 @@ QString failureText(std::exception_ptr error)
     }
 }
 
-// The reply's own "message" of an HTTP failure, else "".
-QString replyMessage(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const shell::HttpError& e) {
-        const auto& response = e.response();
-        if (response && response->data && response->data->is_object()) {
-            const auto it = response->data->find("message");
-            if (it != response->data->end() && it->is_string())
-                return QString::fromStdString(it->get<std::string>());
-        }
-    } catch (...) {
-    }
-    return {};
-}
-
-std::optional<shell::HttpErrorKind> httpKind(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const shell::HttpError& e) {
-        return e.kind();
-    } catch (...) {
-        return std::nullopt;
-    }
-}
-
-bool isTimeout(std::exception_ptr error)
+bool isRequestTimeout(std::exception_ptr error)
 {
     try {
         std::rethrow_exception(error);
     } catch (const RequestTimeoutError&) {
         return true;
     } catch (...) {
+        return false;
     }
-    const auto kind = httpKind(error);
-    return kind == shell::HttpErrorKind::connectionTimeout || kind == shell::HttpErrorKind::sendTimeout
-        || kind == shell::HttpErrorKind::receiveTimeout;
 }
 
 }  // namespace
@@ -412,25 +382,14 @@ QCoro::Task<> SubscriptionCardState::renewSubscriptionPlan(std::int64_t planId)
 
 void SubscriptionCardState::showPlanFailure(std::exception_ptr error)
 {
-    const l10n::LocalizedMessages m;
     const QString text = failureText(error);
     appLog(QStringLiteral("获取套餐信息失败: ") + text, base::LogLevel::warning);
-    if (account::isPlanNotFoundError(error)) {
-        if (hooks_.switchToPlans)
-            hooks_.switchToPlans();
-        snack(m.planNotExistRedirectToPlans(), failureSnackTime);
-        return;
-    }
-    QString reason;
-    if (isTimeout(error))
-        reason = m.networkConnectionTimeout();
-    else if (httpKind(error) == shell::HttpErrorKind::connectionError)
-        reason = m.networkConnectionFailed();
-    else if (text.contains(QStringLiteral("未登录")) || replyMessage(error).contains(QStringLiteral("未登录")))
-        reason = m.loginStatusExpired();
-    else
-        reason = QString(text).remove(QStringLiteral("Exception: "));
-    snack(m.gettingPlanInfoFailed() + QStringLiteral(": ") + reason, failureSnackTime);
+    const QString reason = isRequestTimeout(error) ? l10n::LocalizedMessages().networkConnectionTimeout()
+                                                   : account::planFailureReason(error, text);
+    const account::PlanFailureSnack notice = account::planFailureSnack(error, reason);
+    if (notice.planGone && hooks_.switchToPlans)
+        hooks_.switchToPlans();
+    snack(notice.text, failureSnackTime);
 }
 
 }  // namespace corvanta::views

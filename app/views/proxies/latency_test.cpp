@@ -3,6 +3,7 @@
 #include <unordered_set>
 
 #include "base/coro.h"
+#include "base/stack_trace.h"
 #include "core/compute_groups.h"
 #include "core/core_controller.h"
 #include "l10n/localized_messages.h"
@@ -49,17 +50,6 @@ QCoro::Task<> testOne(rx::Container& container, QString proxyName, std::optional
     auto task = runDelayTest(url, state.proxyName);
     const core::Delay result = co_await task;
     store(result);
-}
-
-QString errorText(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 // The window of a test run: starts tests while fewer than the batch size
@@ -263,7 +253,7 @@ QCoro::Task<> startNodeCardLatencyTest(rx::Container& container, QPointer<QObjec
                 failure = std::current_exception();
             }
             if (failure)
-                write(NodeSheetStatus{QStringLiteral("延迟测试失败: ") + errorText(failure), NodeSheetStatus::error});
+                write(NodeSheetStatus{QStringLiteral("延迟测试失败: ") + base::whatOf(failure), NodeSheetStatus::error});
             else
                 write(NodeSheetStatus{texts.nodeTestCompleted(), NodeSheetStatus::success});
         }

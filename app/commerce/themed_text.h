@@ -1,0 +1,43 @@
+#pragma once
+// A label whose font and colour follow the theme, the colour through a
+// function (an opacity, a fixed colour), optionally bold or struck through.
+// One line unless wrapped(); elided() cuts it with an ellipsis where its
+// neighbours need the room.
+//
+//   auto* was = (new ThemedText(price, &TextTheme::bodySmall, faded, false, tile))->struck();
+
+#include <functional>
+
+#include <QLabel>
+
+#include "widgets/theme.h"
+
+namespace corvanta::commerce {
+
+class ThemedText : public QLabel {
+public:
+    using ColorFn = std::function<QColor(const widgets::Theme&)>;
+
+    ThemedText(const QString& text, widgets::TextStyle widgets::TextTheme::*style, ColorFn color, bool bold = false,
+               QWidget* parent = nullptr);
+
+    ThemedText* struck();
+    ThemedText* wrapped();
+    ThemedText* elided();
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    void sync();
+
+    widgets::TextStyle widgets::TextTheme::*style_;
+    ColorFn color_;
+    bool bold_;
+    bool strike_ = false;
+    bool elide_ = false;
+};
+
+}  // namespace corvanta::commerce
