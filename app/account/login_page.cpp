@@ -492,6 +492,15 @@ void LoginPage::styleCorner(bool wide)
     for (auto* button : corner_->findChildren<widgets::IconButton*>())
         button->setIconButtonStyle(style);
     setLabelStyle(languageName_, t.text.labelLarge, foreground);
+    // The retry area sits on the primary colour, which the dark scheme makes
+    // light: white there all but vanishes, its on-primary colour does not.
+    const QColor onFill = t.dark() && t.colors.onPrimary.isValid() ? t.colors.onPrimary : QColor(Qt::white);
+    setLabelStyle(pillText_, t.text.labelMedium.withWeight(QFont::Medium), onFill);
+    for (auto* spinner : retryArea_->findChildren<widgets::CircularProgress*>())
+        spinner->setColor(onFill);
+    auto retryStyle = widgets::IconButtonStyle::standard();
+    retryStyle.foreground = onFill;
+    retryButton_->setIconButtonStyle(retryStyle);
 }
 
 void LoginPage::sync()
