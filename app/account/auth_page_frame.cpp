@@ -227,6 +227,14 @@ void AuthMainButton::setMode(Mode mode, const QString& waitingText)
     update();
 }
 
+QColor AuthMainButton::contentColor() const
+{
+    // White on the light scheme's primary. The dark scheme's primary is
+    // light, and white on it all but vanishes: its on-primary colour there.
+    const Theme& t = Theme::of(this);
+    return t.dark() && t.colors.onPrimary.isValid() ? t.colors.onPrimary : QColor(Qt::white);
+}
+
 void AuthMainButton::placeSpinners()
 {
     bigSpinner_->setGeometry((width() - 24) / 2, (height() - 24) / 2, 24, 24);
@@ -269,7 +277,13 @@ void AuthMainButton::paintEvent(QPaintEvent*)
     p.fillPath(path, fill);
     if (mode_ == Mode::normal && (hover_ || isDown()))
         p.fillPath(path, withAlpha(Qt::white, isDown() ? 0.12 : 0.08));
-    p.setPen(Qt::white);
+    const QColor content = contentColor();
+    if (content != spinnerColor_) {
+        spinnerColor_ = content;
+        bigSpinner_->setColor(content);
+        smallSpinner_->setColor(content);
+    }
+    p.setPen(content);
     if (mode_ == Mode::waiting) {
         QFont font = t.text.labelLarge.font();
         p.setFont(font);
@@ -288,7 +302,7 @@ void AuthMainButton::paintEvent(QPaintEvent*)
     const double x = (width() - total) / 2.0;
     p.drawText(QRectF(x, 0, textW + 2, height()), Qt::AlignLeft | Qt::AlignVCenter, text());
     if (icon_)
-        widgets::paintIcon(p, *icon_, QRectF(x + textW + 8, (height() - 20) / 2.0, 20, 20), Qt::white);
+        widgets::paintIcon(p, *icon_, QRectF(x + textW + 8, (height() - 20) / 2.0, 20, 20), content);
 }
 
 // ---- frame ----
@@ -397,8 +411,9 @@ void AuthPageFrame::setWideClearance(int bottom)
     if (bottom == wideBottom_)
         return;
     wideBottom_ = bottom;
-    // The clearance already leaves air below the column.
-    wideColumn_->layout()->setContentsMargins(24, 24, 24, bottom > 0 ? 0 : 24);
+    // Over the band the column still keeps some air: a form taller than the
+    // panel would otherwise run flush into the controls below it.
+    wideColumn_->layout()->setContentsMargins(24, 24, 24, bottom > 0 ? 16 : 24);
     placeWide();
 }
 

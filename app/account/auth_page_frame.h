@@ -87,6 +87,8 @@ public:
     void setMode(Mode mode, const QString& waitingText = {});
     Mode mode() const { return mode_; }
     QString waitingText() const { return waitingText_; }
+    // The text, icon and spinner colour over the primary fill, for the theme shown.
+    QColor contentColor() const;
     QSize sizeHint() const override { return {240, 56}; }
 
 protected:
@@ -103,6 +105,7 @@ private:
     QString waitingText_;
     widgets::CircularProgress* bigSpinner_;
     widgets::CircularProgress* smallSpinner_;
+    QColor spinnerColor_ = Qt::white;
     bool hover_ = false;
 };
 

@@ -16,6 +16,7 @@
 #include "base/coro.h"
 #include "base/enum_traits.h"
 #include "base/log.h"
+#include "l10n/locale_notifier.h"
 #include "l10n/localized_messages.h"
 #include "l10n/message_lookup.h"
 #include "shell/ui/message_host.h"
@@ -221,8 +222,9 @@ LoginPage::LoginPage(LoginEnvironment environment, bool start, QWidget* parent) 
     buildCorner();
     connect(frame_, &AuthPageFrame::layoutChanged, this, [this](bool wide) { restyle(wide); });
     connect(state_, &LoginPageState::changed, this, [this] { sync(); });
-    restyle(frame_->isWide());
-    sync();
+    // A language picked from the corner menu loads while the page is shown.
+    connect(&l10n::localeNotifier(), &l10n::LocaleNotifier::localeChanged, this, [this] { retranslate(); });
+    retranslate();
     if (start)
         base::detach(state_->initLoginPage(), "initLoginPage");
 }
@@ -272,7 +274,6 @@ LoginPageHooks LoginPage::makeHooks()
 
 QWidget* LoginPage::buildColumn()
 {
-    const l10n::LocalizedMessages m;
     auto* column = new QWidget;
     auto* v = new QVBoxLayout(column);
     v->setContentsMargins(0, 0, 0, 0);
@@ -284,11 +285,9 @@ QWidget* LoginPage::buildColumn()
         v->addWidget(g);
     };
     title_ = textLabel(column);
-    title_->setText(m.login());
     v->addWidget(title_);
     gap(6);
     subtitle_ = textLabel(column);
-    subtitle_->setText(m.welcomeBackPleaseLoginYourAccount());
     v->addWidget(subtitle_);
     gap(12);
     errorBox_ = new AuthErrorBox(column);
@@ -306,11 +305,9 @@ QWidget* LoginPage::buildColumn()
     gap(16);
 
     emailLabel_ = textLabel(column);
-    emailLabel_->setText(m.email());
     v->addWidget(emailLabel_);
     gap(6);
     email_ = new widgets::TextField(column, authFieldStyle());
-    email_->setHint(m.pleaseInputYourEmail());
     email_->setLeadingIcon(icon::email);
     email_->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     connect(email_, &widgets::TextField::textChanged, this, [this](const QString& t) { state_->setEmail(t); });
@@ -318,11 +315,9 @@ QWidget* LoginPage::buildColumn()
     v->addWidget(email_);
     gap(16);
     passwordLabel_ = textLabel(column);
-    passwordLabel_->setText(m.password());
     v->addWidget(passwordLabel_);
     gap(6);
     password_ = new widgets::TextField(column, authFieldStyle());
-    password_->setHint(m.pleaseInputPassword());
     password_->setLeadingIcon(icon::lock);
     eye_ = new widgets::IconButton(icon::masked, widgets::IconButtonStyle::standard().withIconSize(22));
     password_->setTrailingWidget(eye_);
@@ -336,15 +331,15 @@ QWidget* LoginPage::buildColumn()
     auto* boxes = new QWidget(column);
     auto* row = new QHBoxLayout(boxes);
     row->setContentsMargins(0, 0, 0, 0);
-    remember_ = new widgets::CheckBox(m.rememberMe(), boxes);
-    autoLogin_ = new widgets::CheckBox(m.autoLogin(), boxes);
+    remember_ = new widgets::CheckBox(QString(), boxes);
+    autoLogin_ = new widgets::CheckBox(QString(), boxes);
     row->addWidget(remember_, 1);
     row->addWidget(autoLogin_, 1);
     connect(remember_, &QAbstractButton::clicked, this, [this](bool on) { state_->setRememberAccountChecked(on); });
     connect(autoLogin_, &QAbstractButton::clicked, this, [this](bool on) { state_->setAutoLoginChecked(on); });
     v->addWidget(boxes);
     gap(24);
-    loginButton_ = new AuthMainButton(m.login(), icon::login, column);
+    loginButton_ = new AuthMainButton(QString(), icon::login, column);
     connect(loginButton_, &QAbstractButton::clicked, this, [this] { base::detach(state_->submitLogin(), "submitLogin"); });
     v->addWidget(loginButton_);
     gap(18);
@@ -353,14 +348,14 @@ QWidget* LoginPage::buildColumn()
     auto* linkRow = new QHBoxLayout(links);
     linkRow->setContentsMargins(0, 0, 0, 0);
     auto linkStyle = widgets::ButtonStyle::text();
-    auto* registerLink = new widgets::Button(m.registerAccount(), linkStyle, links);
-    registerLink->setIconCode(icon::registerAccount);
-    auto* resetLink = new widgets::Button(m.forgotPassword(), linkStyle, links);
-    resetLink->setIconCode(icon::resetPassword);
-    linkRow->addWidget(registerLink);
+    registerLink_ = new widgets::Button(QString(), linkStyle, links);
+    registerLink_->setIconCode(icon::registerAccount);
+    resetLink_ = new widgets::Button(QString(), linkStyle, links);
+    resetLink_->setIconCode(icon::resetPassword);
+    linkRow->addWidget(registerLink_);
     linkRow->addStretch(1);
-    linkRow->addWidget(resetLink);
-    for (auto [button, route] : {std::pair{registerLink, "/register"}, std::pair{resetLink, "/reset_password"}}) {
+    linkRow->addWidget(resetLink_);
+    for (auto [button, route] : {std::pair{registerLink_, "/register"}, std::pair{resetLink_, "/reset_password"}}) {
         const QString name = QString::fromLatin1(route);
         connect(button, &QAbstractButton::clicked, this, [this, name] {
             widgets::Navigator* nav = widgets::Navigator::of(this);
@@ -375,7 +370,6 @@ QWidget* LoginPage::buildColumn()
 
 void LoginPage::buildCorner()
 {
-    const l10n::LocalizedMessages m;
     auto white = widgets::IconButtonStyle::standard();
     white.foreground = Qt::white;
     corner_ = new QWidget(this);
@@ -388,7 +382,7 @@ void LoginPage::buildCorner()
     lrow->setContentsMargins(8, 0, 8, 0);
     lrow->setSpacing(4);
     auto* translate = new widgets::IconButton(icon::translate, white);
-    translate->setToolTip(m.language());
+    translateButton_ = translate;
     languageName_ = textLabel(language);
     languageName_->setWordWrap(false);
     setLabelStyle(languageName_, Theme::of(this).text.labelLarge, Qt::white);
@@ -399,7 +393,7 @@ void LoginPage::buildCorner()
     row->addWidget(languageBox_);
 
     auto* theme = new widgets::IconButton(icon::palette, white);
-    theme->setToolTip(m.themeMode());
+    themeButton_ = theme;
     auto* dot = new ModeDot(theme);
     dot->setObjectName(QStringLiteral("modeDot"));
     dot->move(26, 26);
@@ -408,7 +402,7 @@ void LoginPage::buildCorner()
     row->addWidget(themeBox_);
 
     auto* service = new widgets::IconButton(icon::support, white);
-    service->setToolTip(m.onlineCustomerService());
+    serviceButton_ = service;
     connect(service, &QAbstractButton::clicked, this,
             [this] { base::detach(state_->openCustomerService(), "openCustomerService"); });
     serviceBox_ = new GlassBox(service, corner_);
@@ -434,6 +428,28 @@ void LoginPage::buildCorner()
     connect(retryButton_, &QAbstractButton::clicked, this, [this] { base::detach(state_->retryConfigNow(), "retry"); });
     retryBox_ = new GlassBox(buttonRow, retryArea_, withAlpha(Theme::of(this).colors.primary, 0.8));
     col->addWidget(retryBox_, 0, Qt::AlignVCenter);
+}
+
+void LoginPage::retranslate()
+{
+    const l10n::LocalizedMessages m;
+    title_->setText(m.login());
+    subtitle_->setText(m.welcomeBackPleaseLoginYourAccount());
+    emailLabel_->setText(m.email());
+    passwordLabel_->setText(m.password());
+    email_->setHint(m.pleaseInputYourEmail());
+    password_->setHint(m.pleaseInputPassword());
+    remember_->setText(m.rememberMe());
+    autoLogin_->setText(m.autoLogin());
+    loginButton_->setText(m.login());
+    registerLink_->setText(m.registerAccount());
+    resetLink_->setText(m.forgotPassword());
+    translateButton_->setToolTip(m.language());
+    themeButton_->setToolTip(m.themeMode());
+    serviceButton_->setToolTip(m.onlineCustomerService());
+    // The floating field labels, the waiting text and the tool tips follow.
+    restyle(frame_->isWide());
+    sync();
 }
 
 void LoginPage::restyle(bool wide)
@@ -476,6 +492,15 @@ void LoginPage::styleCorner(bool wide)
     for (auto* button : corner_->findChildren<widgets::IconButton*>())
         button->setIconButtonStyle(style);
     setLabelStyle(languageName_, t.text.labelLarge, foreground);
+    // The retry area sits on the primary colour, which the dark scheme makes
+    // light: white there all but vanishes, its on-primary colour does not.
+    const QColor onFill = t.dark() && t.colors.onPrimary.isValid() ? t.colors.onPrimary : QColor(Qt::white);
+    setLabelStyle(pillText_, t.text.labelMedium.withWeight(QFont::Medium), onFill);
+    for (auto* spinner : retryArea_->findChildren<widgets::CircularProgress*>())
+        spinner->setColor(onFill);
+    auto retryStyle = widgets::IconButtonStyle::standard();
+    retryStyle.foreground = onFill;
+    retryButton_->setIconButtonStyle(retryStyle);
 }
 
 void LoginPage::sync()

@@ -59,6 +59,7 @@ private:
     LoginPageHooks makeHooks();
     QWidget* buildColumn();
     void buildCorner();
+    void retranslate();
     void restyle(bool wide);
     void styleCorner(bool wide);
     void sync();
@@ -82,7 +83,12 @@ private:
     widgets::CheckBox* remember_ = nullptr;
     widgets::CheckBox* autoLogin_ = nullptr;
     AuthMainButton* loginButton_ = nullptr;
+    widgets::Button* registerLink_ = nullptr;
+    widgets::Button* resetLink_ = nullptr;
     QWidget* corner_ = nullptr;
+    widgets::IconButton* translateButton_ = nullptr;
+    widgets::IconButton* themeButton_ = nullptr;
+    widgets::IconButton* serviceButton_ = nullptr;
     QWidget* languageBox_ = nullptr;
     QLabel* languageName_ = nullptr;
     QWidget* themeBox_ = nullptr;

@@ -34,14 +34,56 @@ QString failureText(std::exception_ptr error)
     }
 }
 
-QString joinFailure(const QString& prefix, const QString& detail)
+namespace {
+
+// The prefix without its trailing blanks and one trailing ":" or "：".
+QString prefixWords(const QString& prefix)
 {
     qsizetype end = prefix.size();
     while (end > 0 && prefix[end - 1].isSpace())
         --end;
     if (end > 0 && (prefix[end - 1] == u':' || prefix[end - 1] == u'：'))
         --end;
-    return prefix.left(end) + QStringLiteral(": ") + detail;
+    return prefix.left(end);
+}
+
+bool isColon(QChar c)
+{
+    return c == u':' || c == u'：';
+}
+
+bool isComma(QChar c)
+{
+    return c == u',' || c == u'，' || c == u'、';
+}
+
+}  // namespace
+
+bool opensWithPrefix(const QString& text, const QString& prefix)
+{
+    const QString words = prefixWords(prefix).trimmed();
+    if (words.isEmpty() || !text.startsWith(words))
+        return false;
+    return text.size() == words.size() || isColon(text[words.size()]) || isComma(text[words.size()]);
+}
+
+QString joinFailure(const QString& prefix, const QString& detail)
+{
+    const QString words = prefixWords(prefix);
+    // The endpoints put their own failure text, often behind the same words,
+    // before the detail: the words are said once.
+    if (opensWithPrefix(detail, prefix)) {
+        const QString trimmedWords = words.trimmed();
+        qsizetype at = trimmedWords.size();
+        if (at == detail.size() || isComma(detail[at]))
+            return detail;
+        while (at < detail.size() && (isColon(detail[at]) || detail[at].isSpace()))
+            ++at;
+        if (at == detail.size())
+            return trimmedWords;
+        return joinFailure(prefix, detail.mid(at));
+    }
+    return words + QStringLiteral(": ") + detail;
 }
 
 }  // namespace corvanta::commerce

@@ -20,7 +20,15 @@ QString failureText(std::exception_ptr error);
 
 // prefix without its trailing blanks and one trailing ":" or "：", then ": "
 // and detail. The tables end such prefixes in ": ", ":" or nothing, so a
-// plain join would double or drop the colon.
+// plain join would double or drop the colon. A detail that already opens
+// with the prefix's words (the endpoint's own prefix) does not get them
+// again: "Failed to cancel order: Failed to cancel order: busy" reads
+// "Failed to cancel order: busy".
 QString joinFailure(const QString& prefix, const QString& detail);
+
+// Whether text opens with prefix's words (prefix without its trailing blanks
+// and one trailing colon), followed by its end, a colon or a comma. An empty
+// prefix opens nothing.
+bool opensWithPrefix(const QString& text, const QString& prefix);
 
 }  // namespace corvanta::commerce

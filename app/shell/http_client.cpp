@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include <QCoreApplication>
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
@@ -53,6 +54,8 @@ struct Transfer {
     std::optional<base::Millis> receiveLimit;
     std::optional<qint64> maxBytes;
     std::optional<HttpErrorKind> abortedAs;
+    // The client went away while the request ran.
+    bool closed = false;
     base::TimerHandle timer;
     // Read as it arrives, so the limit holds before the bytes pile up.
     QByteArray body;
@@ -407,8 +410,8 @@ HttpHeaders mergedHeaders(const HttpHeaders& client, const HttpHeaders& own)
 }
 
 // One request and its answer, redirects not followed; the body is not decoded.
-QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, Hop hop, Limits limits,
-    std::shared_ptr<HttpCancelToken> cancelToken, QList<QSslCertificate> extraTrusted,
+QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, std::shared_ptr<HttpCancelToken> closing,
+    Hop hop, Limits limits, std::shared_ptr<HttpCancelToken> cancelToken, QList<QSslCertificate> extraTrusted,
     std::function<void(qint64, qint64)> onProgress)
 {
     QNetworkRequest nr(hop.url);
@@ -457,6 +460,12 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, Hop hop, Limi
         arm(transfer, transfer->connectLimit, HttpErrorKind::connectionTimeout);
     else
         arm(transfer, transfer->receiveLimit, HttpErrorKind::receiveTimeout);
+    const std::weak_ptr<Transfer> weakTransfer = transfer;
+    const int closingId = HttpCancelAccess::subscribe(*closing, [weakTransfer, done]() mutable {
+        if (auto t = weakTransfer.lock())
+            t->closed = true;
+        done.set(std::monostate{});
+    });
     int cancelId = 0;
     if (cancelToken)
         cancelId = HttpCancelAccess::subscribe(*cancelToken, [weak = std::weak_ptr<Transfer>(transfer)] {
@@ -467,10 +476,11 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, Hop hop, Limi
     auto finished = done.wait();
     co_await finished;
     transfer->timer.cancel();
+    HttpCancelAccess::unsubscribe(*closing, closingId);
     if (cancelToken)
         HttpCancelAccess::unsubscribe(*cancelToken, cancelId);
 
-    if (transfer->abortedAs) {
+    if (transfer->abortedAs && !transfer->closed) {
         HttpError error(*transfer->abortedAs, timeoutText(*transfer->abortedAs));
         if (transfer->tooLarge)
             error.asTooLarge();
@@ -478,7 +488,7 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, Hop hop, Limi
             error.asNotSent();
         throw error;
     }
-    if (!transfer->reply)
+    if (!transfer->reply || transfer->closed)
         throw HttpError(HttpErrorKind::cancel, QStringLiteral("The client was closed"));
 
     const QNetworkReply::NetworkError error = reply->error();
@@ -561,7 +571,8 @@ HttpError& HttpError::asNotSent()
 }
 
 HttpClient::HttpClient(HttpClientOptions options)
-    : options_(std::move(options)), manager_(std::make_unique<QNetworkAccessManager>())
+    : options_(std::move(options)), closing_(std::make_shared<HttpCancelToken>()),
+      manager_(std::make_unique<QNetworkAccessManager>())
 {
     manager_->setCookieJar(new NoCookieJar(manager_.get()));
     // Qt's application-wide lookup sends "localhost" direct before asking any
@@ -569,7 +580,21 @@ HttpClient::HttpClient(HttpClientOptions options)
     manager_->setProxyFactory(new ProxyHttpOverrides);
 }
 
-HttpClient::~HttpClient() = default;
+HttpClient::~HttpClient()
+{
+    // The requests still running end now, as closed.
+    closing_->cancel();
+    // The last owner may let go inside a request's continuation, while the
+    // reply that resumed it is still inside its own signal (Qt goes on using
+    // a reply after the "finished" of an abort): a manager that still holds
+    // replies goes, with them, once the event loop is back.
+    QNetworkAccessManager* manager = manager_.release();
+    const bool holdsReplies = !manager->findChildren<QNetworkReply*>(Qt::FindDirectChildrenOnly).isEmpty();
+    if (holdsReplies && QCoreApplication::instance())
+        manager->deleteLater();
+    else
+        delete manager;
+}
 
 QUrl HttpClient::resolve(const HttpRequest& request) const
 {
@@ -622,8 +647,8 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         std::optional<HttpResponse> answer;
         for (int attempt = 0; !answer; ++attempt) {
             try {
-                auto exchanged
-                    = exchange(*manager_, hop, limits, request.cancelToken, extraTrusted_, request.onProgress);
+                auto exchanged = exchange(
+                    *manager_, closing_, hop, limits, request.cancelToken, extraTrusted_, request.onProgress);
                 answer = co_await exchanged;
             } catch (const NothingSent&) {
                 if (attempt > 0)

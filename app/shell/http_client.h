@@ -191,6 +191,8 @@ private:
 
     HttpClientOptions options_;
     QList<QSslCertificate> extraTrusted_;
+    // Cancelled when the client goes: its running requests end then.
+    std::shared_ptr<HttpCancelToken> closing_;
     std::unique_ptr<QNetworkAccessManager> manager_;
 };
 

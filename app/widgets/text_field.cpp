@@ -1,10 +1,16 @@
 #include "widgets/text_field.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QRegularExpressionValidator>
 
 #include "widgets/icons.h"
@@ -66,6 +72,42 @@ void TextField::setNumeric(bool numeric)
     edit_->setInputMethodHints(numeric ? Qt::ImhDigitsOnly : Qt::ImhNone);
 }
 
+void TextField::setMaxLines(int lines)
+{
+    maxLines_ = std::max(1, lines);
+    if (maxLines_ == 1 || multi_)
+        return;
+    multi_ = new QPlainTextEdit(this);
+    multi_->setFrameShape(QFrame::NoFrame);
+    multi_->setTabChangesFocus(true);
+    multi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    multi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    multi_->document()->setDocumentMargin(0);
+    multi_->viewport()->setAutoFillBackground(false);
+    multi_->setAutoFillBackground(false);
+    multi_->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
+    multi_->setPlainText(edit_->text());
+    multi_->installEventFilter(this);
+    edit_->hide();
+    setFocusProxy(multi_);
+    connect(multi_, &QPlainTextEdit::textChanged, this, [this] {
+        update();
+        emit textChanged(multi_->toPlainText());
+    });
+    // The box grows or shrinks with the lines the text takes, wrapped ones too.
+    connect(multi_->document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            [this] {
+                const int lines = shownLines();
+                if (lines == laidOutLines_)
+                    return;
+                laidOutLines_ = lines;
+                updateGeometry();
+                place();
+                update();
+            });
+    place();
+}
+
 void TextField::setLeadingIcon(std::optional<core::IconCode> icon)
 {
     leading_ = icon;
@@ -86,17 +128,40 @@ void TextField::setTrailingWidget(QWidget* widget)
 
 void TextField::setText(const QString& text)
 {
-    edit_->setText(text);
+    if (!multi_)
+        edit_->setText(text);
+    else if (multi_->toPlainText() != text)
+        multi_->setPlainText(text);
 }
 
 QString TextField::text() const
 {
-    return edit_->text();
+    return multi_ ? multi_->toPlainText() : edit_->text();
+}
+
+QWidget* TextField::editor() const
+{
+    return multi_ ? static_cast<QWidget*>(multi_) : edit_;
 }
 
 bool TextField::floating() const
 {
-    return edit_->hasFocus() || !edit_->text().isEmpty() || label_.isEmpty();
+    return editor()->hasFocus() || !text().isEmpty() || label_.isEmpty();
+}
+
+int TextField::shownLines() const
+{
+    if (!multi_)
+        return 1;
+    // The plain text layout counts its height in lines, wrapped ones included.
+    const int lines = static_cast<int>(std::lround(multi_->document()->size().height()));
+    return std::clamp(lines, 1, maxLines_);
+}
+
+int TextField::fieldHeight() const
+{
+    const double lineHeight = Theme::of(this).text.bodyLarge.lineHeight;
+    return style_.fieldHeight + static_cast<int>(std::ceil((shownLines() - 1) * lineHeight));
 }
 
 int TextField::supportingHeight() const
@@ -108,12 +173,12 @@ int TextField::supportingHeight() const
 
 QSize TextField::sizeHint() const
 {
-    return {240, style_.fieldHeight + supportingHeight()};
+    return {240, fieldHeight() + supportingHeight()};
 }
 
 QSize TextField::minimumSizeHint() const
 {
-    return {80, style_.fieldHeight + supportingHeight()};
+    return {80, fieldHeight() + supportingHeight()};
 }
 
 void TextField::place()
@@ -137,8 +202,15 @@ void TextField::place()
                                hint.width(), hint.height());
     }
     // Centred in the outline, which starts 4 below the top for the label.
-    edit_->setGeometry(style_.horizontalPadding + lead, 4 + (style_.fieldHeight - 4 - h) / 2,
-                       width() - 2 * style_.horizontalPadding - lead - trail - static_cast<int>(suffixW), h);
+    const QRect line(style_.horizontalPadding + lead, 4 + (style_.fieldHeight - 4 - h) / 2,
+                     width() - 2 * style_.horizontalPadding - lead - trail - static_cast<int>(suffixW), h);
+    edit_->setGeometry(line);
+    if (multi_) {
+        multi_->setFont(t.text.bodyLarge.font());
+        multi_->setPlaceholderText(floating() ? hint_ : QString());
+        // Further lines below the first, each one line height more.
+        multi_->setGeometry(line.adjusted(0, 0, 0, fieldHeight() - style_.fieldHeight));
+    }
 }
 
 void TextField::resizeEvent(QResizeEvent*)
@@ -155,12 +227,13 @@ void TextField::changeEvent(QEvent* e)
 
 void TextField::mousePressEvent(QMouseEvent*)
 {
-    edit_->setFocus(Qt::MouseFocusReason);
+    editor()->setFocus(Qt::MouseFocusReason);
 }
 
 bool TextField::eventFilter(QObject* watched, QEvent* e)
 {
-    if (watched == edit_ && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
+    if ((watched == edit_ || (multi_ && watched == multi_))
+        && (e->type() == QEvent::FocusIn || e->type() == QEvent::FocusOut)) {
         place();
         update();
     }
@@ -171,7 +244,7 @@ void TextField::paintEvent(QPaintEvent*)
 {
     const Theme& t = Theme::of(this);
     const ColorScheme& c = t.colors;
-    const bool focused = edit_->hasFocus();
+    const bool focused = editor()->hasFocus();
     const bool err = error_.has_value();
     QColor outline = err ? c.error : focused ? c.primary : c.outline;
     QColor labelColor = err ? c.error : focused ? c.primary : c.onSurfaceVariant;
@@ -180,7 +253,7 @@ void TextField::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const double w = focused || err ? 2 : 1;
-    const QRectF box = QRectF(0, 0, width(), style_.fieldHeight).adjusted(w / 2, w / 2 + 4, -w / 2, -w / 2);
+    const QRectF box = QRectF(0, 0, width(), fieldHeight()).adjusted(w / 2, w / 2 + 4, -w / 2, -w / 2);
 
     const QFont small = t.text.bodySmall.font(), large = t.text.bodyLarge.font();
     const bool up = floating() && !label_.isEmpty();
@@ -240,7 +313,7 @@ void TextField::paintEvent(QPaintEvent*)
     if (err) {
         p.setFont(small);
         p.setPen(isEnabled() ? c.error : labelColor);
-        p.drawText(QRectF(style_.horizontalPadding, style_.fieldHeight + style_.supportingGap,
+        p.drawText(QRectF(style_.horizontalPadding, fieldHeight() + style_.supportingGap,
                           width() - 2 * style_.horizontalPadding, t.text.bodySmall.lineHeight),
                    Qt::AlignLeft | Qt::AlignVCenter, *error_);
     }

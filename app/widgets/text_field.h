@@ -1,7 +1,9 @@
 #pragma once
 // The outlined text field: a floating label, a hint while empty, an error
 // text below the outline (which turns to the error colour), a suffix text and
-// a numeric form that takes digits only. A plain line edit does the editing.
+// a numeric form that takes digits only. A plain line edit does the editing;
+// the multi-line form (setMaxLines) a plain text edit that grows with its
+// lines up to the maximum, then scrolls.
 //
 //   auto* port = new TextField(this);
 //   port->setLabel(tr("Port"));  port->setNumeric(true);
@@ -15,6 +17,7 @@
 #include "core/widget_factory.h"
 
 class QLineEdit;
+class QPlainTextEdit;
 
 namespace corvanta::widgets {
 
@@ -43,6 +46,11 @@ public:
     // A fixed text before the input (a currency sign), shown while the label floats.
     void setPrefix(const QString& prefix);
     void setNumeric(bool numeric);
+    // Up to lines lines shown, Enter breaking the line; 1 (the default) is
+    // the single-line form. Set once, before the text.
+    void setMaxLines(int lines);
+    // The multi-line form's editor; none in the single-line form.
+    QPlainTextEdit* textEdit() const { return multi_; }
     // An icon before the text.
     void setLeadingIcon(std::optional<core::IconCode> icon);
     // A widget (an eye button) at the end of the field; taken over.
@@ -71,9 +79,16 @@ private:
     bool floating() const;
     void place();
     int supportingHeight() const;
+    // The outlined box's height: one line, or as many as the text takes.
+    int fieldHeight() const;
+    int shownLines() const;
+    QWidget* editor() const;
 
     TextFieldStyle style_;
     QLineEdit* edit_;
+    QPlainTextEdit* multi_ = nullptr;
+    int maxLines_ = 1;
+    int laidOutLines_ = 1;
     QString label_, hint_, suffix_, prefix_;
     std::optional<QString> error_;
     std::optional<core::IconCode> leading_;

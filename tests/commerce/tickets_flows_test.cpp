@@ -78,7 +78,7 @@ TEST_F(TicketFlows, TheChosenPriorityIsSent)
     d->titleField()->setText(QStringLiteral("Slow"));
     d->priorityField()->setCurrentIndex(2);
     d->contentField()->setText(QStringLiteral("Very slow"));
-    QTest::keyClick(d->contentField()->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(d->titleField()->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(until([page] { return !page->state()->fields().isCreating; }));
     ASSERT_EQ(demo.state().tickets.size(), 1u);
     EXPECT_EQ(demo.state().tickets.front().level, 2);

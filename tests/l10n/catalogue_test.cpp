@@ -21,6 +21,7 @@ void load(const char* name)
 }
 
 const QStringList kTemplateKeys{
+    u"charNotAllowedTip"_s,
     u"daysAgo"_s,          u"deleteMultipTip"_s,      u"deleteTip"_s,          u"details"_s,
     u"emptyTip"_s,         u"existsTip"_s,            u"getCustomerServiceConfigFailed"_s,
     u"hoursAgo"_s,         u"initCrispChatFailed"_s,  u"minutesAgo"_s,         u"monthsAgo"_s,
@@ -34,7 +35,9 @@ const QStringList kTemplateKeys{
 TEST(Catalogue, EnglishHasTheKeysInOrder)
 {
     const auto keys = messageKeys();
-    ASSERT_EQ(keys.size(), 928u);
+    // 928 keys, and the texts pages showed as they were written: "Close",
+    // "Invalid url", "Landing proxy", "Timeout" and the refused character.
+    ASSERT_EQ(keys.size(), 933u);
     EXPECT_EQ(keys.front(), "HistoryDoc"_L1);
     EXPECT_EQ(keys[1], "PleasebuyPlan"_L1);
     EXPECT_EQ(keys.back(), "zoom"_L1);

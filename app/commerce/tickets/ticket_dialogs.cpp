@@ -65,6 +65,7 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<NewTicketForm> form, QWid
     column->addWidget(priority_);
     column->addSpacing(widgets::spacing::l);
     content_ = new widgets::TextField(content);
+    content_->setMaxLines(3);
     content_->setObjectName(QStringLiteral("ticketContent"));
     content_->setLabel(m.ticketContent());
     column->addWidget(content_);
@@ -75,9 +76,8 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<NewTicketForm> form, QWid
 
     connect(cancel_, &QAbstractButton::clicked, this, [this] { closeWith(this, false); });
     connect(create_, &QAbstractButton::clicked, this, &CreateTicketDialog::create);
-    // Enter in a field is the filled button.
+    // Enter in the title is the filled button; in the content it breaks the line.
     connect(title_->lineEdit(), &QLineEdit::returnPressed, this, &CreateTicketDialog::create);
-    connect(content_->lineEdit(), &QLineEdit::returnPressed, this, &CreateTicketDialog::create);
     connect(priority_, &widgets::DropdownField::currentChanged, this,
             [this](int index) { form_->level = index < 0 ? 0 : index; });
 }

@@ -25,7 +25,7 @@ QString refusal(const QString& label, QChar ch)
     const QString shown = ch == QLatin1Char(',') ? QStringLiteral(",")
                           : ch == QLatin1Char('\n') ? QStringLiteral("\\n")
                           : QStringLiteral("U+%1").arg(ch.unicode(), 4, 16, QLatin1Char('0')).toUpper();
-    return QStringLiteral("%1: \"%2\"").arg(label, shown);
+    return l10n::LocalizedMessages().charNotAllowedTip(label, QStringLiteral("\"%1\"").arg(shown));
 }
 
 std::optional<QString> checkPart(const QString& text, const QString& label, bool commaAllowed)

@@ -139,8 +139,7 @@ QString featureCardTitle(DashboardWidget widget)
     case DashboardWidget::addedRulesButton:
         return m.addedRules();
     case DashboardWidget::landingProxyButton:
-        // The catalogue has no key for it yet; looked up by its text.
-        return l10n::localizedText(QStringLiteral("Landing proxy"));
+        return m.landingProxy();
     default:
         return base::enumNameText(widget);
     }

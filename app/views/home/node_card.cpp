@@ -582,7 +582,7 @@ QWidget* NodeCard::nodeSelectionSheet(widgets::DraggableSheet* sheet, std::share
     renew->setObjectName(QStringLiteral("renewSubscription"));
     auto* latency = new SheetAction(latencyIcon, texts.latencyTest(), narrow, panel);
     latency->setObjectName(QStringLiteral("latencyTest"));
-    auto* close = new SheetAction(closeIcon, l10n::localizedText(QStringLiteral("Close")), narrow, panel);
+    auto* close = new SheetAction(closeIcon, l10n::LocalizedMessages().close(), narrow, panel);
     close->setObjectName(QStringLiteral("close"));
     header->addWidget(renew);
     header->addWidget(latency);

@@ -344,7 +344,7 @@ void ProxyCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         p->drawArc(ring.adjusted(1, 1, -1, -1), -start * 16, 270 * 16);
     } else {
         const int v = d.toInt();
-        const QString text = v < 0 ? l10n::localizedText(QStringLiteral("Timeout")) : QStringLiteral("%1 ms").arg(v);
+        const QString text = v < 0 ? l10n::LocalizedMessages().timeout() : QStringLiteral("%1 ms").arg(v);
         p->setFont(t.text.labelSmall.scaled(scale).withWeight(QFont::DemiBold).font());
         p->setPen(v < 0 ? c.error : delayColor(v));
         p->drawText(delay.adjusted(0, 0, -3, 0), Qt::AlignRight | Qt::AlignVCenter, text);

@@ -4,6 +4,7 @@
 
 #include "core/core_controller.h"
 #include "core/setup_errors.h"
+#include "l10n/localized_messages.h"
 #include "shell/text_error.h"
 #include "shell/ui/safe_run.h"
 #include "storage/config_providers.h"
@@ -57,7 +58,7 @@ QCoro::Task<> GeoDataItemState::editGeoXUrl()
     QString failure;
     try {
         if (!isUrl(*chosen))
-            throw shell::TextError(QStringLiteral("Invalid url"));
+            throw shell::TextError(l10n::LocalizedMessages().invalidUrl());
         const QString value = *chosen;
         container_.notifier(storage::patchClashConfigProvider)
             .updatePatchClashConfigState([key = item.key, value](core::ClashConfig config) {
