@@ -1,10 +1,13 @@
 #include "widgets/theme_scope.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QToolTip>
 #include <QWidget>
 
@@ -30,7 +33,12 @@ ThemeScope::ThemeScope(QWidget* window)
 
 bool ThemeScope::isStockWidget(const QWidget* w) const
 {
-    if (!(qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractScrollArea*>(w) ||
+    // A plain scroll area matches no rule of the sheet, only its bars do:
+    // the sheet goes on the bars, never over the page the area holds (a
+    // sheet over a page repolishes all of it each time it is reparented).
+    const bool styledArea = qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+                            qobject_cast<const QTextEdit*>(w);
+    if (!(qobject_cast<const QLineEdit*>(w) || styledArea || qobject_cast<const QScrollBar*>(w) ||
           qobject_cast<const QMenu*>(w)))
         return false;
     // A scroll bar or line edit inside a stock widget already has the sheet.
