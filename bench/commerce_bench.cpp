@@ -123,7 +123,27 @@ OrdersServices benchServices(const std::vector<account::Order>& orders)
     return s;
 }
 
+// The longest stall of a page created in window, its orders listed and its
+// first frame painted.
+double openOrdersPageStall(QWidget& window, const std::vector<account::Order>& orders)
+{
+    bench::StallMeter meter;
+    meter.start();
+    auto* page = new OrdersPage(benchServices(orders), &window);
+    page->setGeometry(window.rect());
+    page->show();
+    window.repaint();
+    bench::runLoopFor(0);
+    meter.stop();
+    const bool listed = page->model() && page->model()->rowCount() == int(orders.size());
+    delete page;
+    return listed ? meter.maxStallMs() : -1;
+}
+
 // Page created in a shown window, orders in the model, first frame painted.
+// The app has drawn its pages before it opens this one: a first page of ten
+// orders loads the process's fonts (the icon font is unpacked from WOFF2,
+// about 10 ms, once per process) and is reported on its own.
 void BM_OrdersFillAndFirstPaint(benchmark::State& state)
 {
     const auto orders = thousandOrders();
@@ -131,6 +151,8 @@ void BM_OrdersFillAndFirstPaint(benchmark::State& state)
     window.resize(680, 580);
     window.show();
     bench::runLoopFor(0);
+    state.counters["coldProcessFirstStallMs"] =
+        openOrdersPageStall(window, std::vector<account::Order>(orders.begin(), orders.begin() + 10));
     double worst = 0;
     for (auto _ : state) {
         bench::StallMeter meter;

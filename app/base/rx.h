@@ -524,6 +524,10 @@ public:
     // The node's current value (built on first read). A failed derived node rethrows.
     template <typename Node>
     typename Node::Value read(const Node& node);
+    // fn(value) on the node's current value, without copying it; fn must not
+    // change the container.
+    template <typename Node, typename F>
+    auto inspect(const Node& node, F&& fn);
 
     template <typename T>
     void set(const State<T>& node, T value);

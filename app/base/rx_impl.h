@@ -510,6 +510,14 @@ typename Node::Value Container::read(const Node& node)
     return static_cast<detail::ValueElement<typename Node::Value>&>(element(node)).get();
 }
 
+template <typename Node, typename F>
+auto Container::inspect(const Node& node, F&& fn)
+{
+    detail::Graph::Op op(graph_);
+    const auto& e = static_cast<detail::ValueElement<typename Node::Value>&>(element(node));
+    return std::forward<F>(fn)(e.get());
+}
+
 template <typename T>
 void Container::set(const State<T>& node, T value)
 {

@@ -243,10 +243,8 @@ QWidget* settingsColumn(const std::vector<QWidget*>& rows)
     area->setWidgetResizable(true);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setObjectName(QStringLiteral("settingsColumn"));
-    area->setStyleSheet(QStringLiteral("#settingsColumn, #settingsColumnInner { background: transparent; }"));
     auto* inner = new QWidget;
     inner->setObjectName(QStringLiteral("settingsColumnInner"));
-    inner->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(0);
@@ -254,6 +252,9 @@ QWidget* settingsColumn(const std::vector<QWidget*>& rows)
         column->addWidget(w);
     column->addStretch(1);
     area->setWidget(inner);
+    // Transparent without a style sheet: a sheet here would repolish every
+    // row each time the page is reparented. setWidget turns the fill on.
+    inner->setAutoFillBackground(false);
     area->viewport()->setAutoFillBackground(false);
     return area;
 }

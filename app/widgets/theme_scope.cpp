@@ -1,10 +1,13 @@
 #include "widgets/theme_scope.h"
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QToolTip>
 #include <QWidget>
 
@@ -31,19 +34,14 @@ ThemeScope::ThemeScope(QWidget* window)
 
 bool ThemeScope::isStockWidget(const QWidget* w) const
 {
-    // A scroll bar counts on its own: a scroll area with a sheet of its own
-    // (a transparent background, say) would otherwise keep the stock bar.
+    // A plain scroll area matches no rule of the sheet, only its bars do:
+    // the sheet goes on the bars, never over the page the area holds (a
+    // sheet over a page repolishes all of it each time it is reparented).
+    const bool styledArea = qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+                            qobject_cast<const QTextEdit*>(w);
+    // The kit's own bar paints itself.
     const bool bar = qobject_cast<const QScrollBar*>(w) && !qobject_cast<const KitScrollBar*>(w);
-    if (bar) {
-        for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-            if (qobject_cast<const QAbstractScrollArea*>(p)) {
-                if (p->styleSheet().isEmpty())
-                    return false;  // the area takes the sheet, and its bars with it
-                break;
-            }
-        }
-    }
-    if (!(bar || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractScrollArea*>(w) ||
+    if (!(qobject_cast<const QLineEdit*>(w) || styledArea || bar ||
           qobject_cast<const QMenu*>(w)))
         return false;
     // A scroll bar or line edit inside a stock widget already has the sheet.

@@ -148,7 +148,7 @@ TEST_F(TrafficFixture, ListEmptyAndErrorStates)
     TrafficDetailPage* page = openPage(TrafficServices::on(panel));
     ASSERT_TRUE(until([&] { return page->view() == TrafficDetailPage::View::list; }));
     EXPECT_EQ(page->list()->logModel()->rowCount(), 30);
-    EXPECT_EQ(page->list()->logModel()->rows()[2].magnification, QStringLiteral("Magnification:1.0x"));
+    EXPECT_EQ(page->list()->logModel()->row(2).magnification, QStringLiteral("Magnification:1.0x"));
 
     // A panel error: its text unchanged, Retry, no old records.
     demo.scriptApi("/user/stat/getTrafficLog", standins::PanelScript::json(500, R"({"message":"服务器维护中"})"));

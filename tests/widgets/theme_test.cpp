@@ -148,7 +148,8 @@ TEST(ThemeScope, ModeAndSystemBrightnessPickTheThemeFoundUpTheParentChain)
     auto* plain = new QScrollArea(inner);
     plain->ensurePolished();
     plain->verticalScrollBar()->ensurePolished();
-    EXPECT_TRUE(plain->verticalScrollBar()->styleSheet().isEmpty()) << "the area's sheet already covers it";
+    EXPECT_TRUE(plain->styleSheet().isEmpty()) << "the sheet never goes over the page an area holds";
+    EXPECT_EQ(plain->verticalScrollBar()->styleSheet(), ThemeScope::styleSheetFor(dark));
     auto* kit = new KitScrollBar(Qt::Vertical, inner);
     kit->ensurePolished();
     EXPECT_TRUE(kit->styleSheet().isEmpty());

@@ -1,6 +1,7 @@
 #include "commerce/rich_text/rich_text_view.h"
 
 #include <cmath>
+#include <optional>
 
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
@@ -38,7 +39,7 @@ protected:
     QVariant loadResource(int, const QUrl&) override { return QVariant(QByteArray()); }
 };
 
-QString sheetFor(RichTextKind kind, const Theme& theme, bool compact)
+QString makeSheet(RichTextKind kind, const Theme& theme, bool compact)
 {
     switch (kind) {
     case RichTextKind::notice:
@@ -49,6 +50,20 @@ QString sheetFor(RichTextKind kind, const Theme& theme, bool compact)
         break;
     }
     return compactStyleSheet(theme, compact);
+}
+
+// A page shows dozens of texts under one theme: each sheet is made once per theme.
+QString sheetFor(RichTextKind kind, const Theme& theme, bool compact)
+{
+    struct Made {
+        Theme theme;
+        QString sheet;
+    };
+    static std::optional<Made> made[3][2];
+    std::optional<Made>& slot = made[int(kind)][compact ? 1 : 0];
+    if (!slot || !(slot->theme == theme))
+        slot = Made{theme, makeSheet(kind, theme, compact)};
+    return slot->sheet;
 }
 
 // Where a quote's bar stands: its margin holds 12, the bar and 12.
@@ -83,8 +98,18 @@ void RichTextView::rebuild()
     font.setWeight(QFont::Normal);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0);
     font.setPixelSize(int(std::lround(bodyTextSize(kind_, compact_) * theme.textScale)));
+    QString sheet = sheetFor(kind_, theme, compact_);
+    // Shown under a theme like the one it was built with: nothing to redo.
+    if (builtWith_ && builtWith_->font == font && builtWith_->sheet == sheet) {
+        update();
+        return;
+    }
+    builtWith_ = BuiltWith{font, sheet};
+    // A null page size keeps Qt from laying the text out while it is built:
+    // layoutFor lays it out once, at the width it is shown at.
+    document_->setPageSize(QSizeF(0, 0));
     document_->setDefaultFont(font);
-    document_->setDefaultStyleSheet(sheetFor(kind_, theme, compact_));
+    document_->setDefaultStyleSheet(sheet);
     document_->setHtml(html_);
     singleSpaceImageLines();
     laidOutWidth_ = -2;

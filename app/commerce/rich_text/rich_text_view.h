@@ -12,7 +12,9 @@
 //   column->addWidget(body);
 
 #include <memory>
+#include <optional>
 
+#include <QFont>
 #include <QWidget>
 
 #include "commerce/rich_text/rich_text_styles.h"
@@ -77,6 +79,12 @@ private:
     QString pressedAnchor_;
     QObject* watchedScope_ = nullptr;
     mutable int laidOutWidth_ = -2;
+    // The default font and sheet the document was last built with.
+    struct BuiltWith {
+        QFont font;
+        QString sheet;
+    };
+    std::optional<BuiltWith> builtWith_;
 };
 
 class NoticeRichText final : public RichTextView {

@@ -51,25 +51,30 @@ TrafficLogModel::TrafficLogModel(QObject* parent) : QAbstractListModel(parent) {
 
 void TrafficLogModel::setRecords(const std::vector<account::TrafficLog>& records)
 {
-    std::vector<TrafficLogRow> rows;
-    rows.reserve(records.size());
-    for (const account::TrafficLog& log : records)
-        rows.push_back(trafficLogRow(log));
     beginResetModel();
-    rows_ = std::move(rows);
+    records_ = records;
+    rows_.assign(records_.size(), std::nullopt);
     endResetModel();
+}
+
+const TrafficLogRow& TrafficLogModel::row(int row) const
+{
+    std::optional<TrafficLogRow>& texts = rows_[std::size_t(row)];
+    if (!texts)
+        texts = trafficLogRow(records_[std::size_t(row)]);
+    return *texts;
 }
 
 int TrafficLogModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : int(records_.size());
 }
 
 QVariant TrafficLogModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const TrafficLogRow& r = rows_[std::size_t(index.row())];
+    const TrafficLogRow& r = row(index.row());
     switch (role) {
     case Qt::DisplayRole:
     case dateRole:

@@ -1,6 +1,7 @@
 #pragma once
-// The traffic log as one painted list: a model holding each record's texts
-// (formatted once when the records arrive) and a delegate drawing each row
+// The traffic log as one painted list: a model holding the records and each
+// record's texts (formatted once, when a row is first asked for: a log of
+// thousands would otherwise hold the first frame) and a delegate drawing each row
 // as its card, the date strip with the magnification chip over the upload,
 // download and total cells. Logs get long: never a widget per row, and all
 // rows share one height.
@@ -8,6 +9,7 @@
 //   auto* list = new TrafficLogList(page);
 //   list->setRecords(state->trafficLogs());
 
+#include <optional>
 #include <vector>
 
 #include <QAbstractListModel>
@@ -37,13 +39,15 @@ public:
     explicit TrafficLogModel(QObject* parent = nullptr);
 
     void setRecords(const std::vector<account::TrafficLog>& records);
-    const std::vector<TrafficLogRow>& rows() const { return rows_; }
+    // The texts of row (0 <= row < rowCount()).
+    const TrafficLogRow& row(int row) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    std::vector<TrafficLogRow> rows_;
+    std::vector<account::TrafficLog> records_;
+    mutable std::vector<std::optional<TrafficLogRow>> rows_;
 };
 
 // TrafficLogCard: paints a row's card and its three TrafficStatCells.

@@ -40,7 +40,10 @@ QCoro::Task<> testOne(rx::Container& container, QString proxyName, std::optional
 {
     const auto profile = readCurrentProfile(container);
     const core::SelectedMap selected = profile ? profile->selectedMap : core::SelectedMap{};
-    const core::SelectedProxyState state = core::resolveSelectedProxy(proxyName, readGroups(container), selected);
+    // Once per proxy of a run: the groups (thousands of proxies) are not copied.
+    const core::SelectedProxyState state = container.inspect(
+        storage::groupsProvider,
+        [&](const std::vector<core::Group>& groups) { return core::resolveSelectedProxy(proxyName, groups, selected); });
     if (state.proxyName.isEmpty())
         co_return;
     QString url = state.testUrl ? state.testUrl->trimmed() : QString();
