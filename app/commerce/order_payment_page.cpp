@@ -64,26 +64,6 @@ ColorFn fixed(QRgb rgb)
 
 using Box = ThemedBox;
 
-// An icon coloured from the theme it is painted under: built before the
-// page is in the window, it would keep the default theme's colour.
-class ThemedIcon : public widgets::MaterialIcon {
-public:
-    ThemedIcon(widgets::IconCode code, int size, ColorFn color, QWidget* parent)
-        : MaterialIcon(code, size, parent), color_(std::move(color))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        widgets::paintIcon(p, code(), rect(), color_(Theme::of(this)));
-    }
-
-private:
-    ColorFn color_;
-};
-
 widgets::MaterialIcon* icon(widgets::IconCode code, int size, ColorFn color, QWidget* parent)
 {
     return new ThemedIcon(code, size, std::move(color), parent);

@@ -52,29 +52,7 @@ ColorFn role(QColor ColorScheme::*r, double dark, double light)
 using Text = ThemedText;
 using Box = ThemedBox;
 
-// An icon whose colour follows the theme.
-class Icon : public widgets::MaterialIcon {
-public:
-    Icon(widgets::IconCode code, int size, ColorFn color, QWidget* parent)
-        : widgets::MaterialIcon(code, size, parent), color_(std::move(color))
-    {
-    }
-
-protected:
-    void paintEvent(QPaintEvent* e) override
-    {
-        const QColor c = color_(Theme::of(this));
-        if (c != last_) {
-            last_ = c;
-            setColor(c);
-        }
-        widgets::MaterialIcon::paintEvent(e);
-    }
-
-private:
-    ColorFn color_;
-    QColor last_;
-};
+using Icon = ThemedIcon;
 
 // The bar under the scrolling content: the theme's surface with a soft
 // shadow cast upwards.

@@ -78,4 +78,15 @@ void ThemedText::sync()
     }
 }
 
+ThemedIcon::ThemedIcon(widgets::IconCode code, int size, ThemedText::ColorFn color, QWidget* parent)
+    : MaterialIcon(code, size, parent), color_(std::move(color))
+{
+}
+
+void ThemedIcon::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    widgets::paintIcon(p, code(), rect(), color_(widgets::Theme::of(this)));
+}
+
 }  // namespace corvanta::commerce

@@ -1,5 +1,5 @@
 #pragma once
-// A label whose font and colour follow the theme, the colour through a
+// Labels and icons whose font and colour follow the theme, the colour through a
 // function (an opacity, a fixed colour), optionally bold or struck through.
 // One line unless wrapped(); elided() cuts it with an ellipsis where its
 // neighbours need the room.
@@ -10,6 +10,7 @@
 
 #include <QLabel>
 
+#include "widgets/icons.h"
 #include "widgets/theme.h"
 
 namespace corvanta::commerce {
@@ -38,6 +39,19 @@ private:
     bool bold_;
     bool strike_ = false;
     bool elide_ = false;
+};
+
+// An icon coloured from the theme it is painted under (a widget built before
+// its page is in the window would otherwise keep the default theme's colour).
+class ThemedIcon : public widgets::MaterialIcon {
+public:
+    ThemedIcon(widgets::IconCode code, int size, ThemedText::ColorFn color, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    ThemedText::ColorFn color_;
 };
 
 }  // namespace corvanta::commerce
