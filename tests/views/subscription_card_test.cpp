@@ -236,6 +236,20 @@ TEST_F(Card, LoadsPublishesAndChecksThePlanOnceAfterTheFrame)
     EXPECT_EQ(status().message, l10n::LocalizedMessages().planExpired());
 }
 
+TEST_F(Card, RecordsPublishedElsewhereReachTheCard)
+{
+    SubscriptionCard* card = open();
+    ASSERT_TRUE(until([&] { return card->view() == View::account; }));
+    ASSERT_EQ(card->planText()->text(), QStringLiteral("Basic"));
+    // What the sync does after a payment: the new plan lands in the held records.
+    auto bought = std::make_shared<account::SubscribeInfo>(*w->container.read(storage::subscribeInfoProvider));
+    bought->plan.name = QStringLiteral("Pro");
+    w->container.notifier(storage::subscribeInfoProvider).setState(bought);
+    w->settle();
+    EXPECT_EQ(card->planText()->text(), QStringLiteral("Pro"));
+    EXPECT_EQ(card->state()->planChecksScheduled(), 2) << "the plan check follows the new records";
+}
+
 TEST_F(Card, AFailedLoadOffersRetryAndAnAnswerWithoutDataFails)
 {
     demo.scriptApi("/user/info", PanelScript::json(500, R"({"message": "boom"})"));

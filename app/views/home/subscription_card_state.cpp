@@ -168,6 +168,23 @@ void SubscriptionCardState::start()
     env_.container->bind(
         this, storage::accountRefreshSignalProvider,
         [this](bool) { base::detach(refreshSubscriptionCard(), "refreshSubscriptionCard"); }, false);
+    // Records published elsewhere (the sync after a payment, the account
+    // centre) reach a card built before they arrived.
+    env_.container->bind(
+        this, storage::subscribeInfoProvider,
+        [this](const std::shared_ptr<const account::SubscribeInfo>& subscription) {
+            const auto user = env_.container->read(storage::userInfoProvider);
+            if (publishing_ || !subscription || !user || fields_.isLoading ||
+                (subscription == fields_.subscribeInfo && user == fields_.userInfo))
+                return;
+            update([&](SubscriptionCardFields& f) {
+                f.userInfo = user;
+                f.subscribeInfo = subscription;
+                f.error.reset();
+            });
+            schedulePlanStatusCheck();
+        },
+        false);
 }
 
 void SubscriptionCardState::toggleShowEmail()
@@ -226,8 +243,13 @@ QCoro::Task<> SubscriptionCardState::reloadSubscriptionCard(bool showLoading)
         subscription = std::make_shared<const account::SubscribeInfo>(subscriptionAnswer.data);
         // The held records first: a page opened next shows them without asking.
         if (env.container) {
+            // Its own records: applied below, not by the listener.
+            if (self)
+                self->publishing_ = true;
             env.container->notifier(storage::userInfoProvider).setState(user);
             env.container->notifier(storage::subscribeInfoProvider).setState(subscription);
+            if (self)
+                self->publishing_ = false;
         }
     } catch (...) {
         failure = std::current_exception();

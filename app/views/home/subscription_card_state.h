@@ -162,6 +162,7 @@ private:
     SubscriptionCardFields fields_;
     base::rx::Subscription refreshListener_;
     int planChecksScheduled_ = 0;
+    bool publishing_ = false;  // while it hands its own records to the state
 };
 
 // The plan request's time-out: fails with requestTimeout.
