@@ -89,6 +89,27 @@ TEST_F(ControllerProfilesTest, ApplyProfileNeedsAForceOrAChange)
     EXPECT_EQ(messages().size(), 1);
 }
 
+TEST_F(ControllerProfilesTest, SetupsAskedTogetherRunOneAfterAnother)
+{
+    connect();
+    addProfile(1);
+    ASSERT_TRUE(finish(app->applyProfile(false, true)));
+    const std::size_t before = setups();
+    logs.clear();
+    auto first = go(app->applyProfile(true, true));
+    auto second = go(app->applyProfile(true, true));
+    ASSERT_TRUE(settle(second));
+    ASSERT_TRUE(first->done);
+    EXPECT_EQ(setups(), before + 2);
+    // Each setup reaches its end before the next begins: two at once could
+    // write the configuration file out of order.
+    std::vector<QString> steps;
+    for (const auto& [level, line] : logs)
+        if (line.contains(QStringLiteral("setup ===>")) || line.contains(QStringLiteral("updateGroups")))
+            steps.push_back(line.contains(QStringLiteral("setup")) ? QStringLiteral("setup") : QStringLiteral("groups"));
+    EXPECT_EQ(steps, (std::vector<QString>{"setup", "groups", "setup", "groups"}));
+}
+
 TEST_F(ControllerProfilesTest, AutomaticUpdatesTakeTheDueSubscriptionsOneAtATime)
 {
     using namespace std::chrono;

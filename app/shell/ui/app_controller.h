@@ -244,6 +244,8 @@ private:
     std::optional<base::Json> latestOffer_;
     bool contextSet_ = false;
     base::SingleFlight<void> autoUpdateFlight_;
+    // The setup that started last: the next one waits for it.
+    std::shared_ptr<base::Completion<void>> lastSetup_;
 };
 
 // The process-wide controller, created on first use.

@@ -56,6 +56,20 @@ QCoro::Task<> AppController::applyProfile(bool quiet, bool force, std::function<
         if (!storage::needsSetup(next, storage::globalState().lastSetupState))
             co_return;
     }
+    // One setup at a time, in the order asked: two at once can write the
+    // configuration file out of order and leave the core on the older one.
+    std::shared_ptr<base::Completion<void>> previous = lastSetup_;
+    auto mine = std::make_shared<base::Completion<void>>();
+    lastSetup_ = mine;
+    // Ended however it ends (an error, the controller going away).
+    struct Done {
+        std::shared_ptr<base::Completion<void>> setup;
+        ~Done() { setup->set({}); }
+    } done{mine};
+    if (previous && !previous->isSet()) {
+        auto waiting = previous->wait();
+        co_await waiting;
+    }
     SafeRunOptions options;
     if (!quiet) {
         options.onStart = [c] { c->notifier(storage::loadingProvider(core::LoadingTag::proxies)).startLoading(); };
