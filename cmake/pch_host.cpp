@@ -1,0 +1,1 @@
+// The precompiled headers' host target needs one source of its own.
