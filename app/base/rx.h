@@ -581,4 +581,14 @@ private:
 
 }  // namespace corvanta::base::rx
 
+// A node type's element code (everything its makeElement builds) is large:
+// providers that many files read declare it extern in their header and have
+// it compiled once, in one file of their layer. Inside namespace
+// corvanta::base::rx: CORVANTA_RX_EXTERN_NODE(State<bool>); and
+// CORVANTA_RX_INSTANTIATE_NODE(State<bool>);
+#define CORVANTA_RX_EXTERN_NODE(...) \
+    extern template std::shared_ptr<detail::ElementBase> __VA_ARGS__::makeElement(detail::Graph&, const detail::OverrideBase*) const
+#define CORVANTA_RX_INSTANTIATE_NODE(...) \
+    template std::shared_ptr<detail::ElementBase> __VA_ARGS__::makeElement(detail::Graph&, const detail::OverrideBase*) const
+
 #include "base/rx_impl.h"

@@ -156,3 +156,15 @@ inline const rx::NotifierNode<AccountBadgeNotifier> accountBadgeState{"accountBa
 inline const rx::NotifierNode<AccountStatusNotifier> accountStatusProvider{"accountStatusProvider"};
 
 }  // namespace corvanta::storage
+
+// These providers' node code is compiled once, in the node_instances files,
+// instead of in every file that reads one of them.
+namespace corvanta::base::rx {
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::AccountBadgeNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::AccountRefreshSignalNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::AccountStatusNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::ClientConfigNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::LoginSuccessSignalNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::SubscribeInfoNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::UserInfoNotifier>);
+}  // namespace corvanta::base::rx

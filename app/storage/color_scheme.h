@@ -64,3 +64,9 @@ using ColorSchemeArgs = std::tuple<core::Brightness, std::optional<std::uint32_t
 extern const rx::DerivedFamily<ColorSchemeArgs, ColorScheme> genColorSchemeProvider;
 
 }  // namespace corvanta::storage
+
+// These providers' node code is compiled once, in the node_instances files,
+// instead of in every file that reads one of them.
+namespace corvanta::base::rx {
+CORVANTA_RX_EXTERN_NODE(Derived<storage::ColorScheme>);
+}  // namespace corvanta::base::rx

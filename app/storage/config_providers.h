@@ -115,3 +115,19 @@ private:
 };
 
 }  // namespace corvanta::storage
+
+// These providers' node code is compiled once, in the node_instances files,
+// instead of in every file that reads one of them.
+namespace corvanta::base::rx {
+CORVANTA_RX_EXTERN_NODE(Derived<core::Config>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::AppSettingNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::NetworkSettingNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::PatchClashConfigNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::ThemeSettingNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::VpnSettingNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::WindowSettingNotifier>);
+CORVANTA_RX_EXTERN_NODE(State<bool>);
+CORVANTA_RX_EXTERN_NODE(State<core::ProxiesStyleProps>);
+CORVANTA_RX_EXTERN_NODE(State<std::optional<core::DAVProps>>);
+CORVANTA_RX_EXTERN_NODE(State<std::optional<std::int64_t>>);
+}  // namespace corvanta::base::rx

@@ -40,3 +40,17 @@ extern const rx::AsyncFamily<std::optional<std::int64_t>, SetupState> setupState
 extern const rx::Derived<std::optional<SetupState>> currentSetupStateProvider;
 
 }  // namespace corvanta::storage
+
+// These providers' node code is compiled once, in the node_instances files,
+// instead of in every file that reads one of them.
+namespace corvanta::base::rx {
+CORVANTA_RX_EXTERN_NODE(Async<std::optional<core::Script>>);
+CORVANTA_RX_EXTERN_NODE(Async<storage::SetupState>);
+CORVANTA_RX_EXTERN_NODE(Derived<bool>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::ProxyState>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::TrayState>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::TrayTitleState>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::UpdateParams>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::VM2<bool, bool>>);
+CORVANTA_RX_EXTERN_NODE(Derived<std::optional<storage::SetupState>>);
+}  // namespace corvanta::base::rx

@@ -175,3 +175,14 @@ inline const rx::AsyncNotifierFamily<std::int64_t, AddedRulesNotifier> addedRule
     "addedRuleStreamProvider", rx::autoDispose | rx::elementWise};
 
 }  // namespace corvanta::storage
+
+// These providers' node code is compiled once, in the node_instances files,
+// instead of in every file that reads one of them.
+namespace corvanta::base::rx {
+CORVANTA_RX_EXTERN_NODE(AsyncNotifierNode<storage::AddedRulesNotifier>);
+CORVANTA_RX_EXTERN_NODE(AsyncNotifierNode<storage::GlobalRulesNotifier>);
+CORVANTA_RX_EXTERN_NODE(AsyncNotifierNode<storage::ProfilesStreamNotifier>);
+CORVANTA_RX_EXTERN_NODE(AsyncNotifierNode<storage::ScriptsNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::ProfilesNotifier>);
+CORVANTA_RX_EXTERN_NODE(State<storage::AppDatabase*>);
+}  // namespace corvanta::base::rx

@@ -51,3 +51,16 @@ extern const rx::Derived<core::DashboardState> dashboardStateProvider;
 bool readMobileView(rx::Container& container);
 
 }  // namespace corvanta::storage
+
+// These providers' node code is compiled once, in the node_instances files,
+// instead of in every file that reads one of them.
+namespace corvanta::base::rx {
+CORVANTA_RX_EXTERN_NODE(Derived<bool>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::DashboardState>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::MoreToolsSelectorState>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::NavigationItemsState>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::NavigationState>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::ViewMode>);
+CORVANTA_RX_EXTERN_NODE(Derived<double>);
+CORVANTA_RX_EXTERN_NODE(State<std::shared_ptr<const storage::NavigationSource>>);
+}  // namespace corvanta::base::rx

@@ -39,3 +39,9 @@ QString resolveGlobalProxyName(rx::Container& container, const QString& groupNam
 void ensureGlobalProxySelection(rx::Container& container);
 
 }  // namespace corvanta::storage
+
+// These providers' node code is compiled once, in the node_instances files,
+// instead of in every file that reads one of them.
+namespace corvanta::base::rx {
+CORVANTA_RX_EXTERN_NODE(State<storage::ChangeProxy>);
+}  // namespace corvanta::base::rx

@@ -60,3 +60,19 @@ extern const rx::DerivedFamily<core::Proxy, QString> getProxyDescProvider;
 extern const rx::DerivedFamily<QString, core::GroupsState> filterGroupsStateProvider;
 
 }  // namespace corvanta::storage
+
+// These providers' node code is compiled once, in the node_instances files,
+// instead of in every file that reads one of them.
+namespace corvanta::base::rx {
+CORVANTA_RX_EXTERN_NODE(Derived<QString>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::GroupsState>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::ProxiesTabState>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::SelectedMap>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::SelectedProxyState>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::VM2<std::vector<QString>, std::optional<QString>>>);
+CORVANTA_RX_EXTERN_NODE(Derived<core::VM3<bool, int, core::ProxiesSortType>>);
+CORVANTA_RX_EXTERN_NODE(Derived<int>);
+CORVANTA_RX_EXTERN_NODE(Derived<std::optional<QString>>);
+CORVANTA_RX_EXTERN_NODE(Derived<std::optional<core::Profile>>);
+CORVANTA_RX_EXTERN_NODE(Derived<std::optional<int>>);
+}  // namespace corvanta::base::rx

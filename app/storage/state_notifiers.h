@@ -151,3 +151,31 @@ std::vector<rx::Override> buildAppStateOverrides(const core::AppState& state);
 void appendLog(rx::Container& container, core::Log log);
 
 }  // namespace corvanta::storage
+
+// These providers' node code is compiled once, in the node_instances files,
+// instead of in every file that reads one of them.
+namespace corvanta::base::rx {
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::DelayDataSourceNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::FixedListNotifier<core::Log>>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::FixedListNotifier<core::TrackerInfo>>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::FixedListNotifier<core::Traffic>>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::LoadingNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::ProvidersNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::SelectedItemNotifier>);
+CORVANTA_RX_EXTERN_NODE(NotifierNode<storage::SelectedItemsNotifier>);
+CORVANTA_RX_EXTERN_NODE(State<QSizeF>);
+CORVANTA_RX_EXTERN_NODE(State<QString>);
+CORVANTA_RX_EXTERN_NODE(State<bool>);
+CORVANTA_RX_EXTERN_NODE(State<core::Brightness>);
+CORVANTA_RX_EXTERN_NODE(State<core::CoreStatus>);
+CORVANTA_RX_EXTERN_NODE(State<core::NetworkDetectionState>);
+CORVANTA_RX_EXTERN_NODE(State<core::PageLabel>);
+CORVANTA_RX_EXTERN_NODE(State<core::SystemUiOverlayStyle>);
+CORVANTA_RX_EXTERN_NODE(State<core::Traffic>);
+CORVANTA_RX_EXTERN_NODE(State<double>);
+CORVANTA_RX_EXTERN_NODE(State<int>);
+CORVANTA_RX_EXTERN_NODE(State<std::optional<QString>>);
+CORVANTA_RX_EXTERN_NODE(State<std::optional<std::int64_t>>);
+CORVANTA_RX_EXTERN_NODE(State<std::vector<core::Group>>);
+CORVANTA_RX_EXTERN_NODE(State<std::vector<core::Package>>);
+}  // namespace corvanta::base::rx

@@ -229,3 +229,7 @@ void setTextScale(rx::Container& container, core::TextScale scale)
 }
 
 }  // namespace corvanta::views
+
+namespace corvanta::base::rx {
+CORVANTA_RX_INSTANTIATE_NODE(Derived<views::ThemeColorView>);
+}  // namespace corvanta::base::rx

@@ -106,3 +106,9 @@ void setPureBlack(rx::Container& container, bool pureBlack);
 void setTextScale(rx::Container& container, core::TextScale scale);
 
 }  // namespace corvanta::views
+
+// These providers' node code is compiled once, in theme_state.cpp, instead of
+// in every file that reads one of them.
+namespace corvanta::base::rx {
+CORVANTA_RX_EXTERN_NODE(Derived<views::ThemeColorView>);
+}  // namespace corvanta::base::rx
