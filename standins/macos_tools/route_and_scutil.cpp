@@ -67,7 +67,8 @@ int scutilTool(ToolState& state, const Args& args, ToolRun& run)
     out += "  FTPPassive : 1\n";
     proxyEntries(out, "HTTP", s.webProxy);
     proxyEntries(out, "HTTPS", s.secureWebProxy);
-    out += std::string("  ProxyAutoConfigEnable : ") + (s.autoProxyEnabled ? "1" : "0") + "\n";
+    out += "  ProxyAutoConfigEnable : ";
+    out += s.autoProxyEnabled ? "1\n" : "0\n";
     proxyEntries(out, "SOCKS", s.socksProxy);
     out += "}\n";
     return 0;

@@ -101,8 +101,9 @@ TEST(FormatApiError, ADeepServerMessageShowsItsFirstLevels)
         innermost->push_back(base::Json::array());
         innermost = &innermost->back();
     }
-    const std::string shown =
-        std::string(base::maxJsonDepth, '[') + "\"...\"" + std::string(base::maxJsonDepth, ']');
+    std::string shown(base::maxJsonDepth, '[');
+    shown += "\"...\"";
+    shown.append(base::maxJsonDepth, ']');
     EXPECT_EQ(shell::jsonTextForm(deep), QString::fromStdString(shown));
 
     shell::HttpResponse response;
