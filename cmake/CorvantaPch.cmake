@@ -3,10 +3,10 @@
 #   base  the standard library, Qt Core, QCoro, JSON (layers without a window)
 #   gui   base + Qt Gui, Widgets and Network
 #   test  gui + GoogleTest and GoogleMock
-# Each tier is precompiled once, in a host target of its own that links what
-# its users share, and the users reuse it. GCC takes a precompiled header
-# only where the host's macros are defined alike in the user (the user may
-# define more), so a host links the lowest layer of its tier, and
+# Each tier is precompiled once, in a host target of its own, and the users
+# reuse it. GCC takes a precompiled header only where the host's macros are
+# defined alike in the user (the user may define more), so a host compiles
+# with the usage requirements of the lowest target of its tier, and
 # -Werror=invalid-pch turns a silent fall-back to parsing everything again
 # into an error that names the macro.
 option(CORVANTA_PCH "Precompile the outside headers nearly every file includes" ON)
@@ -35,13 +35,14 @@ endif()
 # corvanta_pch_host(TIER NAME FROM target): the target that precompiles a
 # tier. It compiles with the usage requirements of FROM (the lowest target of
 # the tier) without linking it, so that FROM itself can reuse the tier.
-function(corvanta_pch_host tier name from_keyword from)
+function(corvanta_pch_host tier name)
+  cmake_parse_arguments(H "" "FROM" "" ${ARGN})
   if(NOT CORVANTA_PCH)
     return()
   endif()
   add_library(${name} STATIC ${CMAKE_SOURCE_DIR}/cmake/pch_host.cpp)
   foreach(kind COMPILE_DEFINITIONS INCLUDE_DIRECTORIES COMPILE_OPTIONS)
-    set_property(TARGET ${name} PROPERTY ${kind} $<TARGET_PROPERTY:${from},INTERFACE_${kind}>)
+    set_property(TARGET ${name} PROPERTY ${kind} $<TARGET_PROPERTY:${H_FROM},INTERFACE_${kind}>)
   endforeach()
   set_target_properties(${name} PROPERTIES AUTOMOC OFF)
   string(TOUPPER ${tier} upper)
