@@ -15,24 +15,9 @@ namespace {
 using base::Json;
 using shell::TextError;
 
-const Json* member(const Json& body, const char* key)
-{
-    if (!body.is_object())
-        return nullptr;
-    const auto it = body.find(key);
-    return it == body.end() || it->is_null() ? nullptr : &*it;
-}
-
 bool hasData(const shell::HttpResponse& response)
 {
-    return response.data && member(*response.data, "data");
-}
-
-// The "data" member, null when there is none.
-Json dataOf(const Json& body)
-{
-    const Json* data = member(body, "data");
-    return data ? *data : Json();
+    return response.data && bodyMember(*response.data, "data");
 }
 
 QString blanksTrimmed(const QString& text)
@@ -43,7 +28,7 @@ QString blanksTrimmed(const QString& text)
 // The trimmed "message" of a sign-in answer, else loginFailedRetry.
 QString loginErrorText(const Json& body)
 {
-    if (const Json* message = member(body, "message")) {
+    if (const Json* message = bodyMember(body, "message")) {
         const QString text = blanksTrimmed(shell::jsonTextForm(*message));
         if (!text.isEmpty())
             return text;
@@ -68,10 +53,10 @@ QCoro::Task<Json> sendLogin(PanelApiService& panel, const QString& email, const 
     if (!body.is_object())
         throw TextError(m.loginFailedFormatError() + QStringLiteral("（") + QString::number(response.statusCode)
                         + QStringLiteral("）"));
-    const Json* data = member(body, "data");
+    const Json* data = bodyMember(body, "data");
     if (!data || !data->is_object())
         throw TextError(loginErrorText(body));
-    const Json* token = member(*data, "auth_data");
+    const Json* token = bodyMember(*data, "auth_data");
     if (!token || !token->is_string() || token->get_ref<const std::string&>().empty())
         throw TextError(loginErrorText(body));
     auto saving = panel.saveAuthToken(QString::fromStdString(token->get_ref<const std::string&>()));
@@ -145,9 +130,9 @@ QCoro::Task<Json> sendEmailVerify(PanelApiService& panel, QString email)
             },
     };
     auto task = runEndpoint<Json>(panel, std::move(endpoint), [status](const Json& body) {
-        if (*status == 200 && member(body, "data"))
-            return dataOf(body);
-        if (const Json* message = member(body, "message"))
+        if (*status == 200 && bodyMember(body, "data"))
+            return bodyData(body);
+        if (const Json* message = bodyMember(body, "message"))
             throw TextError(shell::jsonTextForm(*message));
         if (*status == 200)
             throw TextError(l10n::LocalizedMessages().sendEmailCodeFailed());
@@ -173,7 +158,7 @@ QCoro::Task<Json> postForgetPassword(PanelApiService& panel, QString email, QStr
     };
     std::exception_ptr failure;
     try {
-        auto task = runEndpoint<Json>(panel, std::move(endpoint), [](const Json& body) { return dataOf(body); });
+        auto task = runEndpoint<Json>(panel, std::move(endpoint), [](const Json& body) { return bodyData(body); });
         Json data = co_await task;
         co_return data;
     } catch (const TextError& refused) {
@@ -200,10 +185,10 @@ QCoro::Task<bool> postChangePassword(PanelApiService& panel, QString oldPassword
         .success = [](const shell::HttpResponse&) { return true; },
     };
     auto task = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) {
-        const Json* data = member(body, "data");
+        const Json* data = bodyMember(body, "data");
         if (data && *data == Json(true))
             return true;
-        if (const Json* message = member(body, "message"))
+        if (const Json* message = bodyMember(body, "message"))
             throw TextError(shell::jsonTextForm(*message));
         throw TextError(l10n::LocalizedMessages().changePasswordFailed());
     });
@@ -240,7 +225,7 @@ QCoro::Task<SubscribeResponse> fetchSubscribe(PanelApiService& panel)
     auto task = runEndpoint<SubscribeResponse>(panel, std::move(endpoint), [serverError](const Json& body) {
         // The reader is tolerant for its other users; here a malformed
         // answer must not pass for the empty subscription.
-        const Json* data = member(body, "data");
+        const Json* data = bodyMember(body, "data");
         if (!data || !data->is_object())
             throw TextError(serverError);
         const auto plan = data->find("plan");
@@ -266,7 +251,7 @@ QCoro::Task<std::optional<std::vector<std::int64_t>>> fetchUserStat(PanelApiServ
         const shell::HttpResponse response = co_await sending;
         if (!response.data)
             co_return Stat{};
-        const Json* data = member(*response.data, "data");
+        const Json* data = bodyMember(*response.data, "data");
         if (!data || !data->is_array())
             co_return Stat{};
         auto stat = base::readJson<std::vector<std::int64_t>>(*data, base::JsonPath{nullptr, "data"});
@@ -304,13 +289,13 @@ QCoro::Task<Json> fetchGuestConfig(PanelApiService& panel)
         .extra = {{QStringLiteral("refresh"), Json(true)}},
         .success =
             [](const shell::HttpResponse& response) {
-                const Json* data = response.data ? member(*response.data, "data") : nullptr;
+                const Json* data = response.data ? bodyMember(*response.data, "data") : nullptr;
                 return data && data->is_object();
             },
     };
     auto task = panel.runPanelRequest<Json>([&panel, endpoint] {
         return runEndpoint<Json>(panel, endpoint, [](const Json& body) {
-            Json data = *member(body, "data");
+            Json data = *bodyMember(body, "data");
             if (const auto it = data.find("email_whitelist_suffix"); it != data.end())
                 *it = normaliseEmailWhitelist(*it);
             return data;

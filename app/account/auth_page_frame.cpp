@@ -149,6 +149,14 @@ const QPixmap& CoverPicture::coverFor(QSize size, double dpr)
     return cover_;
 }
 
+QLabel* authTextLabel(QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
 widgets::TextFieldStyle authFieldStyle()
 {
     widgets::TextFieldStyle style;

@@ -52,6 +52,9 @@ private:
     int scalings_ = 0;
 };
 
+// A label of the sign-in pages: plain text, never markup, wrapped.
+QLabel* authTextLabel(QWidget* parent);
+
 // The fields of the sign-in pages: filled grey at 5 %, corner radius 12.
 widgets::TextFieldStyle authFieldStyle();
 

@@ -31,7 +31,7 @@ using widgets::withAlpha;
 
 namespace {
 
-namespace icon {
+namespace passwordIcon {
 constexpr core::IconCode header = 0xF0536, current = 0xF195, fresh = 0xE3B1, repeat = 0xF06F8, confirm = 0xF062E,
                          hidden = 0xF4A0, shown = 0xF4A1;
 }
@@ -102,7 +102,7 @@ protected:
         p.setPen(Qt::NoPen);
         p.setBrush(t.colors.primaryContainer);
         p.drawEllipse(QRectF(rect()));
-        widgets::paintIcon(p, icon::header, QRectF(16, 16, 48, 48), t.colors.primary);
+        widgets::paintIcon(p, passwordIcon::header, QRectF(16, 16, 48, 48), t.colors.primary);
     }
 };
 
@@ -186,7 +186,7 @@ void GradientConfirmButton::paintEvent(QPaintEvent*)
     p.setPen(Qt::white);
     const int textW = QFontMetrics(font).horizontalAdvance(text());
     const double x = (width() - (24 + 8 + textW)) / 2.0;
-    widgets::paintIcon(p, icon::confirm, QRectF(x, (56 - 24) / 2.0, 24, 24), Qt::white);
+    widgets::paintIcon(p, passwordIcon::confirm, QRectF(x, (56 - 24) / 2.0, 24, 24), Qt::white);
     p.drawText(QRectF(x + 32, 0, textW + 2, 56), Qt::AlignLeft | Qt::AlignVCenter, text());
 }
 
@@ -267,9 +267,9 @@ ChangePasswordPage::ChangePasswordPage(PanelApiService* panel, ChangePasswordHoo
         QString label, hint;
         core::IconCode icon;
     } specs[] = {
-        {m.currentPassword(), m.pleaseInputCurrentPassword(), icon::current},
-        {m.newPassword(), m.pleaseInputNewPassword(), icon::fresh},
-        {m.confirmNewPassword(), m.inputNewPasswordAgain(), icon::repeat},
+        {m.currentPassword(), m.pleaseInputCurrentPassword(), passwordIcon::current},
+        {m.newPassword(), m.pleaseInputNewPassword(), passwordIcon::fresh},
+        {m.confirmNewPassword(), m.inputNewPasswordAgain(), passwordIcon::repeat},
     };
     widgets::TextFieldStyle style;
     style.radius = 16;
@@ -283,7 +283,7 @@ ChangePasswordPage::ChangePasswordPage(PanelApiService* panel, ChangePasswordHoo
         field->setHint(specs[i].hint);
         field->setLeadingIcon(specs[i].icon);
         field->lineEdit()->setEchoMode(QLineEdit::Password);
-        auto* eye = new widgets::IconButton(icon::hidden, widgets::IconButtonStyle::standard());
+        auto* eye = new widgets::IconButton(passwordIcon::hidden, widgets::IconButtonStyle::standard());
         field->setTrailingWidget(eye);
         connect(eye, &QAbstractButton::clicked, this, [this, i] { state_->toggleObscure(i); });
         connect(field, &widgets::TextField::textChanged, this, [this, i](const QString& text) {
@@ -347,7 +347,7 @@ void ChangePasswordPage::sync()
     const std::optional<QString> errors[3] = {f.errors.oldPassword, f.errors.newPassword, f.errors.confirmPassword};
     for (int i = 0; i < 3; ++i) {
         fields_[i]->lineEdit()->setEchoMode(obscure[i] ? QLineEdit::Password : QLineEdit::Normal);
-        eyes_[i]->setIconCode(obscure[i] ? icon::hidden : icon::shown);
+        eyes_[i]->setIconCode(obscure[i] ? passwordIcon::hidden : passwordIcon::shown);
         fields_[i]->setError(errors[i]);
     }
     confirm_->setBusy(f.isSubmitting);

@@ -18,21 +18,6 @@ using base::Json;
 using shell::HttpResponse;
 using shell::TextError;
 
-const Json* member(const Json& body, const char* key)
-{
-    if (!body.is_object())
-        return nullptr;
-    const auto it = body.find(key);
-    return it == body.end() || it->is_null() ? nullptr : &*it;
-}
-
-const Json& dataOf(const Json& body)
-{
-    static const Json none;
-    const Json* data = member(body, "data");
-    return data ? *data : none;
-}
-
 Json bodyOf(const HttpResponse& response)
 {
     return response.data.value_or(Json());
@@ -40,14 +25,14 @@ Json bodyOf(const HttpResponse& response)
 
 bool okWithData(const HttpResponse& response)
 {
-    return response.statusCode == 200 && response.data && member(*response.data, "data");
+    return response.statusCode == 200 && response.data && bodyMember(*response.data, "data");
 }
 
 // Rule M2: the server's message also wins over a status other than 200.
 bool ruleM2(const HttpResponse& response)
 {
     const Json body = bodyOf(response);
-    if (const Json* message = member(body, "message"); message && response.statusCode != 200)
+    if (const Json* message = bodyMember(body, "message"); message && response.statusCode != 200)
         throw TextError(shell::jsonTextForm(*message));
     return okWithData(response);
 }
@@ -60,8 +45,8 @@ std::function<bool(const HttpResponse&)> layered(QString emptyResponse)
             throw TextError(QStringLiteral("HTTP ") + QString::number(response.statusCode));
         if (!response.data || response.data->is_null())
             throw TextError(emptyResponse);
-        const Json* message = member(*response.data, "message");
-        if (message && !member(*response.data, "data"))
+        const Json* message = bodyMember(*response.data, "message");
+        if (message && !bodyMember(*response.data, "data"))
             throw TextError(shell::jsonTextForm(*message));
         return true;
     };
@@ -156,7 +141,7 @@ QCoro::Task<QString> saveOrder(
     std::exception_ptr failure;
     try {
         auto task = runEndpoint<QString>(
-            panel, std::move(endpoint), [](const Json& body) { return shell::jsonTextForm(dataOf(body)); });
+            panel, std::move(endpoint), [](const Json& body) { return shell::jsonTextForm(bodyData(body)); });
         QString tradeNo = co_await task;
         co_return tradeNo;
     } catch (const shell::HttpError&) {
@@ -187,8 +172,8 @@ QCoro::Task<CheckoutAnswer> checkoutOrder(PanelApiService& panel, QString tradeN
         endpoint.headers = { { "Authorization", token->toUtf8() } };
     auto task = runEndpoint<CheckoutAnswer>(panel, std::move(endpoint), [](const Json& body) {
         CheckoutAnswer answer;
-        answer.data = dataOf(body);
-        const Json* type = member(body, "type");
+        answer.data = bodyData(body);
+        const Json* type = bodyMember(body, "type");
         std::optional<std::int64_t> kind;
         if (type && type->is_number())
             kind = readJsonIntOrNull(*type);
@@ -212,7 +197,7 @@ QCoro::Task<std::int64_t> checkOrderStatus(PanelApiService& panel, QString trade
         .fallback = m.checkOrderStatusFailed(),
     };
     auto task = runEndpoint<std::int64_t>(panel, std::move(endpoint), [](const Json& body) {
-        return base::readJson<std::int64_t>(dataOf(body), base::JsonPath { nullptr, "data" });
+        return base::readJson<std::int64_t>(bodyData(body), base::JsonPath { nullptr, "data" });
     });
     const std::int64_t status = co_await task;
     co_return status;
@@ -231,7 +216,7 @@ QCoro::Task<OrderDetail> fetchOrderDetail(PanelApiService& panel, QString tradeN
         .success = ruleM2,
     };
     auto task = runEndpoint<OrderDetail>(
-        panel, std::move(endpoint), [](const Json& body) { return orderDetailFromJson(dataOf(body)); });
+        panel, std::move(endpoint), [](const Json& body) { return orderDetailFromJson(bodyData(body)); });
     OrderDetail detail = co_await task;
     co_return detail;
 }
@@ -248,7 +233,7 @@ QCoro::Task<bool> cancelOrder(PanelApiService& panel, QString tradeNo)
         .fallback = m.cancelOrderFailed(),
     };
     auto task
-        = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return booleanAnswer(dataOf(body)); });
+        = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return booleanAnswer(bodyData(body)); });
     const bool cancelled = co_await task;
     co_return cancelled;
 }
@@ -280,14 +265,14 @@ QCoro::Task<PurchasePlan> fetchPlanDetail(PanelApiService& panel, std::int64_t p
     const HttpResponse response = co_await sending;
     const Json body = bodyOf(response);
     const QString missing = QStringLiteral("订阅计划不存在");
-    const Json* message = member(body, "message");
+    const Json* message = bodyMember(body, "message");
     const bool planMissing = message && shell::jsonTextForm(*message) == missing;
     if (response.statusCode != 200) {
         if (planMissing && message->is_string())
             throw TextError(missing);
         throw TextError(m.getPlanDetailFailed() + QStringLiteral(": ") + QString::number(response.statusCode));
     }
-    const Json* data = member(body, "data");
+    const Json* data = bodyMember(body, "data");
     if (!data)
         throw TextError(planMissing ? missing : m.getPlanDetailFailedFormatError());
     if (!data->is_object())
@@ -322,9 +307,9 @@ QCoro::Task<Json> checkCoupon(PanelApiService& panel, QString code, std::int64_t
     };
     const QString serverError = endpoint.serverError;
     auto task = runEndpoint<Json>(panel, std::move(endpoint), [serverError](const Json& body) {
-        if (!dataOf(body).is_object())
+        if (!bodyData(body).is_object())
             throw TextError(serverError);
-        return dataOf(body);
+        return bodyData(body);
     });
     Json coupon = co_await task;
     co_return coupon;
@@ -343,7 +328,7 @@ QCoro::Task<std::vector<PaymentMethod>> fetchPaymentMethods(PanelApiService& pan
         .success = ruleM2,
     };
     auto task = runEndpoint<std::vector<PaymentMethod>>(
-        panel, std::move(endpoint), [](const Json& body) { return listOf(dataOf(body), paymentMethodFromJson); });
+        panel, std::move(endpoint), [](const Json& body) { return listOf(bodyData(body), paymentMethodFromJson); });
     std::vector<PaymentMethod> methods = co_await task;
     co_return methods;
 }
@@ -359,7 +344,7 @@ QCoro::Task<bool> postRedeemGiftCard(PanelApiService& panel, QString giftCard)
         .serverError = m.redeemGiftCardFailed(),
         .fallback = m.redeemGiftCardFailed(),
         .serverMessageRule = false,
-        .success = [](const HttpResponse& response) { return dataOf(bodyOf(response)) == Json(true); },
+        .success = [](const HttpResponse& response) { return bodyData(bodyOf(response)) == Json(true); },
     };
     auto task = runEndpoint<bool>(panel, std::move(endpoint), [](const Json&) { return true; });
     const bool redeemed = co_await task;
@@ -380,10 +365,10 @@ QCoro::Task<bool> postRedeemGiftCardCode(PanelApiService& panel, QString code)
         .success =
             [](const HttpResponse& response) {
                 const Json body = bodyOf(response);
-                const Json* status = member(body, "status");
+                const Json* status = bodyMember(body, "status");
                 if (response.statusCode == 200 && status && *status == Json("success"))
                     return true;
-                if (const Json* message = member(body, "message"))
+                if (const Json* message = bodyMember(body, "message"))
                     throw TextError(shell::jsonTextForm(*message));
                 return false;
             },
@@ -407,7 +392,7 @@ QCoro::Task<InviteCodeResponse> fetchInviteCodes(PanelApiService& panel)
     };
     auto task = runEndpoint<InviteCodeResponse>(panel, std::move(endpoint), [](const Json& body) {
         const l10n::LocalizedMessages m;
-        const Json* data = member(body, "data");
+        const Json* data = bodyMember(body, "data");
         if (!data)
             throw TextError(m.getInviteCodeFailedEmptyData());
         if (!data->is_object())
@@ -438,7 +423,7 @@ QCoro::Task<bool> requestInviteCodeCreation(PanelApiService& panel)
             [](const HttpResponse& response) {
                 const l10n::LocalizedMessages m;
                 const Json body = bodyOf(response);
-                const Json* message = member(body, "message");
+                const Json* message = bodyMember(body, "message");
                 const auto refuse = [&](const QString& otherwise) {
                     throw TextError(message ? shell::jsonTextForm(*message) : otherwise);
                 };
@@ -446,7 +431,7 @@ QCoro::Task<bool> requestInviteCodeCreation(PanelApiService& panel)
                     refuse(QStringLiteral("服务器错误 (") + QString::number(response.statusCode) + QStringLiteral(")"));
                 if (body.is_null())
                     throw TextError(m.createInviteCodeFailedEmptyResponse());
-                const Json* data = member(body, "data");
+                const Json* data = bodyMember(body, "data");
                 if (!data)
                     refuse(m.createInviteCodeFailedInvalidResponse());
                 if (*data != Json(true))
@@ -488,9 +473,9 @@ QCoro::Task<Json> fetchWithdrawConfig(PanelApiService& panel)
         .fallback = m.getWithdrawConfigFailed(),
     };
     auto task = runEndpoint<Json>(panel, std::move(endpoint), [](const Json& body) {
-        if (!dataOf(body).is_object())
+        if (!bodyData(body).is_object())
             throw TextError(l10n::LocalizedMessages().getWithdrawConfigFailedFormatError());
-        return dataOf(body);
+        return bodyData(body);
     });
     Json config = co_await task;
     co_return config;
@@ -511,7 +496,7 @@ QCoro::Task<bool> withdrawCommission(PanelApiService& panel, QString withdrawAcc
     std::exception_ptr failure;
     try {
         auto task = runEndpoint<bool>(
-            panel, std::move(endpoint), [](const Json& body) { return booleanAnswer(dataOf(body)); });
+            panel, std::move(endpoint), [](const Json& body) { return booleanAnswer(bodyData(body)); });
         const bool submitted = co_await task;
         co_return submitted;
     } catch (const shell::HttpError&) {
@@ -534,7 +519,7 @@ QCoro::Task<bool> transferCommission(PanelApiService& panel, std::int64_t amount
         .fallback = m.transferCommissionFailed(),
     };
     auto task
-        = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return booleanAnswer(dataOf(body)); });
+        = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return booleanAnswer(bodyData(body)); });
     const bool transferred = co_await task;
     if (transferred)
         base::appLog(QStringLiteral("划转佣金成功"));
@@ -556,7 +541,7 @@ QCoro::Task<KnowledgeListResponse> fetchKnowledgeList(PanelApiService& panel, QS
     };
     auto task = runEndpoint<KnowledgeListResponse>(panel, std::move(endpoint), [](const Json& body) {
         const l10n::LocalizedMessages m;
-        const Json* data = member(body, "data");
+        const Json* data = bodyMember(body, "data");
         if (!data)
             throw TextError(m.getKnowledgeListFailedEmptyData());
         if (data->is_array())
@@ -584,7 +569,7 @@ QCoro::Task<KnowledgeDetailResponse> fetchKnowledgeDetail(PanelApiService& panel
     };
     auto task = runEndpoint<KnowledgeDetailResponse>(panel, std::move(endpoint), [](const Json& body) {
         const l10n::LocalizedMessages m;
-        const Json* data = member(body, "data");
+        const Json* data = bodyMember(body, "data");
         if (!data)
             throw TextError(m.getKnowledgeDetailFailedEmptyData());
         if (!data->is_object())
@@ -605,7 +590,7 @@ QCoro::Task<std::vector<Json>> fetchNotices(PanelApiService& panel)
         .fallback = m.getNoticeFailed(),
     };
     auto task = runEndpoint<std::vector<Json>>(panel, std::move(endpoint), [](const Json& body) {
-        return listOf<Json>(dataOf(body), [](const Json& notice) {
+        return listOf<Json>(bodyData(body), [](const Json& notice) {
             if (!notice.is_object())
                 throw base::RecordError(base::JsonPath { nullptr, "notice" }, "expected object");
             return notice;
@@ -625,7 +610,7 @@ QCoro::Task<std::vector<Ticket>> fetchTickets(PanelApiService& panel)
         .fallback = m.getTicketListFailed(),
     };
     auto task = runEndpoint<std::vector<Ticket>>(
-        panel, std::move(endpoint), [](const Json& body) { return listOf(dataOf(body), ticketFromJson); });
+        panel, std::move(endpoint), [](const Json& body) { return listOf(bodyData(body), ticketFromJson); });
     std::vector<Ticket> tickets = co_await task;
     co_return tickets;
 }
@@ -641,7 +626,7 @@ QCoro::Task<Ticket> fetchTicketDetail(PanelApiService& panel, std::int64_t id)
         .fallback = m.getTicketDetailFailed(),
     };
     auto task = runEndpoint<Ticket>(
-        panel, std::move(endpoint), [](const Json& body) { return ticketFromJson(dataOf(body)); });
+        panel, std::move(endpoint), [](const Json& body) { return ticketFromJson(bodyData(body)); });
     Ticket ticket = co_await task;
     co_return ticket;
 }
@@ -659,7 +644,7 @@ QCoro::Task<bool> replyTicket(PanelApiService& panel, std::int64_t id, QString m
         .success = ruleM2,
     };
     auto task
-        = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return strictBoolean(dataOf(body)); });
+        = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return strictBoolean(bodyData(body)); });
     const bool replied = co_await task;
     co_return replied;
 }
@@ -676,7 +661,7 @@ QCoro::Task<bool> postCloseTicket(PanelApiService& panel, std::int64_t id)
         .fallback = m.closeTicketFailed(),
     };
     auto task
-        = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return strictBoolean(dataOf(body)); });
+        = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return strictBoolean(bodyData(body)); });
     const bool closed = co_await task;
     co_return closed;
 }
@@ -695,7 +680,7 @@ QCoro::Task<bool> saveTicket(PanelApiService& panel, QString subject, std::int64
         .success = ruleM2,
     };
     auto task
-        = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return strictBoolean(dataOf(body)); });
+        = runEndpoint<bool>(panel, std::move(endpoint), [](const Json& body) { return strictBoolean(bodyData(body)); });
     const bool created = co_await task;
     co_return created;
 }
@@ -716,15 +701,15 @@ QCoro::Task<std::vector<TrafficLog>> fetchTrafficLog(PanelApiService& panel)
         .success =
             [](const HttpResponse& response) {
                 const Json body = bodyOf(response);
-                if (member(body, "data"))
+                if (bodyMember(body, "data"))
                     return true;
-                if (const Json* message = member(body, "message"))
+                if (const Json* message = bodyMember(body, "message"))
                     throw TextError(shell::jsonTextForm(*message));
                 return false;
             },
     };
     auto task = runEndpoint<std::vector<TrafficLog>>(
-        panel, std::move(endpoint), [](const Json& body) { return listOf(dataOf(body), trafficLogFromJson); });
+        panel, std::move(endpoint), [](const Json& body) { return listOf(bodyData(body), trafficLogFromJson); });
     std::vector<TrafficLog> log = co_await task;
     co_return log;
 }

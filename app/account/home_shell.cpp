@@ -32,12 +32,6 @@ namespace corvanta::account {
 
 namespace {
 
-QColor alpha(QColor c, double a)
-{
-    c.setAlphaF(a);
-    return c;
-}
-
 bool isMobile(base::rx::Container& c) { return c.read(storage::isMobileViewProvider); }
 
 }  // namespace
@@ -110,9 +104,9 @@ HomeNavigationBarTheme HomeNavigationBarTheme::of(const widgets::Theme& theme)
     const bool dark = theme.dark();
     HomeNavigationBarTheme t;
     t.selectedIcon = {24, c.primary};
-    t.icon = {24, alpha(c.onSurfaceVariant, 0.75)};
-    t.selectedLabel = {12, 700, 0.5, dark ? alpha(c.primary, 0.95) : c.primary};
-    t.label = {11, 400, 0, alpha(c.onSurfaceVariant, dark ? 0.7 : 0.85)};
+    t.icon = {24, widgets::withAlphaF(c.onSurfaceVariant, 0.75)};
+    t.selectedLabel = {12, 700, 0.5, dark ? widgets::withAlphaF(c.primary, 0.95) : c.primary};
+    t.label = {11, 400, 0, widgets::withAlphaF(c.onSurfaceVariant, dark ? 0.7 : 0.85)};
     return t;
 }
 
@@ -164,11 +158,11 @@ void paintBadge(QPainter& p, const QRectF& badge, const widgets::ColorScheme& c,
     for (int i = blur; i > 0; i -= 2) {
         QPainterPath ring;
         ring.addEllipse(badge.adjusted(-i / 2.0, -i / 2.0 + dy, i / 2.0, i / 2.0 + dy));
-        p.fillPath(ring, alpha(c.primary, shadowAlpha * shown * 2 / blur));
+        p.fillPath(ring, widgets::withAlphaF(c.primary, shadowAlpha * shown * 2 / blur));
     }
     QPainterPath circle;
     circle.addEllipse(badge);
-    p.fillPath(circle, dark ? alpha(c.primary, 0.15 * shown) : alpha(c.primaryContainer, 0.6 * shown));
+    p.fillPath(circle, dark ? widgets::withAlphaF(c.primary, 0.15 * shown) : widgets::withAlphaF(c.primaryContainer, 0.6 * shown));
 }
 
 }  // namespace
@@ -200,8 +194,8 @@ void HomeNavigationBar::paintEvent(QPaintEvent*)
         const int icon = selected ? 22 : 20;
         const QRectF badge(area.center().x() - (icon + 16) / 2.0, area.top() + 4, icon + 16, icon + 16);
         paintBadge(p, badge, c, dark, selected ? t : (i == previous_ ? 1 - t : 0));
-        const QColor iconColor = selected ? (dark ? alpha(c.primary, 0.9) : c.primary)
-                                          : alpha(c.onSurfaceVariant, dark ? 0.65 : 0.75);
+        const QColor iconColor = selected ? (dark ? widgets::withAlphaF(c.primary, 0.9) : c.primary)
+                                          : widgets::withAlphaF(c.onSurfaceVariant, dark ? 0.65 : 0.75);
         widgets::paintIcon(p, items_[std::size_t(i)].icon, badge.adjusted(8, 8, -8, -8), iconColor);
         const HomeNavigationBarTheme::LabelStyle& style = selected ? bar.selectedLabel : bar.label;
         QFont font = p.font();

@@ -44,7 +44,7 @@ using widgets::withAlpha;
 
 namespace {
 
-namespace icon {
+namespace loginIcon {
 constexpr core::IconCode email = 0xF018, lock = 0xE3B1, shown = 0xE6BD, masked = 0xE6BE, login = 0xE3AF,
                          refresh = 0xE514, palette = 0xE46B, translate = 0xE6F2, support = 0xE621,
                          configError = 0xE16F, hostError = 0xEFD4, otherError = 0xE238, registerAccount = 0xE492,
@@ -194,14 +194,6 @@ QColor argb(std::int64_t value)
     return QColor::fromRgba(static_cast<QRgb>(value));
 }
 
-QLabel* textLabel(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
 void setLabelStyle(QLabel* label, const widgets::TextStyle& style, QColor color)
 {
     label->setFont(style.font());
@@ -284,10 +276,10 @@ QWidget* LoginPage::buildColumn()
         gaps_.push_back(g);
         v->addWidget(g);
     };
-    title_ = textLabel(column);
+    title_ = authTextLabel(column);
     v->addWidget(title_);
     gap(6);
-    subtitle_ = textLabel(column);
+    subtitle_ = authTextLabel(column);
     v->addWidget(subtitle_);
     gap(12);
     errorBox_ = new AuthErrorBox(column);
@@ -297,29 +289,29 @@ QWidget* LoginPage::buildColumn()
     offlineStyle.radius = 12;
     offlineStyle.height = 44;
     offlineButton_ = new widgets::Button(QStringLiteral("使用离线模式"), offlineStyle, column);
-    offlineButton_->setIconCode(icon::offline);
+    offlineButton_->setIconCode(loginIcon::offline);
     offlineButton_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(offlineButton_, &QAbstractButton::clicked, this,
             [this] { base::detach(state_->startOfflineMode(), "startOfflineMode"); });
     v->addWidget(offlineButton_);
     gap(16);
 
-    emailLabel_ = textLabel(column);
+    emailLabel_ = authTextLabel(column);
     v->addWidget(emailLabel_);
     gap(6);
     email_ = new widgets::TextField(column, authFieldStyle());
-    email_->setLeadingIcon(icon::email);
+    email_->setLeadingIcon(loginIcon::email);
     email_->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     connect(email_, &widgets::TextField::textChanged, this, [this](const QString& t) { state_->setEmail(t); });
     connect(email_->lineEdit(), &QLineEdit::returnPressed, this, [this] { password_->setFocus(); });
     v->addWidget(email_);
     gap(16);
-    passwordLabel_ = textLabel(column);
+    passwordLabel_ = authTextLabel(column);
     v->addWidget(passwordLabel_);
     gap(6);
     password_ = new widgets::TextField(column, authFieldStyle());
-    password_->setLeadingIcon(icon::lock);
-    eye_ = new widgets::IconButton(icon::masked, widgets::IconButtonStyle::standard().withIconSize(22));
+    password_->setLeadingIcon(loginIcon::lock);
+    eye_ = new widgets::IconButton(loginIcon::masked, widgets::IconButtonStyle::standard().withIconSize(22));
     password_->setTrailingWidget(eye_);
     connect(eye_, &QAbstractButton::clicked, this, [this] { state_->toggleObscurePassword(); });
     connect(password_, &widgets::TextField::textChanged, this, [this](const QString& t) { state_->setPassword(t); });
@@ -339,7 +331,7 @@ QWidget* LoginPage::buildColumn()
     connect(autoLogin_, &QAbstractButton::clicked, this, [this](bool on) { state_->setAutoLoginChecked(on); });
     v->addWidget(boxes);
     gap(24);
-    loginButton_ = new AuthMainButton(QString(), icon::login, column);
+    loginButton_ = new AuthMainButton(QString(), loginIcon::login, column);
     connect(loginButton_, &QAbstractButton::clicked, this, [this] { base::detach(state_->submitLogin(), "submitLogin"); });
     v->addWidget(loginButton_);
     gap(18);
@@ -349,9 +341,9 @@ QWidget* LoginPage::buildColumn()
     linkRow->setContentsMargins(0, 0, 0, 0);
     auto linkStyle = widgets::ButtonStyle::text();
     registerLink_ = new widgets::Button(QString(), linkStyle, links);
-    registerLink_->setIconCode(icon::registerAccount);
+    registerLink_->setIconCode(loginIcon::registerAccount);
     resetLink_ = new widgets::Button(QString(), linkStyle, links);
-    resetLink_->setIconCode(icon::resetPassword);
+    resetLink_->setIconCode(loginIcon::resetPassword);
     linkRow->addWidget(registerLink_);
     linkRow->addStretch(1);
     linkRow->addWidget(resetLink_);
@@ -381,9 +373,9 @@ void LoginPage::buildCorner()
     auto* lrow = new QHBoxLayout(language);
     lrow->setContentsMargins(8, 0, 8, 0);
     lrow->setSpacing(4);
-    auto* translate = new widgets::IconButton(icon::translate, white);
+    auto* translate = new widgets::IconButton(loginIcon::translate, white);
     translateButton_ = translate;
-    languageName_ = textLabel(language);
+    languageName_ = authTextLabel(language);
     languageName_->setWordWrap(false);
     setLabelStyle(languageName_, Theme::of(this).text.labelLarge, Qt::white);
     lrow->addWidget(translate);
@@ -392,7 +384,7 @@ void LoginPage::buildCorner()
     languageBox_ = new GlassBox(language, corner_);
     row->addWidget(languageBox_);
 
-    auto* theme = new widgets::IconButton(icon::palette, white);
+    auto* theme = new widgets::IconButton(loginIcon::palette, white);
     themeButton_ = theme;
     auto* dot = new ModeDot(theme);
     dot->setObjectName(QStringLiteral("modeDot"));
@@ -401,7 +393,7 @@ void LoginPage::buildCorner()
     themeBox_ = new GlassBox(theme, corner_);
     row->addWidget(themeBox_);
 
-    auto* service = new widgets::IconButton(icon::support, white);
+    auto* service = new widgets::IconButton(loginIcon::support, white);
     serviceButton_ = service;
     connect(service, &QAbstractButton::clicked, this,
             [this] { base::detach(state_->openCustomerService(), "openCustomerService"); });
@@ -413,7 +405,7 @@ void LoginPage::buildCorner()
     auto* col = new QHBoxLayout(retryArea_);
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
-    pillText_ = textLabel(retryArea_);
+    pillText_ = authTextLabel(retryArea_);
     pillText_->setWordWrap(false);
     setLabelStyle(pillText_, Theme::of(this).text.labelMedium.withWeight(QFont::Medium), Qt::white);
     pill_ = new RetryPill(pillText_, retryArea_);
@@ -421,7 +413,7 @@ void LoginPage::buildCorner()
     auto* buttonRow = new QWidget;
     auto* brow = new QHBoxLayout(buttonRow);
     brow->setContentsMargins(0, 0, 0, 0);
-    retryButton_ = new widgets::IconButton(icon::refresh, white);
+    retryButton_ = new widgets::IconButton(loginIcon::refresh, white);
     retrySpinner_ = new widgets::CircularProgress({20, 2, Qt::white});
     brow->addWidget(retryButton_);
     brow->addWidget(retrySpinner_);
@@ -516,7 +508,7 @@ void LoginPage::sync()
     email_->setEnabled(!f.isAutoLoggingIn);
     password_->setEnabled(!f.isAutoLoggingIn);
     password_->lineEdit()->setEchoMode(f.obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
-    eye_->setIconCode(f.obscurePassword ? icon::masked : icon::shown);
+    eye_->setIconCode(f.obscurePassword ? loginIcon::masked : loginIcon::shown);
     remember_->setChecked(f.rememberAccountChecked);
     autoLogin_->setChecked(f.autoLoginChecked);
 
@@ -529,9 +521,9 @@ void LoginPage::sync()
 
     const bool showError = f.errorMessage.has_value();
     const std::optional<QString>& code = state_->environment().resolver->errorCode();
-    const core::IconCode errorIcon = code == QStringLiteral("CONFIG_ERROR")     ? icon::configError
-                                     : code == QStringLiteral("API_HOST_ERROR") ? icon::hostError
-                                                                                 : icon::otherError;
+    const core::IconCode errorIcon = code == QStringLiteral("CONFIG_ERROR")     ? loginIcon::configError
+                                     : code == QStringLiteral("API_HOST_ERROR") ? loginIcon::hostError
+                                                                                 : loginIcon::otherError;
     if (showError)
         errorBox_->setError(*f.errorMessage, errorIcon);
     errorBox_->setVisible(showError);
@@ -617,7 +609,7 @@ void LoginPage::openThemeMenu()
     auto* pure = new QWidget;
     auto* prow = new QHBoxLayout(pure);
     prow->setContentsMargins(0, 0, 0, 0);
-    auto* pureLabel = textLabel(pure);
+    auto* pureLabel = authTextLabel(pure);
     pureLabel->setText(m.pureBlackMode());
     setLabelStyle(pureLabel, t.text.labelLarge, t.colors.onSurface);
     auto* toggle = new widgets::Switch(pure);
@@ -631,7 +623,7 @@ void LoginPage::openThemeMenu()
     auto* color = new QWidget;
     auto* crow = new QHBoxLayout(color);
     crow->setContentsMargins(0, 0, 0, 0);
-    auto* colorLabel = textLabel(color);
+    auto* colorLabel = authTextLabel(color);
     colorLabel->setText(m.themeColor());
     setLabelStyle(colorLabel, t.text.labelLarge, t.colors.onSurface);
     auto* circle = new ColorCircle(t.colors.primary, 24, color);
@@ -646,10 +638,10 @@ void LoginPage::openThemeMenu()
     auto* scol = new QVBoxLayout(scheme);
     scol->setContentsMargins(0, 4, 0, 4);
     scol->setSpacing(0);
-    auto* schemeLabel = textLabel(scheme);
+    auto* schemeLabel = authTextLabel(scheme);
     schemeLabel->setText(m.colorSchemes());
     setLabelStyle(schemeLabel, t.text.labelLarge, t.colors.onSurface);
-    auto* schemeValue = textLabel(scheme);
+    auto* schemeValue = authTextLabel(scheme);
     schemeValue->setText(l10n::localizedText(base::enumNameText(props.schemeVariant) + QStringLiteral("Scheme")));
     setLabelStyle(schemeValue, t.text.bodySmall, t.colors.onSurfaceVariant);
     scol->addWidget(schemeLabel);
@@ -709,15 +701,15 @@ void LoginPage::openColorDialog()
         auto* col = new QVBoxLayout(dialog);
         col->setContentsMargins(24, 24, 24, 16);
         auto* head = new QHBoxLayout;
-        auto* paletteIcon = new widgets::MaterialIcon(icon::palette, 24, dialog);
-        auto* title = textLabel(dialog);
+        auto* paletteIcon = new widgets::MaterialIcon(loginIcon::palette, 24, dialog);
+        auto* title = authTextLabel(dialog);
         title->setText(m.themeColor());
         setLabelStyle(title, theme.text.titleLarge.withWeight(QFont::Bold), theme.colors.onSurface);
         head->addWidget(paletteIcon);
         head->addSpacing(10);
         head->addWidget(title, 1);
         col->addLayout(head);
-        auto* desc = textLabel(dialog);
+        auto* desc = authTextLabel(dialog);
         desc->setText(m.themeDesc());
         QFont f = theme.text.bodyMedium.font();
         f.setPixelSize(14);

@@ -38,17 +38,6 @@ using widgets::IconCode;
 namespace {
 
 // The alpha replaces the colour's own opacity.
-QColor alpha(QColor color, double a)
-{
-    color.setAlphaF(float(a));
-    return color;
-}
-
-QColor orElse(const QColor& color, const QColor& fallback)
-{
-    return color.isValid() ? color : fallback;
-}
-
 const TextStyle groupNameStyle{16, 20, QFont::Bold, 0.3};
 const TextStyle badgeStyle{11, 11 * 1.2, QFont::DemiBold, 0};
 const TextStyle tileTextStyle{12, 12 * 1.3, QFont::Medium, 0.1};
@@ -166,7 +155,7 @@ protected:
         switch (view_) {
         case MoreLinksView::loading:
             p.setFont(t.text.bodyLarge.font());
-            p.setPen(alpha(c.onSurface, 0.7));
+            p.setPen(widgets::withAlphaF(c.onSurface, 0.7));
             p.drawText(line, Qt::AlignCenter, text_);
             break;
         case MoreLinksView::error:
@@ -177,14 +166,14 @@ protected:
                        text_);
             break;
         case MoreLinksView::empty: {
-            widgets::paintIcon(p, core::IconCode(0xE08F), icon, alpha(c.onSurface, 0.3));
+            widgets::paintIcon(p, core::IconCode(0xE08F), icon, widgets::withAlphaF(c.onSurface, 0.3));
             const l10n::LocalizedMessages m;
             p.setFont(emptyTitleStyle.font());
-            p.setPen(alpha(c.onSurface, 0.7));
+            p.setPen(widgets::withAlphaF(c.onSurface, 0.7));
             p.drawText(QRectF(line.left(), textTop, line.width(), emptyTitleStyle.lineHeight), Qt::AlignCenter,
                        m.noContent());
             p.setFont(t.text.bodyMedium.font());
-            p.setPen(alpha(c.onSurface, 0.5));
+            p.setPen(widgets::withAlphaF(c.onSurface, 0.5));
             p.drawText(QRectF(line.left(), textTop + emptyTitleStyle.lineHeight + widgets::spacing::s, line.width(),
                               t.text.bodyMedium.lineHeight),
                        Qt::AlignCenter, m.pleaseCheckConfiguration());
@@ -233,11 +222,11 @@ protected:
         const auto& c = t.colors;
         const bool dark = t.dark();
         const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        p.setPen(QPen(alpha(c.outlineVariant, dark ? 0.2 : 0.15), 1));
-        p.setBrush(alpha(orElse(c.surfaceContainerHighest, c.surface), dark ? 0.5 : 0.3));
+        p.setPen(QPen(widgets::withAlphaF(c.outlineVariant, dark ? 0.2 : 0.15), 1));
+        p.setBrush(widgets::withAlphaF(widgets::orElse(c.surfaceContainerHighest, c.surface), dark ? 0.5 : 0.3));
         p.drawRoundedRect(box, widgets::radius::large, widgets::radius::large);
         widgets::paintIcon(p, core::IconCode(0xE33D), QRectF((width() - 48) / 2.0, 20, 48, 48),
-                           alpha(c.primary, 0.7));
+                           widgets::withAlphaF(c.primary, 0.7));
         p.setFont(noLinksTextStyle.font());
         p.setPen(c.onSurface);
         p.drawText(QRectF(20, 20 + 48 + widgets::spacing::m, width() - 40, lineHeightOf(noLinksTextStyle)),
@@ -397,7 +386,7 @@ void MoreLinkGroupView::paintHeader(QPainter& p)
 
     const QRectF badge(x, (h - badgeHeight) / 2.0, badgeWidth, badgeHeight);
     p.setPen(Qt::NoPen);
-    p.setBrush(alpha(orElse(c.primaryContainer, c.primary), t.dark() ? 0.4 : 0.5));
+    p.setBrush(widgets::withAlphaF(widgets::orElse(c.primaryContainer, c.primary), t.dark() ? 0.4 : 0.5));
     p.drawRoundedRect(badge, 6, 6);
     p.setFont(badgeFont);
     p.setPen(c.primary);
@@ -411,11 +400,11 @@ void MoreLinkGroupView::paintTile(QPainter& p, int index)
     const bool dark = t.dark();
     const QRect tile = tileRect(index);
     const QRectF box = QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5);
-    const QColor shadow = alpha(orElse(c.shadow, Qt::black), dark ? 0.1 : 0.05);
-    const QColor border = alpha(c.outlineVariant, dark ? 0.2 : 0.15);
-    const QColor fill = dark ? alpha(orElse(c.surfaceContainer, c.surface), 0.6) : c.surface;
+    const QColor shadow = widgets::withAlphaF(widgets::orElse(c.shadow, Qt::black), dark ? 0.1 : 0.05);
+    const QColor border = widgets::withAlphaF(c.outlineVariant, dark ? 0.2 : 0.15);
+    const QColor fill = dark ? widgets::withAlphaF(widgets::orElse(c.surfaceContainer, c.surface), 0.6) : c.surface;
     const int layer = pressed_ == index ? 2 : hovered_ == index ? 1 : 0;
-    const QColor overlay = alpha(c.primary, layer == 2 ? 0.08 : 0.04);
+    const QColor overlay = widgets::withAlphaF(c.primary, layer == 2 ? 0.08 : 0.04);
     const QSize framed = tile.size() + QSize(2 * shadowRoom, 2 * shadowRoom);
     const QString key = QStringLiteral("tile%1x%2/%3/").arg(tile.width()).arg(tile.height()).arg(layer)
                         + colorKey({shadow, border, fill, overlay});
@@ -446,7 +435,7 @@ void MoreLinkGroupView::paintTile(QPainter& p, int index)
         lines.lines = twoLines(items_[std::size_t(index)].text, text.width(), font);
     }
     p.setFont(font);
-    p.setPen(alpha(c.onSurface, 0.9));
+    p.setPen(widgets::withAlphaF(c.onSurface, 0.9));
     for (int i = 0; i < lines.lines.size(); ++i)
         p.drawText(QRectF(text.left(), text.top() + i * tileTextStyle.lineHeight, text.width(), tileTextStyle.lineHeight),
                    Qt::AlignHCenter | Qt::AlignVCenter, lines.lines[i]);
@@ -476,17 +465,17 @@ void MoreLinkGroupView::paintImage(QPainter& p, int index, const QRectF& box)
     };
     switch (imageStateAt(index)) {
     case ImageState::none:
-        placeholder(alpha(orElse(c.primaryContainer, c.primary), dark ? 0.3 : 0.4), 0xE380, 26, alpha(c.primary, 0.7));
+        placeholder(widgets::withAlphaF(widgets::orElse(c.primaryContainer, c.primary), dark ? 0.3 : 0.4), 0xE380, 26, widgets::withAlphaF(c.primary, 0.7));
         return;
     case ImageState::failed:
-        placeholder(alpha(orElse(c.errorContainer, c.error), dark ? 0.25 : 0.2), 0xEEFF, 24, alpha(c.error, 0.7));
+        placeholder(widgets::withAlphaF(widgets::orElse(c.errorContainer, c.error), dark ? 0.25 : 0.2), 0xEEFF, 24, widgets::withAlphaF(c.error, 0.7));
         return;
     case ImageState::loading: {
-        placeholder(alpha(orElse(c.surfaceContainerHighest, c.surface), dark ? 0.3 : 0.4), 0, 0, QColor());
+        placeholder(widgets::withAlphaF(widgets::orElse(c.surfaceContainerHighest, c.surface), dark ? 0.3 : 0.4), 0, 0, QColor());
         const QRectF ring(box.center() - QPointF(9, 9), QSizeF(18, 18));  // 20 with the stroke
         const std::shared_ptr<widgets::RemoteImage>& image = images_[std::size_t(index)];
         const std::optional<double> fraction = image ? image->loadedFraction() : std::nullopt;
-        p.setPen(QPen(alpha(c.primary, 0.6), 2, Qt::SolidLine, Qt::RoundCap));
+        p.setPen(QPen(widgets::withAlphaF(c.primary, 0.6), 2, Qt::SolidLine, Qt::RoundCap));
         p.setBrush(Qt::NoBrush);
         // The share received when the answer says its length, else a quarter.
         const int span = int(-360 * 16 * std::clamp(fraction.value_or(0.25), 0.05, 1.0));
@@ -500,7 +489,7 @@ void MoreLinkGroupView::paintImage(QPainter& p, int index, const QRectF& box)
     const double shown = pictureOpacityAt(index);
     if (shown < 0.5) {
         p.setOpacity(1 - 2 * shown);
-        placeholder(alpha(orElse(c.surfaceContainerHighest, c.surface), dark ? 0.3 : 0.4), 0, 0, QColor());
+        placeholder(widgets::withAlphaF(widgets::orElse(c.surfaceContainerHighest, c.surface), dark ? 0.3 : 0.4), 0, 0, QColor());
     }
     p.setOpacity(shown);
     p.drawPixmap(box.topLeft(), roundedPicture(index));

@@ -13,16 +13,6 @@ bool present(const base::Json* value)
     return value && !value->is_null();
 }
 
-// A member of an object body; null stands for absent, and a body that is no
-// object has no members.
-const base::Json* member(const base::Json& body, const char* key)
-{
-    if (!body.is_object())
-        return nullptr;
-    const auto it = body.find(key);
-    return it == body.end() || it->is_null() ? nullptr : &*it;
-}
-
 shell::HttpRequest requestFor(const PanelEndpoint& endpoint)
 {
     shell::HttpRequest request;
@@ -49,10 +39,25 @@ shell::HttpRequest requestFor(const PanelEndpoint& endpoint)
 
 bool defaultSuccess(const shell::HttpResponse& response)
 {
-    return response.statusCode == 200 && response.data && present(member(*response.data, "data"));
+    return response.statusCode == 200 && response.data && present(bodyMember(*response.data, "data"));
 }
 
 }  // namespace
+
+const base::Json* bodyMember(const base::Json& body, const char* key)
+{
+    if (!body.is_object())
+        return nullptr;
+    const auto it = body.find(key);
+    return it == body.end() || it->is_null() ? nullptr : &*it;
+}
+
+const base::Json& bodyData(const base::Json& body)
+{
+    static const base::Json none;
+    const base::Json* data = bodyMember(body, "data");
+    return data ? *data : none;
+}
 
 namespace detail {
 
@@ -66,8 +71,8 @@ QCoro::Task<base::Json> endpointBody(PanelApiService& panel, PanelEndpoint endpo
     auto sending = panel.send(requestFor(endpoint));
     const shell::HttpResponse response = co_await sending;
     const base::Json body = response.data.value_or(base::Json());
-    if (const base::Json* message = member(body, "message");
-        endpoint.serverMessageRule && message && !member(body, "data"))
+    if (const base::Json* message = bodyMember(body, "message");
+        endpoint.serverMessageRule && message && !bodyMember(body, "data"))
         throw shell::TextError(shell::jsonTextForm(*message));
     const bool success = endpoint.success ? endpoint.success(response) : defaultSuccess(response);
     if (!success)

@@ -55,6 +55,12 @@ struct PanelEndpoint {
     std::function<bool(const shell::HttpResponse&)> success{};
 };
 
+// A member of an object body; null stands for absent, and a body that is no
+// object has no members.
+const base::Json* bodyMember(const base::Json& body, const char* key);
+// The body's "data" member, null when there is none.
+const base::Json& bodyData(const base::Json& body);
+
 namespace detail {
 // The answer body once the success rule held (null when there is none);
 // throws the texts of the template otherwise.

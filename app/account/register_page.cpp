@@ -31,18 +31,10 @@ using widgets::withAlpha;
 
 namespace {
 
-namespace icon {
+namespace registerIcon {
 constexpr core::IconCode email = 0xF018, lock = 0xE3B1, hidden = 0xF4A1, shown = 0xF4A0, invite = 0xEF2D,
                          code = 0xF34C, back = 0xE092, registerBrand = 0xE494, registerAction = 0xE492,
                          reset = 0xF0536;
-}
-
-QLabel* textLabel(QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
 }
 
 void setLabelStyle(QLabel* label, const QFont& font, QColor color)
@@ -91,7 +83,7 @@ public:
         spinner_ = new widgets::CircularProgress({36, 4, Qt::white}, this);
         col->addWidget(spinner_, 0, Qt::AlignHCenter);
         col->addSpacing(16);
-        text_ = textLabel(this);
+        text_ = authTextLabel(this);
         text_->setAlignment(Qt::AlignCenter);
         text_->setText(l10n::LocalizedMessages().loadingConfig());
         col->addWidget(text_);
@@ -165,10 +157,10 @@ AuthFormPage::AuthFormPage(QString title, QString subtitle, core::IconCode brand
     auto* hv = new QVBoxLayout(header);
     hv->setContentsMargins(0, 0, 0, 0);
     hv->setSpacing(8);
-    narrowTitle_ = textLabel(header);
+    narrowTitle_ = authTextLabel(header);
     narrowTitle_->setText(title);
     narrowTitle_->setAlignment(Qt::AlignCenter);
-    narrowSubtitle_ = textLabel(header);
+    narrowSubtitle_ = authTextLabel(header);
     narrowSubtitle_->setText(subtitle);
     narrowSubtitle_->setAlignment(Qt::AlignCenter);
     hv->addWidget(narrowTitle_);
@@ -180,12 +172,12 @@ AuthFormPage::AuthFormPage(QString title, QString subtitle, core::IconCode brand
     form_ = new QVBoxLayout(column_);
     form_->setContentsMargins(0, 0, 0, 0);
     form_->setSpacing(0);
-    title_ = textLabel(column_);
+    title_ = authTextLabel(column_);
     title_->setText(title);
     form_->addWidget(title_);
     titleGap_ = gapWidget(6, column_);
     form_->addWidget(titleGap_);
-    subtitle_ = textLabel(column_);
+    subtitle_ = authTextLabel(column_);
     subtitle_->setText(subtitle);
     form_->addWidget(subtitle_);
     subtitleGap_ = gapWidget(20, column_);
@@ -199,7 +191,7 @@ AuthFormPage::AuthFormPage(QString title, QString subtitle, core::IconCode brand
 
     auto white = widgets::IconButtonStyle::standard();
     white.foreground = Qt::white;
-    back_ = new widgets::IconButton(icon::back, white);
+    back_ = new widgets::IconButton(registerIcon::back, white);
     back_->setToolTip(l10n::LocalizedMessages().backToLogin());
     backBox_ = new BackBox(back_, this);
     connect(back_, &QAbstractButton::clicked, this, [this] { leave(); });
@@ -214,7 +206,7 @@ widgets::TextField* AuthFormPage::addField(const QString& label, const QString& 
         fieldGaps_.push_back(gap);
         form_->addWidget(gap);
     }
-    QLabel* line = textLabel(column_);
+    QLabel* line = authTextLabel(column_);
     line->setText(label);
     form_->addWidget(line);
     QWidget* labelGap = gapWidget(spacing_.labelGap, column_);
@@ -276,7 +268,7 @@ void AuthFormPage::addFooter(const QString& text)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addStretch(1);
-    footerText_ = textLabel(footer);
+    footerText_ = authTextLabel(footer);
     footerText_->setWordWrap(false);
     footerText_->setText(text);
     row->addWidget(footerText_);
@@ -391,12 +383,12 @@ RegisterPage::RegisterPage(QWidget* parent) : RegisterPage(RegisterEnvironment::
 
 RegisterPage::RegisterPage(RegisterEnvironment environment, bool start, QWidget* parent)
     : AuthFormPage(l10n::LocalizedMessages().createAccount(), l10n::LocalizedMessages().joinUs(),
-                   icon::registerBrand, Spacing{4, 12, 14, 20, 12, 16, 18}, parent)
+                   registerIcon::registerBrand, Spacing{4, 12, 14, 20, 12, 16, 18}, parent)
 {
     const l10n::LocalizedMessages m;
     state_ = new RegisterPageState(std::move(environment), makeHooks(), this);
 
-    email_ = addField(m.email(), m.pleaseInputFullEmail(), icon::email);
+    email_ = addField(m.email(), m.pleaseInputFullEmail(), registerIcon::email);
     email_->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     suffix_ = new widgets::DropdownField(QString(), {}, -1);
     suffix_->setBorderless(true, QStringLiteral("@") + m.domainInput());
@@ -409,23 +401,23 @@ RegisterPage::RegisterPage(RegisterEnvironment environment, bool start, QWidget*
     });
     connect(email_, &widgets::TextField::textChanged, this, [this](const QString& t) { state_->setTypedEmail(t); });
 
-    password_ = addField(m.password(), m.pleaseInputPassword(), icon::lock);
-    eye_ = new widgets::IconButton(icon::hidden, widgets::IconButtonStyle::standard().withIconSize(22));
+    password_ = addField(m.password(), m.pleaseInputPassword(), registerIcon::lock);
+    eye_ = new widgets::IconButton(registerIcon::hidden, widgets::IconButtonStyle::standard().withIconSize(22));
     password_->setTrailingWidget(eye_);
     connect(eye_, &QAbstractButton::clicked, this, [this] { state_->toggleObscurePassword(); });
     connect(password_, &widgets::TextField::textChanged, this, [this](const QString& t) { state_->setPassword(t); });
     connect(password_->lineEdit(), &QLineEdit::returnPressed, this, [this] { invite_->setFocus(); });
 
-    invite_ = addField(m.inviteCodeInput(), m.inviteCodeInputDesc(), icon::invite);
+    invite_ = addField(m.inviteCodeInput(), m.inviteCodeInputDesc(), registerIcon::invite);
     connect(invite_, &widgets::TextField::textChanged, this, [this](const QString& t) { state_->setInviteCode(t); });
 
-    code_ = addField(m.emailVerificationCode(), m.emailVerificationCode(), icon::code);
+    code_ = addField(m.emailVerificationCode(), m.emailVerificationCode(), registerIcon::code);
     makeCodeButton(code_);
     connect(code_, &widgets::TextField::textChanged, this, [this](const QString& t) { state_->setEmailCode(t); });
     connect(codeButton_, &QAbstractButton::clicked, this,
             [this] { base::detach(state_->sendRegisterEmailCode(), "sendRegisterEmailCode"); });
 
-    addMainButton(m.register_(), icon::registerAction);
+    addMainButton(m.register_(), registerIcon::registerAction);
     connect(mainButton_, &QAbstractButton::clicked, this,
             [this] { base::detach(state_->submitRegister(), "submitRegister"); });
     addFooter(m.alreadyHaveAccount());
@@ -512,7 +504,7 @@ void RegisterPage::sync()
     if (invite_->text() != f.inviteCode)
         invite_->setText(f.inviteCode);
     password_->lineEdit()->setEchoMode(f.obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
-    eye_->setIconCode(f.obscurePassword ? icon::hidden : icon::shown);
+    eye_->setIconCode(f.obscurePassword ? registerIcon::hidden : registerIcon::shown);
     email_->setError(f.errors.email);
     password_->setError(f.errors.password);
     invite_->setError(f.errors.inviteCode);
@@ -532,7 +524,7 @@ ResetPasswordPage::ResetPasswordPage(QWidget* parent) : ResetPasswordPage(&initP
 
 ResetPasswordPage::ResetPasswordPage(PanelApiService* panel, QWidget* parent)
     : AuthFormPage(l10n::LocalizedMessages().retrievePassword(), l10n::LocalizedMessages().resetPasswordDesc(),
-                   icon::reset, Spacing{6, 16, 14, 24, 12, 18, 18}, parent)
+                   registerIcon::reset, Spacing{6, 16, 14, 24, 12, 18, 18}, parent)
 {
     const l10n::LocalizedMessages m;
     QPointer<ResetPasswordPage> self(this);
@@ -550,25 +542,25 @@ ResetPasswordPage::ResetPasswordPage(PanelApiService* panel, QWidget* parent)
     };
     state_ = new ResetPasswordPageState(panel, std::move(hooks), this);
 
-    email_ = addField(m.email(), m.pleaseInputEmail(), icon::email);
+    email_ = addField(m.email(), m.pleaseInputEmail(), registerIcon::email);
     email_->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     connect(email_, &widgets::TextField::textChanged, this, [this](const QString& t) { state_->setEmail(t); });
     connect(email_->lineEdit(), &QLineEdit::returnPressed, this, [this] { code_->setFocus(); });
-    code_ = addField(m.emailVerificationCode(), m.emailVerificationCode(), icon::code);
+    code_ = addField(m.emailVerificationCode(), m.emailVerificationCode(), registerIcon::code);
     makeCodeButton(code_);
     connect(code_, &widgets::TextField::textChanged, this, [this](const QString& t) { state_->setEmailCode(t); });
     connect(code_->lineEdit(), &QLineEdit::returnPressed, this, [this] { password_->setFocus(); });
     connect(codeButton_, &QAbstractButton::clicked, this,
             [this] { base::detach(state_->sendResetEmailCode(), "sendResetEmailCode"); });
-    password_ = addField(m.newPassword(), m.newPassword(), icon::lock);
-    eye_ = new widgets::IconButton(icon::hidden, widgets::IconButtonStyle::standard().withIconSize(22));
+    password_ = addField(m.newPassword(), m.newPassword(), registerIcon::lock);
+    eye_ = new widgets::IconButton(registerIcon::hidden, widgets::IconButtonStyle::standard().withIconSize(22));
     password_->setTrailingWidget(eye_);
     connect(eye_, &QAbstractButton::clicked, this, [this] { state_->toggleObscurePassword(); });
     connect(password_, &widgets::TextField::textChanged, this, [this](const QString& t) { state_->setNewPassword(t); });
     connect(password_->lineEdit(), &QLineEdit::returnPressed, this,
             [this] { base::detach(state_->submitResetPassword(), "submitResetPassword"); });
 
-    addMainButton(m.resetPassword(), icon::reset);
+    addMainButton(m.resetPassword(), registerIcon::reset);
     connect(mainButton_, &QAbstractButton::clicked, this,
             [this] { base::detach(state_->submitResetPassword(), "submitResetPassword"); });
     addFooter(m.rememberPassword());
@@ -585,7 +577,7 @@ void ResetPasswordPage::sync()
 {
     const ResetPasswordFields& f = state_->fields();
     password_->lineEdit()->setEchoMode(f.obscurePassword ? QLineEdit::Password : QLineEdit::Normal);
-    eye_->setIconCode(f.obscurePassword ? icon::hidden : icon::shown);
+    eye_->setIconCode(f.obscurePassword ? registerIcon::hidden : registerIcon::shown);
     email_->setError(f.errors.email);
     code_->setError(f.errors.emailCode);
     password_->setError(f.errors.newPassword);

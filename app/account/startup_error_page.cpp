@@ -43,11 +43,6 @@ QColor withAlpha255(QColor color, int alpha)
     return color;
 }
 
-QColor orElse(const QColor& color, const QColor& fallback)
-{
-    return color.isValid() ? color : fallback;
-}
-
 // A rounded box around one selectable text; its colours follow the theme.
 class TextBox final : public QWidget {
 public:
@@ -84,9 +79,9 @@ protected:
         const auto& c = t.colors;
         QColor fill, border, text;
         if (kind_ == Kind::error) {
-            fill = withAlpha255(orElse(c.errorContainer, c.error), 128);
+            fill = withAlpha255(widgets::orElse(c.errorContainer, c.error), 128);
             border = withAlpha255(c.error, 128);
-            text = orElse(c.onErrorContainer, c.onError);
+            text = widgets::orElse(c.onErrorContainer, c.onError);
         } else {
             fill = t.dark() ? grey900 : grey200;
             border = withAlpha255(grey500, 128);

@@ -34,6 +34,11 @@ QString failureText(std::exception_ptr error)
     }
 }
 
+QString currentFailure()
+{
+    return withoutExceptionPrefix(failureText(std::current_exception()));
+}
+
 namespace {
 
 // The prefix without its trailing blanks and one trailing ":" or "：".

@@ -17,6 +17,8 @@ QString withoutExceptionPrefix(const QString& text);
 // A TextError's text, else an exception's what(); a thrown text as it is;
 // "" for no failure.
 QString failureText(std::exception_ptr error);
+// The failure being handled, without "Exception: "; call it in a catch.
+QString currentFailure();
 
 // prefix without its trailing blanks and one trailing ":" or "：", then ": "
 // and detail. The tables end such prefixes in ": ", ":" or nothing, so a

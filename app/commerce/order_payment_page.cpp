@@ -12,6 +12,7 @@
 
 #include "base/coro.h"
 #include "commerce/money.h"
+#include "commerce/page_look.h"
 #include "commerce/themed_box.h"
 #include "commerce/themed_text.h"
 #include "l10n/localized_messages.h"
@@ -37,25 +38,20 @@ using widgets::Theme;
 
 namespace {
 
-constexpr widgets::IconCode refreshIcon = 0xE514, infoIcon = 0xE33D, methodIcon = 0xE481, checkIcon = 0xE159,
-                            warningIcon = 0xF02A1, alertIcon = 0xF816;
+constexpr widgets::IconCode methodIcon = 0xE481, checkIcon = 0xE159, alertIcon = 0xF816;
 
 using ColorFn = std::function<QColor(const Theme&)>;
 
 // The order page's texts wrap; row() keeps a value on one line.
-class Text : public ThemedText {
+class WrappedText : public ThemedText {
 public:
-    Text(const QString& text, TextStyle TextTheme::*style, ColorFn color, bool bold = false, QWidget* parent = nullptr)
+    WrappedText(const QString& text, TextStyle TextTheme::*style, ColorFn color, bool bold = false,
+                QWidget* parent = nullptr)
         : ThemedText(text, style, std::move(color), bold, parent)
     {
         setWordWrap(true);
     }
 };
-
-ColorFn role(QColor ColorScheme::*r, double opacity = 1)
-{
-    return [r, opacity](const Theme& t) { return widgets::withAlpha(t.colors.*r, opacity); };
-}
 
 ColorFn fixed(QRgb rgb)
 {
@@ -130,9 +126,10 @@ QHBoxLayout* row(QWidget* left, QWidget* right)
 QHBoxLayout* infoRow(QWidget* parent, const QString& label, const QString& value, ColorFn valueColor = {},
                      bool bold = false)
 {
-    auto* l = new Text(label, &TextTheme::bodyMedium, role(&ColorScheme::onPrimaryContainer, 0.8), false, parent);
-    auto* v = new Text(value, &TextTheme::bodyMedium, valueColor ? valueColor : role(&ColorScheme::onPrimaryContainer),
-                       bold, parent);
+    auto* l = new WrappedText(label, &TextTheme::bodyMedium, roleColor(&ColorScheme::onPrimaryContainer, 0.8), false,
+                              parent);
+    auto* v = new WrappedText(value, &TextTheme::bodyMedium,
+                              valueColor ? valueColor : roleColor(&ColorScheme::onPrimaryContainer), bold, parent);
     return row(l, v);
 }
 
@@ -232,7 +229,7 @@ PlanChangeDialog::PlanChangeDialog(const QString& title, const QString& descript
     circleLayout->setContentsMargins(6, 6, 6, 6);
     circleLayout->addWidget(icon(alertIcon, 18, shade(300, 700), circle));
     warningRow->addWidget(circle, 0, Qt::AlignTop);
-    auto* text = new Text(description, &TextTheme::bodyMedium, shade(200, 800), false, warning);
+    auto* text = new WrappedText(description, &TextTheme::bodyMedium, shade(200, 800), false, warning);
     text->setObjectName(QStringLiteral("planChangeDescription"));
     warningRow->addWidget(text, 1);
     body->addWidget(warning);
@@ -392,7 +389,8 @@ void OrderPaymentPage::rebuild()
         auto* l = new QVBoxLayout(next);
         l->setContentsMargins(widgets::spacing::l, 0, widgets::spacing::l, 0);
         l->addStretch();
-        auto* text = new Text(*state_->errorMessage, &TextTheme::bodyMedium, role(&ColorScheme::error), false, next);
+        auto* text = new WrappedText(*state_->errorMessage, &TextTheme::bodyMedium, roleColor(&ColorScheme::error),
+                                     false, next);
         text->setAlignment(Qt::AlignCenter);
         l->addWidget(text);
         l->addSpacing(16);
@@ -443,12 +441,15 @@ QWidget* OrderPaymentPage::buildContent()
     bl->setSpacing(0);
     auto* head = new QHBoxLayout;
     head->setSpacing(8);
-    head->addWidget(icon(infoIcon, 16, role(&ColorScheme::onSurface, 0.7), box));
-    head->addWidget(new Text(m.paymentInstructions(), &TextTheme::bodyMedium, role(&ColorScheme::onSurface), true, box), 1);
+    head->addWidget(icon(infoIcon, 16, roleColor(&ColorScheme::onSurface, 0.7), box));
+    head->addWidget(
+        new WrappedText(m.paymentInstructions(), &TextTheme::bodyMedium, roleColor(&ColorScheme::onSurface), true, box),
+        1);
     bl->addLayout(head);
     bl->addSpacing(8);
     for (const QString& line : {m.paymentInstructions1(), m.paymentInstructions2(), m.paymentInstructions3()}) {
-        bl->addWidget(new Text(line, &TextTheme::bodySmall, role(&ColorScheme::onSurface, 0.7), false, box));
+        bl->addWidget(
+            new WrappedText(line, &TextTheme::bodySmall, roleColor(&ColorScheme::onSurface, 0.7), false, box));
         bl->addSpacing(4);
     }
     l->addWidget(box);
@@ -465,12 +466,13 @@ QWidget* OrderPaymentPage::buildOrderInfoCard()
     const l10n::LocalizedMessages m;
     const OrderPaymentArgs& args = state_->args();
     const auto& detail = state_->orderDetail;
-    auto* card = new Box(role(&ColorScheme::primaryContainer), 12);
+    auto* card = new Box(roleColor(&ColorScheme::primaryContainer), 12);
     card->setObjectName(QStringLiteral("orderInfoCard"));
     auto* l = new QVBoxLayout(card);
     l->setContentsMargins(16, 16, 16, 16);
     l->setSpacing(0);
-    l->addWidget(new Text(m.orderInfo(), &TextTheme::titleMedium, role(&ColorScheme::onPrimaryContainer), true, card));
+    l->addWidget(new WrappedText(m.orderInfo(), &TextTheme::titleMedium, roleColor(&ColorScheme::onPrimaryContainer),
+                                 true, card));
     l->addSpacing(12);
     l->addLayout(infoRow(card, m.tradeNo(), args.tradeNo, {}, true));
     l->addSpacing(8);
@@ -480,10 +482,10 @@ QWidget* OrderPaymentPage::buildOrderInfoCard()
     }
     {
         const bool changed = args.fullPrice != args.finalPrice;
-        auto* label = new Text(m.originalPrice(), &TextTheme::bodyMedium, role(&ColorScheme::onPrimaryContainer, 0.8),
-                               false, card);
-        auto* value = new Text(formatAmount(args.fullPrice), &TextTheme::bodyMedium,
-                               role(&ColorScheme::onPrimaryContainer, changed ? 0.7 : 1), !changed, card);
+        auto* label = new WrappedText(m.originalPrice(), &TextTheme::bodyMedium,
+                                      roleColor(&ColorScheme::onPrimaryContainer, 0.8), false, card);
+        auto* value = new WrappedText(formatAmount(args.fullPrice), &TextTheme::bodyMedium,
+                                      roleColor(&ColorScheme::onPrimaryContainer, changed ? 0.7 : 1), !changed, card);
         if (changed)
             value->struck();
         l->addLayout(row(label, value));
@@ -498,22 +500,23 @@ QWidget* OrderPaymentPage::buildOrderInfoCard()
             if (!amount || *amount <= 0)
                 continue;
             l->addSpacing(8);
-            l->addLayout(row(new Text(label, &TextTheme::bodyMedium, role(&ColorScheme::onPrimaryContainer, 0.8), false, card),
-                             new Text(QLatin1Char('-') + formatAmount(*amount), &TextTheme::bodyMedium,
-                                      fixed(0xFF4CAF50), true, card)));
+            l->addLayout(row(new WrappedText(label, &TextTheme::bodyMedium,
+                                             roleColor(&ColorScheme::onPrimaryContainer, 0.8), false, card),
+                             new WrappedText(QLatin1Char('-') + formatAmount(*amount), &TextTheme::bodyMedium,
+                                             fixed(0xFF4CAF50), true, card)));
         }
         if (detail->handlingAmount && *detail->handlingAmount > 0) {
             l->addSpacing(8);
             l->addLayout(infoRow(card, m.handlingAmount(), QLatin1Char('+') + formatAmount(*detail->handlingAmount),
-                                 role(&ColorScheme::error)));
+                                 roleColor(&ColorScheme::error)));
         }
     }
     if (showsAmountToPay(args, detail)) {
         l->addSpacing(8);
-        auto* label = new Text(m.amountToPay() + QLatin1Char(':'), &TextTheme::bodyMedium, role(&ColorScheme::onSurface),
-                               false, card);
-        auto* value = new Text(formatAmount(computeAmountToPay(args, detail, state_->selectedMethod)),
-                               &TextTheme::titleSmall, role(&ColorScheme::primary), true, card);
+        auto* label = new WrappedText(m.amountToPay() + QLatin1Char(':'), &TextTheme::bodyMedium,
+                                      roleColor(&ColorScheme::onSurface), false, card);
+        auto* value = new WrappedText(formatAmount(computeAmountToPay(args, detail, state_->selectedMethod)),
+                                      &TextTheme::titleSmall, roleColor(&ColorScheme::primary), true, card);
         value->setObjectName(QStringLiteral("amountToPay"));
         l->addLayout(row(label, value));
     }
@@ -533,16 +536,19 @@ QWidget* OrderPaymentPage::buildPaymentMethodSection()
     auto* l = new QVBoxLayout(section);
     l->setContentsMargins(0, 0, 0, 0);
     l->setSpacing(0);
-    l->addWidget(new Text(m.selectPaymentMethod(), &TextTheme::titleMedium, role(&ColorScheme::onSurface), true, section));
+    l->addWidget(new WrappedText(m.selectPaymentMethod(), &TextTheme::titleMedium, roleColor(&ColorScheme::onSurface),
+                                 true, section));
     l->addSpacing(12);
     if (state_->paymentMethods.empty()) {
-        auto* notice = new Box(role(&ColorScheme::errorContainer, 0.5), 12, section);
+        auto* notice = new Box(roleColor(&ColorScheme::errorContainer, 0.5), 12, section);
         notice->setObjectName(QStringLiteral("noPaymentMethodNotice"));
         auto* r = new QHBoxLayout(notice);
         r->setContentsMargins(16, 16, 16, 16);
         r->setSpacing(12);
-        r->addWidget(icon(infoIcon, 24, role(&ColorScheme::error), notice));
-        r->addWidget(new Text(m.noPaymentMethod(), &TextTheme::bodyMedium, role(&ColorScheme::error), false, notice), 1);
+        r->addWidget(icon(infoIcon, 24, roleColor(&ColorScheme::error), notice));
+        r->addWidget(
+            new WrappedText(m.noPaymentMethod(), &TextTheme::bodyMedium, roleColor(&ColorScheme::error), false, notice),
+            1);
         l->addWidget(notice);
         return section;
     }
@@ -561,8 +567,8 @@ QWidget* OrderPaymentPage::buildPaymentMethodTile(const PaymentMethod& method)
     const bool selected = state_->selectedMethod == method;
     QPointer<OrderPaymentState> state = state_;
     auto* tile = new Tile(
-        selected ? role(&ColorScheme::primaryContainer, 0.5) : role(&ColorScheme::surfaceContainerLow),
-        selected ? role(&ColorScheme::primary) : role(&ColorScheme::outline, 0.3), selected ? 2 : 1,
+        selected ? roleColor(&ColorScheme::primaryContainer, 0.5) : roleColor(&ColorScheme::surfaceContainerLow),
+        selected ? roleColor(&ColorScheme::primary) : roleColor(&ColorScheme::outline, 0.3), selected ? 2 : 1,
         [state, method] {
             if (state)
                 state->selectMethod(method);
@@ -574,15 +580,16 @@ QWidget* OrderPaymentPage::buildPaymentMethodTile(const PaymentMethod& method)
     r->addWidget(new MethodIcon(method.icon, tile));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(0);
-    texts->addWidget(new Text(method.name, &TextTheme::titleSmall, role(&ColorScheme::onSurface), true, tile));
+    texts->addWidget(
+        new WrappedText(method.name, &TextTheme::titleSmall, roleColor(&ColorScheme::onSurface), true, tile));
     if (hasHandlingFee(method)) {
         texts->addSpacing(4);
-        texts->addWidget(new Text(handlingFeeText(method), &TextTheme::bodySmall, role(&ColorScheme::onSurface, 0.7),
-                                  false, tile));
+        texts->addWidget(new WrappedText(handlingFeeText(method), &TextTheme::bodySmall,
+                                         roleColor(&ColorScheme::onSurface, 0.7), false, tile));
     }
     r->addLayout(texts, 1);
     if (selected)
-        r->addWidget(icon(checkIcon, 24, role(&ColorScheme::primary), tile));
+        r->addWidget(icon(checkIcon, 24, roleColor(&ColorScheme::primary), tile));
     return tile;
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/coro.h"
 #include "base/log.h"
+#include "commerce/page_look.h"
 #include "l10n/localized_messages.h"
 #include "platform/web_view.h"
 #include "widgets/bottom_sheet.h"
@@ -21,8 +22,6 @@ namespace corvanta::commerce {
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr widgets::IconCode errorIcon = 0xE238;
 
 // The failed address is the page's own: Chromium reports "http://host" as
 // "http://host/".

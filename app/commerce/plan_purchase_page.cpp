@@ -38,17 +38,6 @@ constexpr int bottomPadding = 16;  // the desktop window has no bottom inset
 
 using ColorFn = std::function<QColor(const Theme&)>;
 
-ColorFn role(QColor ColorScheme::*r, double opacity = 1)
-{
-    return [r, opacity](const Theme& t) { return widgets::withAlpha(t.colors.*r, opacity); };
-}
-
-// One opacity in a dark theme, another in a light one.
-ColorFn role(QColor ColorScheme::*r, double dark, double light)
-{
-    return [r, dark, light](const Theme& t) { return widgets::withAlpha(t.colors.*r, t.dark() ? dark : light); };
-}
-
 using Text = ThemedText;
 using Box = ThemedBox;
 
@@ -90,13 +79,15 @@ QHBoxLayout* buildPriceRow(QWidget* parent, const QString& label, const QString&
                            bool strikethrough = false, bool emphasis = false, ColorFn color = {})
 {
     if (emphasis) {
-        auto* l = new Text(label, &TextTheme::titleMedium, role(&ColorScheme::onSurface), true, parent);
-        auto* v = new Text(value, &TextTheme::titleMedium, color ? color : role(&ColorScheme::onSurface), true, parent);
+        auto* l = new Text(label, &TextTheme::titleMedium, roleColor(&ColorScheme::onSurface), true, parent);
+        auto* v = new Text(value, &TextTheme::titleMedium, color ? color : roleColor(&ColorScheme::onSurface), true,
+                           parent);
         v->setObjectName(QStringLiteral("amountToPay"));
         return priceRow(l, v);
     }
-    auto* l = new Text(label, &TextTheme::bodyMedium, role(&ColorScheme::onSurface), false, parent);
-    auto* v = new Text(value, &TextTheme::bodyMedium, color ? color : role(&ColorScheme::onSurface), valueBold, parent);
+    auto* l = new Text(label, &TextTheme::bodyMedium, roleColor(&ColorScheme::onSurface), false, parent);
+    auto* v = new Text(value, &TextTheme::bodyMedium, color ? color : roleColor(&ColorScheme::onSurface), valueBold,
+                       parent);
     if (strikethrough)
         v->struck();
     return priceRow(l, v);
@@ -104,7 +95,7 @@ QHBoxLayout* buildPriceRow(QWidget* parent, const QString& label, const QString&
 
 Text* heading(const QString& text, QWidget* parent)
 {
-    return new Text(text, &TextTheme::titleMedium, role(&ColorScheme::onSurface), true, parent);
+    return new Text(text, &TextTheme::titleMedium, roleColor(&ColorScheme::onSurface), true, parent);
 }
 
 }  // namespace
@@ -134,19 +125,19 @@ PlanPurchasePage::PlanPurchasePage(account::PurchasePlan plan, std::optional<boo
     l->setSpacing(0);
 
     // The plan card.
-    auto* card = new Box(role(&ColorScheme::primaryContainer), 16, column);
+    auto* card = new Box(roleColor(&ColorScheme::primaryContainer), 16, column);
     card->setObjectName(QStringLiteral("planCard"));
     auto* cl = new QVBoxLayout(card);
     cl->setContentsMargins(20, 16, 20, 16);
     cl->setSpacing(0);
-    auto* name = new Text(p.name, &TextTheme::titleLarge, role(&ColorScheme::onPrimaryContainer), true, card);
+    auto* name = new Text(p.name, &TextTheme::titleLarge, roleColor(&ColorScheme::onPrimaryContainer), true, card);
     name->wrapped();
     cl->addWidget(name);
     cl->addSpacing(8);
     const QString devices = p.deviceLimit ? QString::number(*p.deviceLimit) : m.subjectToPackageDescription();
     auto* allowance = new Text(m.traffic() + QLatin1Char(':') + QString::number(p.transferEnable) +
                                    QStringLiteral("GB  |  ") + m.device() + QLatin1Char(':') + devices,
-                               &TextTheme::bodyMedium, role(&ColorScheme::onPrimaryContainer, 0.9), false, card);
+                               &TextTheme::bodyMedium, roleColor(&ColorScheme::onPrimaryContainer, 0.9), false, card);
     allowance->setObjectName(QStringLiteral("allowance"));
     allowance->wrapped();
     cl->addWidget(allowance);
@@ -360,9 +351,9 @@ QWidget* PlanPurchasePage::buildPeriodOption(const PeriodOption& option, bool se
 {
     const l10n::LocalizedMessages m;
     const bool loading = option.isLoading == true;
-    auto* tile = new Box(selected ? role(&ColorScheme::primaryContainer, 0.6) : role(&ColorScheme::surfaceContainerLow),
-                         12, parent, selected ? role(&ColorScheme::primary) : role(&ColorScheme::outline, 0.3),
-                         selected ? 2 : 1);
+    auto* tile = new Box(
+        selected ? roleColor(&ColorScheme::primaryContainer, 0.6) : roleColor(&ColorScheme::surfaceContainerLow), 12,
+        parent, selected ? roleColor(&ColorScheme::primary) : roleColor(&ColorScheme::outline, 0.3), selected ? 2 : 1);
     tile->setObjectName(QStringLiteral("periodTile"));
     tile->setProperty("periodType", option.type);
     tile->setProperty("selected", selected);
@@ -380,12 +371,13 @@ QWidget* PlanPurchasePage::buildPeriodOption(const PeriodOption& option, bool se
     texts->setSpacing(2);
     texts->addStretch();
     const QString title = !option.isReset() ? option.period : loading ? m.checkingEligibility() : m.resetTraffic();
-    auto* t = new Text(title, &TextTheme::titleSmall, role(selected ? &ColorScheme::primary : &ColorScheme::onSurface),
-                       true, tile);
+    auto* t = new Text(title, &TextTheme::titleSmall,
+                       roleColor(selected ? &ColorScheme::primary : &ColorScheme::onSurface), true, tile);
     t->setObjectName(QStringLiteral("periodTitle"));
     t->elided();
     texts->addWidget(t);
-    auto* second = new Text(periodSecondLine(option), &TextTheme::bodySmall, role(&ColorScheme::onSurface, 0.6), false, tile);
+    auto* second = new Text(periodSecondLine(option), &TextTheme::bodySmall, roleColor(&ColorScheme::onSurface, 0.6),
+                            false, tile);
     second->setObjectName(QStringLiteral("periodSecondLine"));
     second->elided();
     texts->addWidget(second);
@@ -401,21 +393,22 @@ QWidget* PlanPurchasePage::buildPeriodOption(const PeriodOption& option, bool se
         widgets::CircularProgressStyle ring = widgets::CircularProgressStyle::small();
         ring.diameter = 14;
         busy->addWidget(new widgets::CircularProgress(ring, tile));
-        auto* checking = new Text(QStringLiteral("验证中..."), &TextTheme::bodySmall, role(&ColorScheme::onSurface, 0.6),
-                                  false, tile);
+        auto* checking = new Text(QStringLiteral("验证中..."), &TextTheme::bodySmall,
+                                  roleColor(&ColorScheme::onSurface, 0.6), false, tile);
         checking->setObjectName(QStringLiteral("periodChecking"));
         busy->addWidget(checking);
         prices->addLayout(busy);
     } else {
         const std::int64_t shown = state_->discountedPrice(option.price);
         const bool discounted = state_->coupon && shown != option.price;
-        auto* price = new Text(formatMoney(shown), &TextTheme::titleMedium, role(&ColorScheme::primary), true, tile);
+        auto* price =
+            new Text(formatMoney(shown), &TextTheme::titleMedium, roleColor(&ColorScheme::primary), true, tile);
         price->setObjectName(QStringLiteral("periodPrice"));
         price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         prices->addWidget(price, 0, Qt::AlignRight);
         if (discounted) {
-            auto* was = new Text(formatMoney(option.price), &TextTheme::bodySmall, role(&ColorScheme::onSurface, 0.5),
-                                 false, tile);
+            auto* was = new Text(formatMoney(option.price), &TextTheme::bodySmall,
+                                 roleColor(&ColorScheme::onSurface, 0.5), false, tile);
             was->struck();
             was->setObjectName(QStringLiteral("periodOriginalPrice"));
             prices->addWidget(was, 0, Qt::AlignRight);
@@ -432,13 +425,13 @@ QWidget* PlanPurchasePage::buildNotice(const PeriodNotice& notice)
     auto* wl = new QVBoxLayout(wrap);
     wl->setContentsMargins(0, 16, 0, 0);
     QColor ColorScheme::*colour = notice.secondary ? &ColorScheme::secondary : &ColorScheme::primary;
-    auto* box = new Box(role(colour, 0.15, 0.08), 12, wrap, role(colour, 0.3, 0.2));
+    auto* box = new Box(roleColor(colour, 0.15, 0.08), 12, wrap, roleColor(colour, 0.3, 0.2));
     box->setObjectName(QStringLiteral("periodNotice"));
     auto* r = new QHBoxLayout(box);
     r->setContentsMargins(12, 12, 12, 12);
     r->setSpacing(8);
-    r->addWidget(new Icon(noticeIcon, 20, role(colour), box), 0, Qt::AlignTop);
-    auto* text = new Text(notice.text, &TextTheme::bodySmall, role(&ColorScheme::onSurface, 0.85), false, box);
+    r->addWidget(new Icon(noticeIcon, 20, roleColor(colour), box), 0, Qt::AlignTop);
+    auto* text = new Text(notice.text, &TextTheme::bodySmall, roleColor(&ColorScheme::onSurface, 0.85), false, box);
     text->setObjectName(QStringLiteral("noticeText"));
     text->wrapped();
     r->addWidget(text, 1);
@@ -452,17 +445,19 @@ QWidget* PlanPurchasePage::buildCouponBanner(const account::Coupon& coupon)
     auto* wrap = new QWidget;
     auto* wl = new QVBoxLayout(wrap);
     wl->setContentsMargins(0, 16, 0, 0);
-    auto* box = new Box(role(&ColorScheme::primaryContainer, 0.3, 0.5), 8, wrap, role(&ColorScheme::primary, 0.3, 0.4));
+    auto* box = new Box(roleColor(&ColorScheme::primaryContainer, 0.3, 0.5), 8, wrap,
+                        roleColor(&ColorScheme::primary, 0.3, 0.4));
     box->setObjectName(QStringLiteral("couponBanner"));
     auto* r = new QHBoxLayout(box);
     r->setContentsMargins(12, 12, 12, 12);
     r->setSpacing(12);
-    r->addWidget(new Icon(couponIcon, 24, role(&ColorScheme::primary), box), 0, Qt::AlignVCenter);
+    r->addWidget(new Icon(couponIcon, 24, roleColor(&ColorScheme::primary), box), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
-    texts->addWidget(new Text(coupon.name, &TextTheme::titleSmall, role(&ColorScheme::onSurfaceVariant), true, box));
+    texts->addWidget(
+        new Text(coupon.name, &TextTheme::titleSmall, roleColor(&ColorScheme::onSurfaceVariant), true, box));
     auto* badge = new Text(m.sale() + QLatin1Char(':') + couponDiscountText(coupon), &TextTheme::bodyMedium,
-                           role(&ColorScheme::primary), false, box);
+                           roleColor(&ColorScheme::primary), false, box);
     badge->setObjectName(QStringLiteral("couponBadge"));
     texts->addWidget(badge);
     r->addLayout(texts, 1);
@@ -490,25 +485,25 @@ QWidget* PlanPurchasePage::buildSummary(const PeriodOption& option)
     const bool withCoupon = state_->coupon.has_value();
     const std::int64_t finalPrice = state_->discountedPrice(option.price);
     l->addLayout(buildPriceRow(surface, m.originalPrice() + colon, formatPrice(option.price), !withCoupon, withCoupon,
-                               false, withCoupon ? role(&ColorScheme::onSurface, 0.7) : ColorFn{}));
+                               false, withCoupon ? roleColor(&ColorScheme::onSurface, 0.7) : ColorFn{}));
     if (withCoupon) {
         l->addSpacing(8);
         l->addLayout(buildPriceRow(surface, m.sale() + colon, couponDiscountText(*state_->coupon), true, false, false,
-                                   role(&ColorScheme::error)));
+                                   roleColor(&ColorScheme::error)));
         l->addSpacing(8);
         l->addLayout(buildPriceRow(surface, m.saleBack() + colon, formatPrice(finalPrice), true, false, false,
-                                   role(&ColorScheme::primary)));
+                                   roleColor(&ColorScheme::primary)));
     }
     auto* divider = new Box({}, 0, surface);
     divider->setFixedHeight(24);
-    auto* line = new Box(role(&ColorScheme::outlineVariant), 0, divider);
+    auto* line = new Box(roleColor(&ColorScheme::outlineVariant), 0, divider);
     auto* dl = new QVBoxLayout(divider);
     dl->setContentsMargins(0, 11, 0, 12);
     line->setFixedHeight(1);
     dl->addWidget(line);
     l->addWidget(divider);
     l->addLayout(buildPriceRow(surface, m.amountToPay() + colon, formatPrice(finalPrice), true, false, true,
-                               role(&ColorScheme::primary)));
+                               roleColor(&ColorScheme::primary)));
     return card;
 }
 

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <qrencode.h>
 
+#include "commerce/page_look.h"
 #include "l10n/localized_messages.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
@@ -13,7 +14,6 @@ namespace corvanta::commerce {
 
 namespace {
 
-constexpr widgets::IconCode errorIcon = 0xE238;
 constexpr int errorIconSize = 48;
 constexpr int errorGap = 8;
 

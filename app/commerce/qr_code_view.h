@@ -32,6 +32,9 @@ struct QrMatrix {
 // The QR code of text's UTF-8 bytes, or none when it cannot be encoded.
 std::optional<QrMatrix> encodeQrCode(const QString& text);
 
+// The blank border the payment and invite codes keep inside their square.
+inline constexpr int qrQuietZone = 10;
+
 class QrCodeView : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(QrCodeView)
@@ -68,7 +71,7 @@ private:
     std::optional<QrMatrix> matrix_;
     QImage modules_;  // one pixel per module in the current colours
     int drawnSize_ = 200;
-    int quietZone_ = 10;
+    int quietZone_ = qrQuietZone;
     QColor foreground_ {Qt::black};
     QColor background_ {Qt::white};
 };

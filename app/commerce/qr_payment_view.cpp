@@ -11,6 +11,7 @@
 
 #include "base/coro.h"
 #include "commerce/failure_text.h"
+#include "commerce/page_look.h"
 #include "commerce/qr_code_view.h"
 #include "l10n/localized_messages.h"
 #include "widgets/bottom_sheet.h"
@@ -25,7 +26,6 @@
 
 namespace corvanta::commerce {
 
-using namespace std::chrono_literals;
 using widgets::ColorScheme;
 using widgets::TextLabel;
 using widgets::TextTheme;
@@ -33,11 +33,10 @@ using widgets::Theme;
 
 namespace {
 
-constexpr widgets::IconCode qrIcon = 0xE4F6, confirmIcon = 0xF0057, warningIcon = 0xF02A1, infoIcon = 0xE33D;
+constexpr widgets::IconCode qrIcon = 0xE4F6, confirmIcon = 0xF0057;
 constexpr double dialogRadius = 20, cancelRadius = 16;
-constexpr int qrCardSide = 220, qrCardRadius = 16, qrCardPadding = 8, qrDrawnSize = 200, qrQuietZone = 10;
+constexpr int qrCardSide = 220, qrCardRadius = 16, qrCardPadding = 8, qrDrawnSize = 200;
 constexpr int qrCardShadow = 6;  // room around the card for its shadow
-constexpr auto snackDuration = 4000ms;
 
 // The coloured band at the top of a dialog: an icon (in a translucent circle
 // when circled) above a bold title, on a diagonal gradient, with the

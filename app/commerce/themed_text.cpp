@@ -78,6 +78,16 @@ void ThemedText::sync()
     }
 }
 
+ThemedText::ColorFn roleColor(QColor widgets::ColorScheme::*role, double opacity)
+{
+    return [role, opacity](const Theme& t) { return widgets::withAlpha(t.colors.*role, opacity); };
+}
+
+ThemedText::ColorFn roleColor(QColor widgets::ColorScheme::*role, double dark, double light)
+{
+    return [role, dark, light](const Theme& t) { return widgets::withAlpha(t.colors.*role, t.dark() ? dark : light); };
+}
+
 ThemedIcon::ThemedIcon(widgets::IconCode code, int size, ThemedText::ColorFn color, QWidget* parent)
     : MaterialIcon(code, size, parent), color_(std::move(color))
 {

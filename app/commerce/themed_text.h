@@ -41,6 +41,11 @@ private:
     bool elide_ = false;
 };
 
+// A colour role of the theme at an opacity.
+ThemedText::ColorFn roleColor(QColor widgets::ColorScheme::*role, double opacity = 1);
+// One opacity in a dark theme, another in a light one.
+ThemedText::ColorFn roleColor(QColor widgets::ColorScheme::*role, double dark, double light);
+
 // An icon coloured from the theme it is painted under (a widget built before
 // its page is in the window would otherwise keep the default theme's colour).
 class ThemedIcon : public widgets::MaterialIcon {

@@ -8,7 +8,7 @@
 namespace corvanta::platform {
 
 namespace {
-Clipboard* installed = nullptr;
+Clipboard* installedClipboard = nullptr;
 
 QClipboard& systemClipboard()
 {
@@ -37,13 +37,13 @@ QString QtClipboard::clipboardText()
 Clipboard& clipboard()
 {
     static QtClipboard system;
-    return installed ? *installed : system;
+    return installedClipboard ? *installedClipboard : system;
 }
 
 Clipboard* setClipboard(Clipboard* clipboard)
 {
-    Clipboard* previous = installed;
-    installed = clipboard;
+    Clipboard* previous = installedClipboard;
+    installedClipboard = clipboard;
     return previous;
 }
 

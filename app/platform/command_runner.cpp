@@ -8,14 +8,11 @@
 
 #include "base/coro.h"
 #include "base/scheduler.h"
+#include "platform/delete_later.h"
 
 namespace corvanta::platform {
 
 namespace {
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-
 CommandResult collect(QProcess& process, bool timedOut)
 {
     CommandResult result;
@@ -43,7 +40,7 @@ QCoro::Task<CommandResult> ProcessCommandRunner::run(QString program, QStringLis
 
     // Deleted later: the coroutine resumes from inside QProcess's own signals,
     // which still use the object after they return.
-    const std::unique_ptr<QProcess, DeleteLater> process(new QProcess);
+    const LaterPtr<QProcess> process(new QProcess);
     process->setProgram(program);
     process->setArguments(arguments);
     process->setStandardInputFile(QProcess::nullDevice());

@@ -9,7 +9,7 @@
 namespace corvanta::platform {
 
 namespace {
-Connectivity* installed = nullptr;
+Connectivity* installedConnectivity = nullptr;
 
 bool has(const ConnectivityKinds& kinds, ConnectivityKind kind)
 {
@@ -136,16 +136,16 @@ void SystemConnectivity::poll()
 
 Connectivity& connectivity()
 {
-    if (installed)
-        return *installed;
+    if (installedConnectivity)
+        return *installedConnectivity;
     static SystemConnectivity* system = new SystemConnectivity(networkInterfaces());
     return *system;
 }
 
 Connectivity* setConnectivity(Connectivity* source)
 {
-    Connectivity* before = installed;
-    installed = source;
+    Connectivity* before = installedConnectivity;
+    installedConnectivity = source;
     return before;
 }
 

@@ -7,7 +7,7 @@
 namespace corvanta::platform {
 
 namespace {
-FilePicker* installed = nullptr;
+FilePicker* installedFilePicker = nullptr;
 
 // Opens the dialog and completes with the chosen file once it finished; a
 // dialog destroyed on the way (its parent went) counts as cancelled.
@@ -71,13 +71,13 @@ QtFilePicker& systemFilePicker()
 
 FilePicker& filePicker()
 {
-    return installed ? *installed : systemFilePicker();
+    return installedFilePicker ? *installedFilePicker : systemFilePicker();
 }
 
 FilePicker* setFilePicker(FilePicker* picker)
 {
-    FilePicker* previous = installed;
-    installed = picker;
+    FilePicker* previous = installedFilePicker;
+    installedFilePicker = picker;
     return previous;
 }
 

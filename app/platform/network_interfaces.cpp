@@ -7,7 +7,7 @@
 namespace corvanta::platform {
 
 namespace {
-NetworkInterfaces* installed = nullptr;
+NetworkInterfaces* installedInterfaces = nullptr;
 
 bool isLinkLocal(const QHostAddress& address)
 {
@@ -68,13 +68,13 @@ bool isVpnInterfaceName(const QString& name)
 NetworkInterfaces& networkInterfaces()
 {
     static QtNetworkInterfaces system;
-    return installed ? *installed : system;
+    return installedInterfaces ? *installedInterfaces : system;
 }
 
 NetworkInterfaces* setNetworkInterfaces(NetworkInterfaces* interfaces)
 {
-    NetworkInterfaces* before = installed;
-    installed = interfaces;
+    NetworkInterfaces* before = installedInterfaces;
+    installedInterfaces = interfaces;
     return before;
 }
 

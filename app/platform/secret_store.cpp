@@ -5,6 +5,7 @@
 #include "base/coro.h"
 #include "base/json.h"
 #include "base/log.h"
+#include "platform/delete_later.h"
 
 namespace corvanta::platform {
 
@@ -34,14 +35,6 @@ QCoro::Task<> MemorySecretStore::clear()
 
 namespace {
 const QString indexKey = QStringLiteral("corvanta.index");
-
-// The awaiting code resumes inside the job's finished signal, so the job is
-// deleted later, not there.
-struct DeleteLater {
-    void operator()(QObject* object) const { object->deleteLater(); }
-};
-template <typename J>
-using JobPtr = std::unique_ptr<J, DeleteLater>;
 
 // Runs a keychain job to its end on the event loop. Connected before the
 // start, so a job that finishes at once is not missed.
@@ -73,7 +66,9 @@ QtKeychainBackend::QtKeychainBackend(QString service) : service_(std::move(servi
 
 QCoro::Task<KeyringBackend::Answer> QtKeychainBackend::read(QString key)
 {
-    JobPtr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(service_));
+    // The awaiting code resumes inside the job's finished signal, so the job
+    // is deleted later, not there.
+    LaterPtr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(service_));
     job->setInsecureFallback(false);
     job->setKey(key);
     auto running = finish(job.get());
@@ -86,7 +81,7 @@ QCoro::Task<KeyringBackend::Answer> QtKeychainBackend::read(QString key)
 
 QCoro::Task<KeyringBackend::Answer> QtKeychainBackend::write(QString key, QString value)
 {
-    JobPtr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(service_));
+    LaterPtr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(service_));
     job->setInsecureFallback(false);
     job->setKey(key);
     job->setTextData(value);
@@ -98,7 +93,7 @@ QCoro::Task<KeyringBackend::Answer> QtKeychainBackend::write(QString key, QStrin
 
 QCoro::Task<KeyringBackend::Answer> QtKeychainBackend::remove(QString key)
 {
-    JobPtr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(service_));
+    LaterPtr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(service_));
     job->setInsecureFallback(false);
     job->setKey(key);
     auto running = finish(job.get());

@@ -7,7 +7,7 @@
 namespace corvanta::platform {
 
 namespace {
-UrlOpener* installed = nullptr;
+UrlOpener* installedOpener = nullptr;
 }
 
 bool UrlOpener::isAllowed(const QUrl& url)
@@ -35,13 +35,13 @@ bool QtUrlOpener::handOver(const QUrl& url)
 UrlOpener& urlOpener()
 {
     static QtUrlOpener system;
-    return installed ? *installed : system;
+    return installedOpener ? *installedOpener : system;
 }
 
 UrlOpener* setUrlOpener(UrlOpener* opener)
 {
-    UrlOpener* previous = installed;
-    installed = opener;
+    UrlOpener* previous = installedOpener;
+    installedOpener = opener;
     return previous;
 }
 

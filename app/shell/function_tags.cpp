@@ -8,21 +8,20 @@ namespace corvanta::shell {
 namespace {
 
 using namespace std::chrono_literals;
-using enum FunctionTag;
 
 constexpr std::array<FunctionTagUse, 12> uses{{
-    {updateConfig, RateLimiter::debounce, 600ms, false},
-    {updateStatus, RateLimiter::throttle, 1s, true},
-    {updateGroups, RateLimiter::debounce, 600ms, false},
-    {applyProfile, RateLimiter::debounce, 600ms, false},
-    {savePreferences, RateLimiter::debounce, 600ms, false},
-    {changeProxy, RateLimiter::debounce, 600ms, false},
-    {handleWill, RateLimiter::debounce, 300ms, false},
-    {updateDelay, RateLimiter::debounce, 5s, false},
-    {autoLaunch, RateLimiter::debounce, 600ms, false},
-    {renderPause, RateLimiter::throttle, 5s, false},
-    {logs, RateLimiter::throttle, 300ms, false},
-    {loadedProvider, RateLimiter::debounce, 5s, false},
+    {FunctionTag::updateConfig, RateLimiter::debounce, 600ms, false},
+    {FunctionTag::updateStatus, RateLimiter::throttle, 1s, true},
+    {FunctionTag::updateGroups, RateLimiter::debounce, 600ms, false},
+    {FunctionTag::applyProfile, RateLimiter::debounce, 600ms, false},
+    {FunctionTag::savePreferences, RateLimiter::debounce, 600ms, false},
+    {FunctionTag::changeProxy, RateLimiter::debounce, 600ms, false},
+    {FunctionTag::handleWill, RateLimiter::debounce, 300ms, false},
+    {FunctionTag::updateDelay, RateLimiter::debounce, 5s, false},
+    {FunctionTag::autoLaunch, RateLimiter::debounce, 600ms, false},
+    {FunctionTag::renderPause, RateLimiter::throttle, 5s, false},
+    {FunctionTag::logs, RateLimiter::throttle, 300ms, false},
+    {FunctionTag::loadedProvider, RateLimiter::debounce, 5s, false},
 }};
 
 constexpr bool inDeclarationOrder()

@@ -22,7 +22,7 @@ namespace corvanta::shell {
 namespace {
 int heldDescriptor = -1;  // kept open for the life of the process
 
-LockOutcome fail(const QString& what)
+LockOutcome lockFailure(const QString& what)
 {
     base::appLog(QStringLiteral("single instance lock: %1").arg(what), base::LogLevel::error);
     return LockOutcome::failed;
@@ -40,7 +40,7 @@ LockOutcome acquireSingleInstanceLock()
     try {
         path = singleInstanceLockPath();
     } catch (const std::exception& e) {
-        return fail(QString::fromUtf8(e.what()));
+        return lockFailure(QString::fromUtf8(e.what()));
     }
     return acquireSingleInstanceLockAt(path);
 }
@@ -52,13 +52,13 @@ LockOutcome acquireSingleInstanceLockAt(const QString& path)
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
-        return fail(QStringLiteral("cannot open the lock file: %1").arg(QString::fromUtf8(std::strerror(errno))));
+        return lockFailure(QStringLiteral("cannot open the lock file: %1").arg(QString::fromUtf8(std::strerror(errno))));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         ::close(fd);
         if (error == EWOULDBLOCK)
             return LockOutcome::heldElsewhere;
-        return fail(QStringLiteral("cannot lock: %1").arg(QString::fromUtf8(std::strerror(error))));
+        return lockFailure(QStringLiteral("cannot lock: %1").arg(QString::fromUtf8(std::strerror(error))));
     }
     // Held: whatever an older build left in it goes.
     if (::ftruncate(fd, 0) != 0)

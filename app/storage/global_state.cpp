@@ -52,6 +52,15 @@ const platform::PackageInfo& GlobalState::packageInfo() const
     return *packageInfo_;
 }
 
+QString versionText()
+{
+    try {
+        return QStringLiteral("V") + globalState().packageInfo().version;
+    } catch (const std::logic_error&) {
+        return QStringLiteral("V");
+    }
+}
+
 void GlobalState::setPackageInfo(platform::PackageInfo info)
 {
     if (packageInfo_)

@@ -140,6 +140,9 @@ private:
 // Created on first use, never replaced.
 GlobalState& globalState();
 
+// "V" and the app's version, or "V" alone before start-up set it.
+QString versionText();
+
 // The logger's sink: appends to the log list of the global container in
 // place (nobody is told); nothing before start-up created the container.
 void appendLog(core::Log log);

@@ -12,8 +12,8 @@
 namespace corvanta::widgets {
 
 namespace {
-constexpr core::IconCode checkIcon = 0xE156;
-constexpr core::IconCode closeIcon = 0xE16A;
+constexpr core::IconCode chipCheckIcon = 0xE156;
+constexpr core::IconCode chipDeleteIcon = 0xE16A;
 }  // namespace
 
 ChipBase::ChipBase(const QString& label, QWidget* parent, ChipStyle style) : QAbstractButton(parent), style_(style)
@@ -81,7 +81,7 @@ CommonChip::CommonChip(const QString& label, std::optional<core::IconCode> icon,
 
 std::optional<core::IconCode> CommonChip::trailingIcon() const
 {
-    return type_ == ChipType::delete_ ? std::optional<core::IconCode>(closeIcon) : std::nullopt;
+    return type_ == ChipType::delete_ ? std::optional<core::IconCode>(chipDeleteIcon) : std::nullopt;
 }
 
 SelectableChip::SelectableChip(const QString& text, bool selected, QWidget* parent, ChipStyle style)
@@ -98,7 +98,7 @@ void SelectableChip::setSelected(bool selected)
 
 std::optional<core::IconCode> SelectableChip::leadingIcon() const
 {
-    return selected_ ? std::optional<core::IconCode>(checkIcon) : std::nullopt;
+    return selected_ ? std::optional<core::IconCode>(chipCheckIcon) : std::nullopt;
 }
 
 }  // namespace corvanta::widgets

@@ -14,6 +14,13 @@ QWidget* gap(int width)
 }
 }  // namespace
 
+QWidget* verticalGap(int height)
+{
+    auto* box = new QWidget;
+    box->setFixedHeight(height);
+    return box;
+}
+
 QSizeF measureTextSize(const QString& text, const TextStyle& style, double textScale)
 {
     const TextStyle scaled = style.scaled(textScale);

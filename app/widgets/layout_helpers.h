@@ -22,4 +22,7 @@ QSizeF measureTextSize(const QString& text, const TextStyle& style, double textS
 // widgets without a parent, like the ones given.
 std::vector<QWidget*> spaceWidgets(const std::vector<QWidget*>& widgets, int spacing = 4);
 
+// An empty widget height tall, without a parent, for a gap in a column.
+QWidget* verticalGap(int height);
+
 }  // namespace corvanta::widgets

@@ -58,8 +58,6 @@ void installBackFilter()
     qApp->installEventFilter(filter);
 }
 
-const char* const routeProperty = "corvantaRoute";
-
 }  // namespace
 
 Navigator::Navigator(QWidget* parent) : QWidget(parent)

@@ -16,7 +16,7 @@
 namespace corvanta::widgets {
 
 namespace {
-constexpr IconCode checkIcon = 0xE5CA;  // check
+constexpr IconCode menuCheckIcon = 0xE5CA;  // check
 // Room around the card for its shadow.
 constexpr int shadowMargin = 8;
 
@@ -64,7 +64,7 @@ protected:
         const QRectF text(style_.horizontalPadding, 0, width() - 2 * style_.horizontalPadding - 28, height());
         p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, item_.label);
         if (item_.selected)
-            paintIcon(p, checkIcon, QRectF(width() - style_.horizontalPadding - 20, (height() - 20) / 2.0, 20, 20),
+            paintIcon(p, menuCheckIcon, QRectF(width() - style_.horizontalPadding - 20, (height() - 20) / 2.0, 20, 20),
                       t.colors.primary);
     }
     void enterEvent(QEnterEvent*) override { update(); }

@@ -6,10 +6,6 @@
 
 namespace corvanta::widgets {
 
-namespace {
-const char* const routeProperty = "corvantaRoute";
-}
-
 Route::Route(QString name) : name_(std::move(name)) {}
 
 Navigator* Route::navigator() const

@@ -22,6 +22,9 @@ class Navigator;
 
 using RouteResult = std::optional<std::any>;
 
+// The property under which a pushed route's widget carries its Route.
+inline constexpr char routeProperty[] = "corvantaRoute";
+
 class Route : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(Route)

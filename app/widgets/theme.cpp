@@ -87,6 +87,17 @@ QColor withAlpha(const QColor& color, double opacity)
     return c;
 }
 
+QColor withAlphaF(QColor color, double alpha)
+{
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+QColor orElse(const QColor& color, const QColor& fallback)
+{
+    return color.isValid() ? color : fallback;
+}
+
 QColor blend(const QColor& base, const QColor& overlay, double opacity)
 {
     const double a = std::clamp(opacity * overlay.alphaF(), 0.0, 1.0);

@@ -102,6 +102,10 @@ const ColorScheme& colorSchemeOf(const QWidget* widget);
 
 // color at the given opacity (multiplied into its own alpha).
 QColor withAlpha(const QColor& color, double opacity);
+// color with its alpha replaced by alpha (0..1).
+QColor withAlphaF(QColor color, double alpha);
+// color, or fallback where the scheme leaves it unset.
+QColor orElse(const QColor& color, const QColor& fallback);
 // A state layer of overlay at opacity over base.
 QColor blend(const QColor& base, const QColor& overlay, double opacity);
 

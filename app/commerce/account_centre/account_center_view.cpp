@@ -54,7 +54,7 @@ namespace {
 
 constexpr auto pressDuration = 150ms;
 constexpr double pressedScale = 0.95;
-const QColor orange(251, 140, 0);
+const QColor warningOrange(251, 140, 0);
 
 QFont pixelFont(const QWidget* w, int px, QFont::Weight weight)
 {
@@ -94,7 +94,7 @@ QColor trafficColor(const AccountHeaderValues& v, const ColorScheme& c)
     case TrafficLevel::critical:
         return c.error;
     case TrafficLevel::warning:
-        return orange;
+        return warningOrange;
     case TrafficLevel::normal:
         break;
     }

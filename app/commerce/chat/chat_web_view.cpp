@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "commerce/chat/chat_log.h"
+#include "commerce/page_look.h"
 #include "l10n/localized_messages.h"
 #include "platform/web_bridge.h"
 #include "widgets/button.h"
@@ -21,8 +22,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr widgets::IconCode errorIconCode = 0xE238;
-constexpr widgets::IconCode refreshIconCode = 0xE514;
 
 // The white layer over the view while it loads, in both themes.
 class WhiteLayer : public QWidget {
@@ -76,6 +75,14 @@ QString chatLoadErrorText(const platform::WebLoadError& error)
     return QStringLiteral("加载错误 (") + error.domain + QStringLiteral("): ") + error.description;
 }
 
+void paintWhite(QWidget* widget)
+{
+    widget->setAutoFillBackground(true);
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, Qt::white);
+    widget->setPalette(p);
+}
+
 ChatLoadLayers::ChatLoadLayers(WebViewFactory factory, QWidget* parent) : QWidget(parent), factory_(std::move(factory))
 {
     loadingLayer_ = new WhiteLayer(this);
@@ -88,7 +95,7 @@ ChatLoadLayers::ChatLoadLayers(WebViewFactory factory, QWidget* parent) : QWidge
     column->setContentsMargins(widgets::spacing::xl, widgets::spacing::xl, widgets::spacing::xl, widgets::spacing::xl);
     column->setSpacing(0);
     column->addStretch();
-    errorIcon_ = new widgets::MaterialIcon(errorIconCode, 48, errorView_);
+    errorIcon_ = new widgets::MaterialIcon(errorIcon, 48, errorView_);
     column->addWidget(errorIcon_, 0, Qt::AlignHCenter);
     column->addSpacing(16);
     errorLabel_ = new widgets::TextLabel({}, &widgets::TextTheme::bodyMedium, &widgets::ColorScheme::error, errorView_);
@@ -97,7 +104,7 @@ ChatLoadLayers::ChatLoadLayers(WebViewFactory factory, QWidget* parent) : QWidge
     column->addWidget(errorLabel_);
     column->addSpacing(16);
     retryButton_ = new widgets::Button({}, widgets::ButtonStyle::filled(), errorView_);
-    retryButton_->setIconCode(refreshIconCode);
+    retryButton_->setIconCode(refreshIcon);
     column->addWidget(retryButton_, 0, Qt::AlignHCenter);
     column->addStretch();
     connect(retryButton_, &QAbstractButton::clicked, this, &ChatLoadLayers::retry);

@@ -58,6 +58,8 @@ bool isChatNavigationAllowed(const QUrl& url, bool isMainFrame);
 platform::WebView* createChatWebView(const ChatWebViewOptions& options, QWidget* parent);
 // "加载错误 (" + domain + "): " + description.
 QString chatLoadErrorText(const platform::WebLoadError& error);
+// The white page behind the chat box, in both themes.
+void paintWhite(QWidget* widget);
 
 class ChatLoadLayers : public QWidget {
     Q_OBJECT

@@ -17,6 +17,7 @@
 #include "commerce/chat/chat_log.h"
 #include "commerce/chat/chat_web_view.h"
 #include "commerce/chat/chatwoot_messages.h"
+#include "commerce/page_look.h"
 #include "l10n/localized_messages.h"
 #include "platform/web_view.h"
 #include "widgets/button.h"
@@ -31,17 +32,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr widgets::IconCode errorIconCode = 0xE238;
 // The text under the spinner, dark on the white layer in both themes.
 const QColor loadingTextColor(0x1F, 0x1F, 0x1F);
-
-void paintWhite(QWidget* w)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    w->setPalette(p);
-}
 
 // The page keeps its scale: Ctrl+wheel, pinch gestures and two-finger touch
 // never reach the engine, on the view and every widget it makes inside.
@@ -217,7 +209,7 @@ ChatwootChatPage::ChatwootChatPage(QString baseUrl, QString websiteToken, std::o
     column->setContentsMargins(widgets::spacing::xl, widgets::spacing::xl, widgets::spacing::xl, widgets::spacing::xl);
     column->setSpacing(0);
     column->addStretch();
-    errorIcon_ = new widgets::MaterialIcon(errorIconCode, 48, errorView_);
+    errorIcon_ = new widgets::MaterialIcon(errorIcon, 48, errorView_);
     column->addWidget(errorIcon_, 0, Qt::AlignHCenter);
     column->addSpacing(16);
     errorLabel_ = new widgets::TextLabel({}, &widgets::TextTheme::bodyMedium, &widgets::ColorScheme::error, errorView_);

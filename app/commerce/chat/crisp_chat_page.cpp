@@ -52,15 +52,6 @@ QString failureText(const std::exception_ptr& failure)
     }
 }
 
-// The white page behind the chat box, in both themes.
-void paintWhite(QWidget* w)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, Qt::white);
-    w->setPalette(p);
-}
-
 }  // namespace
 
 QUrl crispEmbedUrl()

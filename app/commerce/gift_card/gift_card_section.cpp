@@ -13,6 +13,7 @@
 #include "base/coro.h"
 #include "commerce/failure_text.h"
 #include "commerce/knowledge/content_label.h"
+#include "commerce/page_look.h"
 #include "l10n/localized_messages.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/button.h"
@@ -22,7 +23,13 @@
 
 namespace corvanta::commerce {
 
-using namespace widgets;
+using widgets::Button;
+using widgets::ButtonStyle;
+using widgets::ColorScheme;
+using widgets::IconButton;
+using widgets::TextField;
+using widgets::TextTheme;
+using widgets::showSnackBar;
 
 namespace {
 
@@ -31,7 +38,6 @@ constexpr core::IconCode expandMore = 0xE246;
 constexpr core::IconCode expandLess = 0xE245;
 constexpr core::IconCode clearIcon = 0xE16A;
 constexpr core::IconCode redeemIcon = 0xE156;
-constexpr std::chrono::milliseconds snackDuration{4000};
 
 std::int64_t currentExchange()
 {

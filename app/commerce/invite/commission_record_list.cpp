@@ -6,6 +6,7 @@
 #include "commerce/invite/invite_link.h"
 #include "commerce/invite/invite_text.h"
 #include "commerce/money.h"
+#include "commerce/page_look.h"
 #include "l10n/localized_messages.h"
 #include "widgets/app_scrollbar.h"
 #include "widgets/icons.h"
@@ -16,7 +17,6 @@ namespace {
 
 constexpr core::IconCode timeIcon = 0xE03A;
 constexpr int padding = 12;
-constexpr double cardRadius = 12;
 
 }  // namespace
 

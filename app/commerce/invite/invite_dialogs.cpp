@@ -1,6 +1,5 @@
 #include "commerce/invite/invite_dialogs.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,11 +9,11 @@
 #include "commerce/invite/invite_page_state.h"
 #include "commerce/invite/invite_text.h"
 #include "commerce/money.h"
+#include "commerce/page_look.h"
 #include "commerce/qr_code_view.h"
 #include "l10n/localized_messages.h"
 #include "widgets/button.h"
 #include "widgets/dialog_frame.h"
-#include "widgets/modal_route.h"
 #include "widgets/progress.h"
 #include "widgets/route.h"
 #include "widgets/tab_bar.h"
@@ -28,22 +27,12 @@ using widgets::ButtonStyle;
 using widgets::ColorScheme;
 using widgets::TextTheme;
 
-constexpr int dialogWidth = 340;
 constexpr int qrContentWidth = 300;
 constexpr int qrBoxSide = 232;
 constexpr int qrBoxPadding = 16;
 constexpr double qrBoxRadius = 12;
 constexpr int qrSide = 200;
-constexpr int qrQuietZone = 10;
 constexpr core::IconCode saveIcon = 0xE550;
-
-// The dialog's frame around content, filling the dialog widget.
-void frame(QWidget* dialog, const QString& title, QWidget* content, std::vector<QWidget*> actions)
-{
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new widgets::DialogFrame(title, content, actions, dialog));
-}
 
 // "Current commission balance:¥12.00".
 QWidget* balanceLine(std::int64_t cents, QWidget* parent)
@@ -65,15 +54,6 @@ QWidget* progressBox(widgets::CircularProgress*& progress, QWidget* parent)
     layout->addWidget(progress, 0, Qt::AlignHCenter);
     box->hide();
     return box;
-}
-
-// The route sizes its panel once; a dialog that grows (an error line, the
-// spinner) asks it again.
-void fitRoute(QWidget* dialog)
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (auto* route = qobject_cast<widgets::ModalRoute*>(widgets::Route::of(dialog)))
-        route->relayout();
 }
 
 }  // namespace
@@ -117,7 +97,7 @@ WithdrawDialog::WithdrawDialog(QStringList methods, std::int64_t commissionBalan
 
     cancel_ = new Button(m.cancel(), ButtonStyle::text());
     confirm_ = new Button(m.confirmWithdraw(), ButtonStyle::filled());
-    frame(this, m.withdraw(), content, {cancel_, confirm_});
+    frameDialog(this, m.withdraw(), content, {cancel_, confirm_});
 
     connect(method_, &widgets::DropdownField::currentChanged, this, [this](int) { setAccountError(std::nullopt); });
     connect(account_, &widgets::TextField::textChanged, this, [this](const QString&) {
@@ -188,7 +168,7 @@ TransferDialog::TransferDialog(std::int64_t commissionBalance, InvitePageState* 
 
     cancel_ = new Button(m.cancel(), ButtonStyle::text());
     confirm_ = new Button(m.confirmTransfer(), ButtonStyle::filled());
-    frame(this, m.transferToBalance(), content, {cancel_, confirm_});
+    frameDialog(this, m.transferToBalance(), content, {cancel_, confirm_});
 
     connect(cancel_, &QAbstractButton::clicked, this, [this] { closeDialog(this); });
     QPointer<InvitePageState> owner(state);
@@ -278,7 +258,7 @@ InviteQrDialog::InviteQrDialog(QString code, QString link, bool dark, InvitePage
     cancel_ = new Button(m.cancel(), ButtonStyle::text());
     save_ = new Button(m.save(), ButtonStyle::elevated());
     save_->setIconCode(saveIcon);
-    frame(this, m.qrcode(), content, {cancel_, save_});
+    frameDialog(this, m.qrcode(), content, {cancel_, save_});
 
     connect(cancel_, &QAbstractButton::clicked, this, [this] { closeDialog(this); });
     QPointer<InvitePageState> owner(state);

@@ -35,18 +35,20 @@ using widgets::IconButton;
 using widgets::IconButtonStyle;
 using widgets::TextTheme;
 
-namespace icon {
+namespace inviteIcon {
 constexpr core::IconCode wallet = 0xE041, bank = 0xE040, chart = 0xE0CC, add = 0xE047, time = 0xE03A,
                          error = 0xE238, people = 0xE486, pending = 0xE31C, money = 0xE3F8, qr = 0xE4F6,
                          receipt = 0xE50D, swap = 0xE646, rate = 0xE67F, copy = 0xE190, gift = 0xEF2D;
 }
 
 // The three cards' look: radius 14, a thin border, a soft shadow of blur 10.
-constexpr double cardRadius = 14;
-constexpr int cardShadow = 10;
+namespace inviteCard {
+constexpr double radius = 14;
+constexpr int shadow = 10;
 // Room around a card for its shadow; the page's paddings count it in.
-constexpr int cardInset = 4;
-constexpr int cardPadding = 14;
+constexpr int inset = 4;
+constexpr int padding = 14;
+}  // namespace inviteCard
 constexpr double moneyButtonRadius = 8;
 
 class InviteCard : public QWidget {
@@ -54,8 +56,8 @@ public:
     explicit InviteCard(QWidget* parent = nullptr) : QWidget(parent)
     {
         auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(cardInset + cardPadding, cardInset + cardPadding, cardInset + cardPadding,
-                                   cardInset + cardPadding);
+        const int margin = inviteCard::inset + inviteCard::padding;
+        layout->setContentsMargins(margin, margin, margin, margin);
         layout->setSpacing(widgets::spacing::m);
     }
     QVBoxLayout* column() const { return static_cast<QVBoxLayout*>(layout()); }
@@ -67,10 +69,11 @@ protected:
         const ColorScheme& c = theme.colors;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QRectF box = QRectF(rect()).adjusted(cardInset, cardInset, -cardInset, -cardInset);
-        widgets::paintShadow(p, box, cardRadius, cardShadow, QColor(0, 0, 0, theme.dark() ? 31 : 15));
+        const int inset = inviteCard::inset;
+        const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
+        widgets::paintShadow(p, box, inviteCard::radius, inviteCard::shadow, QColor(0, 0, 0, theme.dark() ? 31 : 15));
         QPainterPath path;
-        path.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
+        path.addRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), inviteCard::radius, inviteCard::radius);
         p.fillPath(path, theme.dark() ? c.surfaceContainer : QColor(Qt::white));
         p.setPen(QPen(widgets::withAlpha(c.outlineVariant, 0.6), 1));
         p.drawPath(path);
@@ -140,8 +143,8 @@ public:
         texts->addWidget(
             new InviteText(formatUnixTime(code.createdAt), TextTheme().bodySmall, &ColorScheme::onSurfaceVariant, this));
         row->addLayout(texts, 1);
-        auto* qr = new IconButton(icon::qr, IconButtonStyle::standard().withIconSize(20), this);
-        auto* copy = new IconButton(icon::copy, IconButtonStyle::standard().withIconSize(20), this);
+        auto* qr = new IconButton(inviteIcon::qr, IconButtonStyle::standard().withIconSize(20), this);
+        auto* copy = new IconButton(inviteIcon::copy, IconButtonStyle::standard().withIconSize(20), this);
         const l10n::LocalizedMessages m;
         qr->setToolTip(m.qrcode());
         row->addWidget(qr);
@@ -344,9 +347,9 @@ QWidget* InvitePage::buildContent()
     // the cards' shadow room counts in.
     const int inset = widgets::viewPaddingBottom();
     const int bottom = inset > 0 ? inset + widgets::spacing::m : widgets::spacing::xl;
-    column->setContentsMargins(widgets::spacing::m - cardInset, widgets::spacing::m - cardInset,
-                               widgets::spacing::m - cardInset, bottom - cardInset);
-    column->setSpacing(widgets::spacing::s - 2 * cardInset);
+    column->setContentsMargins(widgets::spacing::m - inviteCard::inset, widgets::spacing::m - inviteCard::inset,
+                               widgets::spacing::m - inviteCard::inset, bottom - inviteCard::inset);
+    column->setSpacing(widgets::spacing::s - 2 * inviteCard::inset);
     accountCard_ = buildAccountCard();
     column->addWidget(accountCard_);
     column->addWidget(buildStatisticsCard());
@@ -365,7 +368,7 @@ QWidget* InvitePage::buildAccountCard()
 {
     const l10n::LocalizedMessages m;
     auto* card = new InviteCard;
-    card->column()->addWidget(new widgets::AppCardHeader(icon::wallet, m.accountInfo(), card));
+    card->column()->addWidget(new widgets::AppCardHeader(inviteIcon::wallet, m.accountInfo(), card));
     auto* figures = new QHBoxLayout;
     figures->setSpacing(widgets::spacing::s);
     const auto figure = [card, figures](const QString& label, InviteText::ColorRole color) {
@@ -390,9 +393,9 @@ QWidget* InvitePage::buildAccountCard()
     filled.radius = moneyButtonRadius;
     filled.horizontalPadding = widgets::spacing::l;
     transfer_ = new Button(m.transfer(), outlined, card);
-    transfer_->setIconCode(icon::swap);
+    transfer_->setIconCode(inviteIcon::swap);
     withdraw_ = new Button(m.withdraw(), filled, card);
-    withdraw_->setIconCode(icon::bank);
+    withdraw_->setIconCode(inviteIcon::bank);
     for (Button* b : {transfer_, withdraw_}) {
         b->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         buttons->addWidget(b, 1);
@@ -409,7 +412,7 @@ QWidget* InvitePage::buildStatisticsCard()
 {
     const l10n::LocalizedMessages m;
     auto* card = new InviteCard;
-    card->column()->addWidget(new widgets::AppCardHeader(icon::chart, m.inviteStatistics(), card));
+    card->column()->addWidget(new widgets::AppCardHeader(inviteIcon::chart, m.inviteStatistics(), card));
     auto* grid = new QGridLayout;
     grid->setHorizontalSpacing(widgets::spacing::s);
     grid->setVerticalSpacing(widgets::spacing::s);
@@ -417,11 +420,11 @@ QWidget* InvitePage::buildStatisticsCard()
         core::IconCode code;
         QString label;
         InviteText::ColorRole accent;
-    } tiles[] = {{icon::people, m.inviteCount(), &ColorScheme::primary},
-                 {icon::rate, m.commissionRate(), &ColorScheme::secondary},
+    } tiles[] = {{inviteIcon::people, m.inviteCount(), &ColorScheme::primary},
+                 {inviteIcon::rate, m.commissionRate(), &ColorScheme::secondary},
                  // The scheme always has a tertiary role.
-                 {icon::money, m.totalCommission(), &ColorScheme::tertiary},
-                 {icon::pending, m.pendingCommission(), &ColorScheme::error}};
+                 {inviteIcon::money, m.totalCommission(), &ColorScheme::tertiary},
+                 {inviteIcon::pending, m.pendingCommission(), &ColorScheme::error}};
     int i = 0;
     for (const auto& t : tiles) {
         auto* tile = new StatTile(t.code, t.label, t.accent, card);
@@ -439,7 +442,8 @@ QWidget* InvitePage::buildTabCard()
 {
     const l10n::LocalizedMessages m;
     auto* card = new InviteCard;
-    card->column()->setContentsMargins(cardInset + 4, cardInset + 4, cardInset + 4, cardInset + cardPadding);
+    card->column()->setContentsMargins(inviteCard::inset + 4, inviteCard::inset + 4, inviteCard::inset + 4,
+                                       inviteCard::inset + inviteCard::padding);
     tabs_ = new widgets::TabBar({m.inviteCodeList(), m.commissionRecords()}, card);
     card->column()->addWidget(tabs_);
     tabViews_ = new QStackedWidget(card);
@@ -455,15 +459,15 @@ QWidget* InvitePage::buildCodesTab()
     const l10n::LocalizedMessages m;
     auto* tab = new QWidget;
     auto* column = new QVBoxLayout(tab);
-    column->setContentsMargins(cardPadding - 4, 0, cardPadding - 4, 0);
+    column->setContentsMargins(inviteCard::padding - 4, 0, inviteCard::padding - 4, 0);
     column->setSpacing(widgets::spacing::s);
-    codesHeaderRow_ = tabHeader(icon::gift, codesTitle_, tab);
+    codesHeaderRow_ = tabHeader(inviteIcon::gift, codesTitle_, tab);
     column->addLayout(codesHeaderRow_);
 
     codesBody_ = new QStackedWidget(tab);
     codesBody_->addWidget(centredMessage(
-        icon::gift, new InviteText(m.noInviteCode(), TextTheme().bodyMedium, &ColorScheme::onSurfaceVariant), nullptr,
-        codesBody_));
+        inviteIcon::gift, new InviteText(m.noInviteCode(), TextTheme().bodyMedium, &ColorScheme::onSurfaceVariant),
+        nullptr, codesBody_));
     codesList_ = new QWidget;
     codesLayout_ = new QVBoxLayout(codesList_);
     codesLayout_->setContentsMargins(0, 0, 0, 0);
@@ -490,15 +494,16 @@ QWidget* InvitePage::buildRecordsTab()
     connect(recordsRetry_, &QAbstractButton::clicked, state_,
             [this] { base::detach(state_->loadCommissionRecords(), "commission records"); });
     recordsBody_->addWidget(centredMessage(std::nullopt, recordsError_, recordsRetry_, recordsBody_));
-    recordsBody_->addWidget(centredMessage(
-        icon::receipt, new InviteText(m.noCommissionRecords(), TextTheme().bodyMedium, &ColorScheme::onSurfaceVariant),
-        nullptr, recordsBody_));
+    recordsBody_->addWidget(
+        centredMessage(inviteIcon::receipt,
+                       new InviteText(m.noCommissionRecords(), TextTheme().bodyMedium, &ColorScheme::onSurfaceVariant),
+                       nullptr, recordsBody_));
 
     auto* listTab = new QWidget;
     auto* column = new QVBoxLayout(listTab);
-    column->setContentsMargins(cardPadding - 4, 0, cardPadding - 4, 0);
+    column->setContentsMargins(inviteCard::padding - 4, 0, inviteCard::padding - 4, 0);
     column->setSpacing(widgets::spacing::s);
-    column->addLayout(tabHeader(icon::receipt, recordsTitle_, listTab));
+    column->addLayout(tabHeader(inviteIcon::receipt, recordsTitle_, listTab));
     records_ = new CommissionRecordList;
     recordsRefresh_ = new widgets::RefreshIndicator(
         records_, [state = QPointer<InvitePageState>(state_)]() -> QCoro::Task<> {
@@ -558,7 +563,7 @@ void InvitePage::refreshCodes()
             small.horizontalPadding = widgets::spacing::m;
             small.iconSize = 16;
             create_ = new Button(m.createInviteCode(), small);
-            create_->setIconCode(icon::add);
+            create_->setIconCode(inviteIcon::add);
             connect(create_, &QAbstractButton::clicked, state_,
                     [this] { base::detach(state_->addInviteCode(), "create invite code"); });
             codesHeaderRow_->addWidget(create_);

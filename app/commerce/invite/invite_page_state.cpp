@@ -15,6 +15,7 @@
 #include "commerce/invite/invite_amount.h"
 #include "commerce/invite/invite_dialogs.h"
 #include "commerce/invite/invite_link.h"
+#include "commerce/page_look.h"
 #include "l10n/localized_messages.h"
 #include "platform/app_paths.h"
 #include "platform/clipboard.h"

@@ -44,8 +44,6 @@ inline constexpr std::chrono::seconds createCodeInterval{3};
 inline constexpr std::chrono::seconds moneyFlowInterval{2};
 // The floating "too frequent" message of the money flows.
 inline constexpr std::chrono::seconds tooFrequentDuration{1};
-// Transient outcomes.
-inline constexpr std::chrono::seconds snackDuration{4};
 // Before the QR box is captured.
 inline constexpr std::chrono::milliseconds captureDelay{100};
 // Below this many codes the page offers to create one.

@@ -10,7 +10,14 @@
 
 namespace corvanta::commerce {
 
-using namespace widgets;
+using widgets::Button;
+using widgets::ButtonStyle;
+using widgets::ColorScheme;
+using widgets::TextStyle;
+using widgets::TextTheme;
+using widgets::Theme;
+using widgets::paintIcon;
+using widgets::withAlpha;
 
 ContentLabel::ContentLabel(const QString& text, StyleRole style, QFont::Weight weight, ColorRole color,
                            double opacity, QWidget* parent)

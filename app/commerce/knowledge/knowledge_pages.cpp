@@ -9,6 +9,7 @@
 
 #include "base/coro.h"
 #include "commerce/knowledge/content_label.h"
+#include "commerce/page_look.h"
 #include "commerce/rich_text/rich_text_view.h"
 #include "l10n/localized_messages.h"
 #include "widgets/icon_button.h"
@@ -20,26 +21,29 @@
 
 namespace corvanta::commerce {
 
-using namespace widgets;
+using widgets::AppBar;
+using widgets::AppBarOptions;
+using widgets::CircularProgress;
+using widgets::ColorScheme;
+using widgets::IconButton;
+using widgets::IconButtonStyle;
+using widgets::RefreshIndicator;
+using widgets::SheetProps;
+using widgets::SheetType;
+using widgets::TextStyle;
+using widgets::TextTheme;
+using widgets::Theme;
+using widgets::findPageScaffoldState;
+using widgets::openAdaptivePage;
+using widgets::paintIcon;
+using widgets::withAlpha;
 using account::KnowledgeListItem;
 
 namespace {
 
-// The list's padding and a card's margin below it.
-constexpr int listPadding = 12;
-constexpr int cardMargin = 12;
-constexpr double cardRadius = 12;
+// The list's padding.
+constexpr int knowledgeListPadding = 12;
 constexpr int headerHeight = 12 + 24 + 12;
-
-QWidget* centred(QWidget* child)
-{
-    auto* box = new QWidget;
-    auto* column = new QVBoxLayout(box);
-    column->addStretch(1);
-    column->addWidget(child, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return box;
-}
 
 QWidget* newLoadingView()
 {
@@ -50,7 +54,7 @@ QWidget* newLoadingView()
 
 IconButton* newRefreshAction(QWidget* parent = nullptr)
 {
-    auto* button = new IconButton(0xE514, IconButtonStyle::standard(), parent);
+    auto* button = new IconButton(refreshIcon, IconButtonStyle::standard(), parent);
     button->setObjectName(QStringLiteral("refresh"));
     button->setToolTip(l10n::LocalizedMessages().refresh());
     return button;
@@ -154,11 +158,11 @@ QSize KnowledgeRowDelegate::sizeHint(const QStyleOptionViewItem& option, const Q
     }
     h = std::max(h, r.header ? headerHeight : 44);
     if (r.firstRow)
-        h += listPadding;
+        h += knowledgeListPadding;
     if (r.lastOfCard)
-        h += cardMargin;
+        h += cardGap;
     if (r.lastRow)
-        h += listPadding;
+        h += knowledgeListPadding;
     // The list view stretches each row across its viewport.
     return {1, h};
 }
@@ -176,9 +180,11 @@ void KnowledgeRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
 
     // The card's slice: the card's own rectangle reaches past the row where
     // the card goes on, so only its first and last rows round their corners.
-    const int top = r.firstOfCard ? row.top() + (r.firstRow ? listPadding : 0) : row.top() - 40;
-    const int bottom = r.lastOfCard ? row.bottom() + 1 - cardMargin - (r.lastRow ? listPadding : 0) : row.bottom() + 41;
-    const QRectF card(row.left() + listPadding + 0.5, top + 0.5, row.width() - 2 * listPadding - 1.0, bottom - top - 1.0);
+    const int top = r.firstOfCard ? row.top() + (r.firstRow ? knowledgeListPadding : 0) : row.top() - 40;
+    const int bottom
+        = r.lastOfCard ? row.bottom() + 1 - cardGap - (r.lastRow ? knowledgeListPadding : 0) : row.bottom() + 41;
+    const QRectF card(row.left() + knowledgeListPadding + 0.5, top + 0.5, row.width() - 2 * knowledgeListPadding - 1.0,
+                      bottom - top - 1.0);
     const QColor shadow = c.shadow.isValid() ? c.shadow : QColor(Qt::black);
     for (int i = 1; i <= 3; ++i) {
         QPainterPath s;
@@ -223,7 +229,7 @@ void KnowledgeRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         if (option.state & QStyle::State_MouseOver) {
             p->save();
             p->setClipRect(QRectF(x, rowTop, w, rowBottom - rowTop), Qt::IntersectClip);
-            p->fillPath(path, withAlpha(c.onSurface, stateLayer::hover));
+            p->fillPath(path, withAlpha(c.onSurface, widgets::stateLayer::hover));
             p->restore();
         }
         p->setPen(QPen(withAlpha(c.outlineVariant, 0.1), 1));

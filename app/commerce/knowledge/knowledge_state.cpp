@@ -67,15 +67,6 @@ KnowledgeServices KnowledgeServices::standard()
     return s;
 }
 
-namespace {
-
-QString currentFailure()
-{
-    return withoutExceptionPrefix(failureText(std::current_exception()));
-}
-
-}  // namespace
-
 KnowledgeCenterState::KnowledgeCenterState(KnowledgeServices services, QObject* parent)
     : QObject(parent)
     , services_(std::move(services))

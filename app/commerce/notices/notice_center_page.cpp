@@ -10,6 +10,7 @@
 
 #include "base/coro.h"
 #include "commerce/knowledge/content_label.h"
+#include "commerce/page_look.h"
 #include "commerce/rich_text/rich_text_view.h"
 #include "l10n/localized_messages.h"
 #include "widgets/bottom_sheet.h"
@@ -23,24 +24,26 @@
 
 namespace corvanta::commerce {
 
-using namespace widgets;
+using widgets::Button;
+using widgets::ButtonStyle;
+using widgets::CircularProgress;
+using widgets::ColorScheme;
+using widgets::IconButton;
+using widgets::RefreshIndicator;
+using widgets::RemoteImage;
+using widgets::SheetProps;
+using widgets::SheetType;
+using widgets::TextTheme;
+using widgets::Theme;
+using widgets::paintIcon;
+using widgets::remoteImageLoader;
+using widgets::showSnackBar;
+using widgets::withAlpha;
 using base::Json;
 
 namespace {
 
-constexpr double cardRadius = 12;
-constexpr int cardGap = 12;
 constexpr int shadowRoom = 3;
-constexpr std::chrono::milliseconds snackDuration{4000};
-
-QPainterPath topRounded(const QRectF& r, double radius)
-{
-    QPainterPath p;
-    p.addRoundedRect(r.adjusted(0, 0, 0, radius), radius, radius);
-    QPainterPath clip;
-    clip.addRect(r);
-    return p.intersected(clip);
-}
 
 QPainterPath bottomRounded(const QRectF& r, double radius)
 {

@@ -15,6 +15,7 @@
 #include "commerce/account_centre/account_centre_slots.h"
 #include "commerce/knowledge/content_label.h"
 #include "commerce/money.h"
+#include "commerce/page_look.h"
 #include "l10n/localized_messages.h"
 #include "widgets/animation_controller.h"
 #include "widgets/button.h"
@@ -25,14 +26,24 @@
 
 namespace corvanta::commerce {
 
-using namespace widgets;
+using widgets::AnimationController;
+using widgets::AnimationStatus;
+using widgets::Button;
+using widgets::ButtonStyle;
+using widgets::CircularProgress;
+using widgets::ColorScheme;
+using widgets::RefreshIndicator;
+using widgets::TextStyle;
+using widgets::TextTheme;
+using widgets::Theme;
+using widgets::paintIcon;
+using widgets::paintStateLayer;
+using widgets::withAlpha;
 using account::Order;
 
 namespace {
 
-constexpr int listPadding = 16;
-constexpr int cardMargin = 12;
-constexpr double cardRadius = 12;
+constexpr int orderListPadding = 16;
 constexpr double shadowReach = 6;
 constexpr auto spinnerTurn = std::chrono::milliseconds(1400);
 
@@ -41,18 +52,7 @@ int lineOf(const TextStyle& style)
     return int(std::ceil(style.lineHeight));
 }
 
-QWidget* centred(QWidget* child, const QString& name)
-{
-    auto* box = new QWidget;
-    box->setObjectName(name);
-    auto* column = new QVBoxLayout(box);
-    column->addStretch(1);
-    column->addWidget(child, 0, Qt::AlignHCenter);
-    column->addStretch(1);
-    return box;
-}
-
-QFont chipFont(const Theme& t)
+QFont orderChipFont(const Theme& t)
 {
     return t.text.bodySmall.withWeight(QFont::DemiBold).font();
 }
@@ -206,18 +206,18 @@ OrderCardGeometry OrderCardDelegate::geometry(const QStyleOptionViewItem& option
     const bool last = row == model_->rowCount() - 1;
     OrderCardGeometry g;
     const int card = cardHeight(option, paid, actions);
-    g.height = card + cardMargin + (first ? listPadding : 0) + (last ? bottomPadding_ - cardMargin : 0);
+    g.height = card + cardGap + (first ? orderListPadding : 0) + (last ? bottomPadding_ - cardGap : 0);
     const QRect r = option.rect;
-    const double x = r.left() + listPadding;
-    const double w = std::max(0, r.width() - 2 * listPadding);
-    double y = r.top() + (first ? listPadding : 0);
+    const double x = r.left() + orderListPadding;
+    const double w = std::max(0, r.width() - 2 * orderListPadding);
+    double y = r.top() + (first ? orderListPadding : 0);
     g.card = QRectF(x, y, w, card);
 
     const int headerRow = std::max({20, lineOf(t.text.titleMedium), lineOf(t.text.bodySmall) + 8});
     g.header = QRectF(x, y, w, 10 + headerRow + 10);
     const double hmid = y + 10 + headerRow / 2.0;
     g.statusIcon = QRectF(x + 16, hmid - 10, 20, 20);
-    const QFontMetricsF chip(chipFont(t));
+    const QFontMetricsF chip(orderChipFont(t));
     const double chipW = chip.horizontalAdvance(orderStatusName(o.status)) + 20;
     const double chipH = lineOf(t.text.bodySmall) + 8;
     g.chip = QRectF(x + w - 16 - chipW, hmid - chipH / 2, chipW, chipH);
@@ -272,7 +272,7 @@ QSize OrderCardDelegate::sizeHint(const QStyleOptionViewItem& option, const QMod
     const bool last = index.row() == model_->rowCount() - 1;
     const int card = cardHeight(option, o.paidAt.has_value(), o.status == 0);
     // The list view stretches each row across its viewport.
-    return {1, card + cardMargin + (first ? listPadding : 0) + (last ? bottomPadding_ - cardMargin : 0)};
+    return {1, card + cardGap + (first ? orderListPadding : 0) + (last ? bottomPadding_ - cardGap : 0)};
 }
 
 OrderCardPart OrderCardDelegate::partAt(const QStyleOptionViewItem& option, int row, QPointF at) const
@@ -320,7 +320,7 @@ void OrderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     QPainterPath chip;
     chip.addRoundedRect(g.chip, 12, 12);
     p->fillPath(chip, withAlpha(accent, 0.15));
-    p->setFont(chipFont(t));
+    p->setFont(orderChipFont(t));
     p->setPen(accent);
     p->drawText(g.chip, Qt::AlignCenter, orderStatusName(o.status));
 
@@ -342,7 +342,8 @@ void OrderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     if (overTrade || pressTrade) {
         QPainterPath ink;
         ink.addRoundedRect(g.tradeNo, 8, 8);
-        p->fillPath(ink, withAlpha(c.onSurface, pressTrade ? stateLayer::pressed : stateLayer::hover));
+        p->fillPath(ink,
+                    withAlpha(c.onSurface, pressTrade ? widgets::stateLayer::pressed : widgets::stateLayer::hover));
     }
     paintIcon(*p, 0xF2EF, g.tradeNoIcon, secondary);
     const QFont smallFont = t.text.bodySmall.font();
@@ -373,8 +374,8 @@ void OrderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         const bool busy = model_->isCancelling(row);
         QPainterPath cancel;
         cancel.addRoundedRect(g.cancel.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        const QColor cancelFg = busy ? withAlpha(c.onSurface, stateLayer::disabledContent) : secondary;
-        p->setPen(QPen(busy ? withAlpha(c.onSurface, stateLayer::disabledContainer) : c.outline, 1));
+        const QColor cancelFg = busy ? withAlpha(c.onSurface, widgets::stateLayer::disabledContent) : secondary;
+        p->setPen(QPen(busy ? withAlpha(c.onSurface, widgets::stateLayer::disabledContainer) : c.outline, 1));
         p->setBrush(Qt::NoBrush);
         p->drawPath(cancel);
         if (!busy)
@@ -639,7 +640,11 @@ QWidget* OrdersPage::buildOrdersBody(BodyKind kind)
 {
     const l10n::LocalizedMessages m;
     switch (kind) {
-    case BodyKind::loading: return centred(new CircularProgress, QStringLiteral("loading"));
+    case BodyKind::loading: {
+        QWidget* view = centred(new CircularProgress);
+        view->setObjectName(QStringLiteral("loading"));
+        return view;
+    }
     case BodyKind::error: {
         auto* view = new QWidget;
         view->setObjectName(QStringLiteral("ordersError"));
@@ -664,7 +669,9 @@ QWidget* OrdersPage::buildOrdersBody(BodyKind kind)
     case BodyKind::empty: {
         auto* text = new ContentLabel(m.noOrderRecord(), &TextTheme::bodyLarge, QFont::Normal, &ColorScheme::onSurface);
         text->setAlignment(Qt::AlignCenter);
-        return centred(text, QStringLiteral("noOrderRecord"));
+        QWidget* view = centred(text);
+        view->setObjectName(QStringLiteral("noOrderRecord"));
+        return view;
     }
     case BodyKind::list:
     case BodyKind::none: break;

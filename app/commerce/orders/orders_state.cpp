@@ -101,11 +101,6 @@ OrdersServices OrdersServices::standard()
 
 namespace {
 
-QString currentFailure()
-{
-    return withoutExceptionPrefix(failureText(std::current_exception()));
-}
-
 std::int64_t waitingCount(const std::vector<account::Order>& orders)
 {
     return std::count_if(orders.begin(), orders.end(), [](const account::Order& o) { return o.status == 0; });

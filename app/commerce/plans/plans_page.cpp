@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "base/coro.h"
+#include "commerce/page_look.h"
 #include "commerce/plan_purchase_page.h"
 #include "l10n/localized_messages.h"
 #include "widgets/icon_button.h"
@@ -13,10 +14,6 @@
 #include "widgets/progress.h"
 
 namespace corvanta::commerce {
-
-namespace {
-constexpr core::IconCode refreshIcon = 0xE514;
-}
 
 RefreshAction::RefreshAction(QWidget* parent) : QWidget(parent)
 {

@@ -18,6 +18,7 @@
 #include <QWheelEvent>
 
 #include "base/coro.h"
+#include "commerce/page_look.h"
 #include "commerce/plans/plans_page.h"
 #include "commerce/rich_text/rich_text_view.h"
 #include "l10n/localized_messages.h"
@@ -348,16 +349,6 @@ void paintCardShadow(QPainter& p, const QRectF& box, double radius, int depth, c
             p.drawPixmap(to, pm, from);
         }
     }
-}
-
-QWidget* centred(QWidget* child)
-{
-    auto* host = new QWidget;
-    auto* l = new QVBoxLayout(host);
-    l->addStretch(1);
-    l->addWidget(child, 0, Qt::AlignHCenter);
-    l->addStretch(1);
-    return host;
 }
 
 }  // namespace

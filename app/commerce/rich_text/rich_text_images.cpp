@@ -40,7 +40,7 @@ QString sourceOf(const QTextFormat& format)
     return format.toImageFormat().name().trimmed();
 }
 
-QString failureText(const QTextFormat& format)
+QString altFailureText(const QTextFormat& format)
 {
     return imageFailureText(format.property(QTextFormat::ImageAltText).toString());
 }
@@ -162,7 +162,7 @@ QSizeF PanelImageHandler::intrinsicSize(QTextDocument* doc, int, const QTextForm
     if (image.isLoading())
         return {w, ringDiameter + 2 * ringPadding + 2 * outerGap};
     const double textRoom = w - 2 * failurePadding - failureIcon - failureGap;
-    const QSizeF text = failureTextBox(failureText(format), textRoom);
+    const QSizeF text = failureTextBox(altFailureText(format), textRoom);
     const double rowWidth = failureIcon + failureGap + std::ceil(text.width());
     const double rowHeight = std::max(failureIcon, std::ceil(text.height()));
     return {std::min(w, rowWidth + 2 * failurePadding), rowHeight + 2 * failurePadding + 2 * outerGap};
@@ -217,10 +217,11 @@ void PanelImageHandler::drawObject(QPainter* p, const QRectF& rect, QTextDocumen
                           inner.height());
         p->setFont(failureFont());
         p->setPen(t.colors.onErrorContainer);
-        const QSizeF size = failureTextBox(failureText(format), text.width());
+        const QSizeF size = failureTextBox(altFailureText(format), text.width());
         // Centred on the icon's line when it fits on one.
         const double top = size.height() < failureIcon ? inner.top() + (failureIcon - size.height()) / 2 : inner.top();
-        p->drawText(QRectF(text.left(), top, text.width(), size.height() + 1), Qt::TextWordWrap, failureText(format));
+        p->drawText(QRectF(text.left(), top, text.width(), size.height() + 1), Qt::TextWordWrap,
+                    altFailureText(format));
     }
     p->restore();
 }

@@ -29,8 +29,8 @@ QString px(double v)
     return QString::number(v, 'g', 4) + QStringLiteral("px");
 }
 
-// A heading: the theme style's size, or the fallback without one.
-QString heading(const char* tag, double size, double fallback, const Theme& t, double top, double bottom)
+// A heading's rule: the theme style's size, or the fallback without one.
+QString headingRule(const char* tag, double size, double fallback, const Theme& t, double top, double bottom)
 {
     return QStringLiteral("%1 { font-size: %2; font-weight: 700; color: %3; margin-top: %4; margin-bottom: %5; }\n")
         .arg(QLatin1String(tag), px(size > 0 ? size : fallback), css(t.colors.onSurface), px(top), px(bottom));
@@ -49,13 +49,13 @@ QString sharedSheet(const Theme& t, bool article)
     s << QStringLiteral("p { margin-top: 0px; margin-bottom: %1; line-height: 160%; }").arg(px(article ? 12 : 8));
     s << QStringLiteral("strong { font-weight: 700; color: %1; }").arg(css(c.primary));
     s << QStringLiteral("b { font-weight: 700; }");
-    s << heading("h1", t.text.headlineSmall.size, 24, t, article ? 24 : 16, article ? 12 : 8);
-    s << heading("h2", t.text.titleLarge.size, 20, t, article ? 20 : 12, article ? 10 : 6);
-    s << heading("h3", t.text.titleMedium.size, 16, t, article ? 16 : 8, article ? 8 : 4);
-    s << heading("h4", t.text.titleSmall.size, 14, t, article ? 12 : 8, article ? 6 : 4);
+    s << headingRule("h1", t.text.headlineSmall.size, 24, t, article ? 24 : 16, article ? 12 : 8);
+    s << headingRule("h2", t.text.titleLarge.size, 20, t, article ? 20 : 12, article ? 10 : 6);
+    s << headingRule("h3", t.text.titleMedium.size, 16, t, article ? 16 : 8, article ? 8 : 4);
+    s << headingRule("h4", t.text.titleSmall.size, 14, t, article ? 12 : 8, article ? 6 : 4);
     if (article) {
-        s << heading("h5", t.text.bodyLarge.size, 13, t, 10, 6);
-        s << heading("h6", t.text.bodyMedium.size, 12, t, 8, 4);
+        s << headingRule("h5", t.text.bodyLarge.size, 13, t, 10, 6);
+        s << headingRule("h6", t.text.bodyMedium.size, 12, t, 8, 4);
     }
     s << QStringLiteral("ul, ol { margin-left: 16px; margin-top: 8px; margin-bottom: 8px; }");
     s << QStringLiteral("li { margin-bottom: 4px; line-height: 160%; }");

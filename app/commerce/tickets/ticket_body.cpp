@@ -3,6 +3,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "commerce/page_look.h"
 #include "widgets/button.h"
 #include "widgets/icons.h"
 #include "widgets/progress.h"
@@ -13,8 +14,6 @@ namespace corvanta::commerce {
 namespace {
 using widgets::ColorScheme;
 using widgets::TextTheme;
-
-constexpr core::IconCode refreshIcon = 0xE514;
 }  // namespace
 
 TicketBodyPages addLoadingAndErrorPages(QStackedWidget* body, const QString& retryText)

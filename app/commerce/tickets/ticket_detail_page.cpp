@@ -16,6 +16,7 @@
 #include "base/coro.h"
 #include "commerce/failure_text.h"
 #include "commerce/knowledge/content_label.h"
+#include "commerce/page_look.h"
 #include "commerce/tickets/ticket_body.h"
 #include "commerce/tickets/ticket_paint.h"
 #include "commerce/tickets/ticket_text.h"
@@ -39,20 +40,16 @@ using account::Ticket;
 using widgets::ColorScheme;
 using widgets::TextTheme;
 using widgets::Theme;
-using namespace std::chrono_literals;
 
 namespace {
 
-constexpr core::IconCode refreshIcon = 0xE514;
-constexpr core::IconCode closeIcon = 0xE16A;
-constexpr std::chrono::milliseconds snackDuration = 4s;
+constexpr core::IconCode closeActionIcon = 0xE16A;
 const QColor failureColor(0xF4, 0x43, 0x36);
 const QColor successColor(0x4C, 0xAF, 0x50);
 
 constexpr int outer = 16;
 constexpr int cardPadding = 16;
 constexpr int messageGap = 8;
-constexpr double cardRadius = 12;
 
 QString cleaned(std::exception_ptr error)
 {
@@ -66,14 +63,14 @@ QFont subjectFont(const Theme& t)
     return f;
 }
 
-QFont chipFont(const Theme& t)
+QFont detailChipFont(const Theme& t)
 {
     return t.text.labelMedium.font();
 }
 
 QSizeF chipSize(const Theme& t, const QString& text)
 {
-    const QFontMetricsF m(chipFont(t));
+    const QFontMetricsF m(detailChipFont(t));
     return {m.horizontalAdvance(text) + 16, m.height() + 8};
 }
 
@@ -439,11 +436,11 @@ void TicketBubbleDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         drawPlainText(*p, h.subject, item.text, subjectFont(t), c.onSurface);
         const bool open = isTicketOpen(model_->ticket());
         drawChip(*p, h.status, 4, open ? c.primaryContainer : c.surfaceContainer,
-                 open ? c.onPrimaryContainer : c.onSurfaceVariant, model_->statusText(), chipFont(t));
+                 open ? c.onPrimaryContainer : c.onSurfaceVariant, model_->statusText(), detailChipFont(t));
         const std::int64_t level = model_->ticket().level;
         const QColor back = level == 2 ? c.errorContainer : level == 1 ? c.secondaryContainer : c.surfaceContainer;
         const QColor fore = level == 2 ? c.onErrorContainer : level == 1 ? c.onSecondaryContainer : c.onSurfaceVariant;
-        drawChip(*p, h.priority, 4, back, fore, model_->priorityText(), chipFont(t));
+        drawChip(*p, h.priority, 4, back, fore, model_->priorityText(), detailChipFont(t));
         p->setFont(t.text.bodySmall.font());
         p->setPen(c.onSurfaceVariant);
         p->drawText(h.time, Qt::AlignRight | Qt::AlignVCenter, item.time);
@@ -505,7 +502,7 @@ TicketDetailPage::TicketDetailPage(std::int64_t ticketId, widgets::SheetType she
     const l10n::LocalizedMessages m;
     state_->setContext(this);
 
-    closeAction_ = new widgets::IconButton(closeIcon);
+    closeAction_ = new widgets::IconButton(closeActionIcon);
     closeAction_->setObjectName(QStringLiteral("closeTicket"));
     closeAction_->setToolTip(m.closeTicket());
     closeAction_->hide();

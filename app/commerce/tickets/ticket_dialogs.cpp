@@ -1,13 +1,12 @@
 #include "commerce/tickets/ticket_dialogs.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "commerce/page_look.h"
 #include "l10n/localized_messages.h"
 #include "widgets/button.h"
 #include "widgets/dialog_frame.h"
-#include "widgets/modal_route.h"
 #include "widgets/route.h"
 #include "widgets/tab_bar.h"
 #include "widgets/text_field.h"
@@ -20,27 +19,10 @@ namespace {
 using widgets::Button;
 using widgets::ButtonStyle;
 
-constexpr int dialogWidth = 340;
-
-void frame(QWidget* dialog, const QString& title, QWidget* content, std::vector<QWidget*> actions)
-{
-    auto* layout = new QVBoxLayout(dialog);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new widgets::DialogFrame(title, content, actions, dialog));
-}
-
 void closeWith(QWidget* dialog, bool result)
 {
     if (widgets::Route* route = widgets::Route::of(dialog))
         route->closeWith(result);
-}
-
-// The route sizes its panel once; the error lines make the dialog grow.
-void fitRoute(QWidget* dialog)
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (auto* route = qobject_cast<widgets::ModalRoute*>(widgets::Route::of(dialog)))
-        route->relayout();
 }
 
 }  // namespace
@@ -72,7 +54,7 @@ CreateTicketDialog::CreateTicketDialog(std::shared_ptr<NewTicketForm> form, QWid
 
     cancel_ = new Button(m.cancel(), ButtonStyle::text());
     create_ = new Button(m.create(), ButtonStyle::filled());
-    frame(this, m.createTicket(), content, {cancel_, create_});
+    frameDialog(this, m.createTicket(), content, {cancel_, create_});
 
     connect(cancel_, &QAbstractButton::clicked, this, [this] { closeWith(this, false); });
     connect(create_, &QAbstractButton::clicked, this, &CreateTicketDialog::create);
@@ -109,7 +91,7 @@ CloseTicketConfirmDialog::CloseTicketConfirmDialog(QWidget* parent) : QWidget(pa
     text->setMinimumWidth(dialogWidth - 2 * widgets::DialogFrameStyle().padding);
     cancel_ = new Button(m.cancel(), ButtonStyle::text());
     confirm_ = new Button(m.confirm(), ButtonStyle::filled());
-    frame(this, m.closeTicket(), text, {cancel_, confirm_});
+    frameDialog(this, m.closeTicket(), text, {cancel_, confirm_});
     connect(cancel_, &QAbstractButton::clicked, this, [this] { closeWith(this, false); });
     connect(confirm_, &QAbstractButton::clicked, this, [this] { closeWith(this, true); });
 }

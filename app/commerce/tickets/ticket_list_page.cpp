@@ -9,6 +9,7 @@
 
 #include "base/coro.h"
 #include "commerce/knowledge/content_label.h"
+#include "commerce/page_look.h"
 #include "commerce/tickets/ticket_body.h"
 #include "commerce/tickets/ticket_paint.h"
 #include "commerce/tickets/ticket_text.h"
@@ -32,14 +33,11 @@ using widgets::Theme;
 
 namespace {
 
-constexpr core::IconCode refreshIcon = 0xE514;
 constexpr core::IconCode addIcon = 0xE047;
 constexpr core::IconCode ticketIcon = 0xE620;
-constexpr core::IconCode closeIcon = 0xE15A;
+constexpr core::IconCode cardCloseIcon = 0xE15A;
 
 constexpr int side = 16;
-constexpr int cardGap = 12;
-constexpr double cardRadius = 12;
 constexpr int stripHeight = 36;  // 8 + 20 + 8
 constexpr int bodyPadding = 16;
 constexpr int rowHeight = 36;
@@ -53,7 +51,7 @@ QFont closeFont(const Theme& t)
 {
     return t.text.labelLarge.font();
 }
-QFont chipFont(const Theme& t)
+QFont statusChipFont(const Theme& t)
 {
     return t.text.bodySmall.font();
 }
@@ -163,8 +161,8 @@ TicketCardDelegate::Geometry TicketCardDelegate::geometry(const QRect& itemRect,
         g.closeButton = QRectF(line.right() - w, line.top(), w, rowHeight);
         actionLeft = g.closeButton.left();
     } else {
-        const double w = QFontMetricsF(chipFont(t)).horizontalAdvance(r.status) + 24;
-        const double h = QFontMetricsF(chipFont(t)).height() + 12;
+        const double w = QFontMetricsF(statusChipFont(t)).horizontalAdvance(r.status) + 24;
+        const double h = QFontMetricsF(statusChipFont(t)).height() + 12;
         g.chip = QRectF(line.right() - w, line.center().y() - h / 2, w, h);
         actionLeft = g.chip.left();
     }
@@ -239,7 +237,7 @@ void TicketCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
             drawBusyArc(*p, spin, c.primary, 2);
         } else {
             const QRectF iconBox(g.closeButton.left() + 12, g.closeButton.center().y() - 10, 20, 20);
-            widgets::paintIcon(*p, closeIcon, iconBox, c.primary);
+            widgets::paintIcon(*p, cardCloseIcon, iconBox, c.primary);
             p->setFont(closeFont(theme));
             p->setPen(c.primary);
             p->drawText(QRectF(iconBox.right() + 8, g.closeButton.top(), g.closeButton.right() - iconBox.right() - 8,
@@ -247,7 +245,7 @@ void TicketCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, 
                         Qt::AlignVCenter | Qt::AlignLeft, l10n::LocalizedMessages().closeTicket());
         }
     } else {
-        drawChip(*p, g.chip, 20, c.surfaceContainer, c.onSurfaceVariant, r.status, chipFont(theme));
+        drawChip(*p, g.chip, 20, c.surfaceContainer, c.onSurfaceVariant, r.status, statusChipFont(theme));
     }
     if (!g.preview.isEmpty())
         drawPlainText(*p, g.preview, r.preview, theme.text.bodyMedium.font(), c.onSurfaceVariant, previewLines);

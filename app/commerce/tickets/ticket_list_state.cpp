@@ -7,6 +7,7 @@
 #include "account/commerce_endpoints.h"
 #include "account/panel_api_service.h"
 #include "commerce/failure_text.h"
+#include "commerce/page_look.h"
 #include "commerce/tickets/ticket_detail_page.h"
 #include "commerce/tickets/ticket_dialogs.h"
 #include "commerce/tickets/ticket_text.h"
@@ -19,11 +20,9 @@
 namespace corvanta::commerce {
 
 using account::Ticket;
-using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::chrono::milliseconds snackDuration = 4s;
 // The detail's side sheet, as wide as the list's.
 constexpr int detailSheetWidth = 450;
 

@@ -6,6 +6,7 @@
 
 #include "base/coro.h"
 #include "commerce/knowledge/content_label.h"
+#include "commerce/page_look.h"
 #include "commerce/traffic/traffic_log_list.h"
 #include "l10n/localized_messages.h"
 #include "widgets/button.h"
@@ -15,12 +16,19 @@
 
 namespace corvanta::commerce {
 
-using namespace widgets;
+using widgets::Button;
+using widgets::ButtonStyle;
+using widgets::CircularProgress;
+using widgets::ColorScheme;
+using widgets::IconButton;
+using widgets::RefreshIndicator;
+using widgets::SheetProps;
+using widgets::SheetType;
+using widgets::TextTheme;
+using widgets::openAdaptivePage;
 
 namespace {
 
-constexpr core::IconCode refreshIcon = 0xE514;
-constexpr core::IconCode errorIcon = 0xE238;
 constexpr core::IconCode emptyIcon = 0xEFA4;
 
 }  // namespace

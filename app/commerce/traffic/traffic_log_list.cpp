@@ -3,6 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "commerce/page_look.h"
 #include "commerce/traffic/traffic_format.h"
 #include "l10n/localized_messages.h"
 #include "widgets/app_scrollbar.h"
@@ -12,22 +13,12 @@
 namespace corvanta::commerce {
 namespace {
 
-constexpr double cardRadius = 12;
 constexpr core::IconCode dateIcon = 0xEF11;
 constexpr core::IconCode uploadIcon = 0xF479;
 constexpr core::IconCode downloadIcon = 0xEFF2;
 constexpr core::IconCode totalIcon = 0xEFA4;
 
-QPainterPath topRounded(const QRectF& r, double radius)
-{
-    QPainterPath p;
-    p.addRoundedRect(r.adjusted(0, 0, 0, radius), radius, radius);
-    QPainterPath clip;
-    clip.addRect(r);
-    return p.intersected(clip);
-}
-
-QFont styled(const widgets::TextStyle& style, double scale, double px, QFont::Weight weight)
+QFont scaledFont(const widgets::TextStyle& style, double scale, double px, QFont::Weight weight)
 {
     widgets::TextStyle s = style;
     s.size = px;
@@ -125,7 +116,7 @@ void TrafficLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QRectF strip = header.adjusted(16, 10, -16, -10);
     widgets::paintIcon(*painter, dateIcon, QRectF(strip.left(), strip.center().y() - 9, 18, 18), c.primary);
 
-    const QFont chipFont = styled(theme.text.bodySmall, scale, 12, QFont::DemiBold);
+    const QFont chipFont = scaledFont(theme.text.bodySmall, scale, 12, QFont::DemiBold);
     const QFontMetricsF chipMetrics(chipFont);
     const QString chip = index.data(TrafficLogModel::magnificationRole).toString();
     const double chipMax = strip.width() / 2;
@@ -139,7 +130,7 @@ void TrafficLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setPen(c.primary);
     painter->drawText(chipBox, Qt::AlignCenter, chipText);
 
-    const QFont dateFont = styled(theme.text.bodyMedium, scale, 14, QFont::DemiBold);
+    const QFont dateFont = scaledFont(theme.text.bodyMedium, scale, 14, QFont::DemiBold);
     painter->setFont(dateFont);
     painter->setPen(c.onSurface);
     const QRectF dateBox(strip.left() + 26, strip.top(), chipBox.left() - strip.left() - 34, strip.height());
@@ -157,8 +148,8 @@ void TrafficLogDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
                  {downloadIcon, m.download(), index.data(TrafficLogModel::downloadRole).toString(), c.secondary},
                  {totalIcon, m.total(), index.data(TrafficLogModel::totalRole).toString(), c.tertiary}};
     const double column = (body.width() - 2) / 3;
-    const QFont labelFont = styled(theme.text.bodySmall, scale, 12, QFont::Normal);
-    const QFont valueFont = styled(theme.text.bodyMedium, scale, 15, QFont::DemiBold);
+    const QFont labelFont = scaledFont(theme.text.bodySmall, scale, 12, QFont::Normal);
+    const QFont valueFont = scaledFont(theme.text.bodyMedium, scale, 15, QFont::DemiBold);
     const QFontMetricsF valueMetrics(valueFont);
     for (int i = 0; i < 3; ++i) {
         const double x = body.left() + i * (column + 1);

@@ -21,7 +21,6 @@
 namespace corvanta::editors {
 
 namespace {
-constexpr core::IconCode addIcon = 0xE047;
 
 // Returns once the writes started before it are stored and the live queries
 // they woke have delivered (the database thread and the loop keep order), so
@@ -127,7 +126,7 @@ RulesPage::RulesPage(base::rx::Container& container, QWidget* parent)
     column->addWidget(tip_);
     column->addWidget(stackHost, 1);
 
-    auto* fab = new widgets::FloatingActionButton(addIcon);
+    auto* fab = new widgets::FloatingActionButton(listAddIcon);
     connect(fab, &widgets::FloatingActionButton::clicked, this,
             [state] { base::detach(state->addRule(), "add rule"); });
     widgets::PageScaffoldOptions o;

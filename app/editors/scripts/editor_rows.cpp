@@ -9,10 +9,6 @@
 
 namespace corvanta::editors {
 
-namespace {
-constexpr core::IconCode deleteIcon = 0xE1B9;
-}
-
 EditorRowDelegate::EditorRowDelegate(QAbstractItemView* view, bool grip)
     : QStyledItemDelegate(view), view_(view), grip_(grip)
 {
@@ -42,7 +38,7 @@ void EditorRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         left += 2 * spacing::l;
     }
     const QRect del = EditorListView::deleteBox(r);
-    paintIcon(*p, deleteIcon, QRectF(del).adjusted(8, 8, -8, -8), c.onSurfaceVariant);
+    paintIcon(*p, rowDeleteIcon, QRectF(del).adjusted(8, 8, -8, -8), c.onSurfaceVariant);
     const QString subtitle = index.data(subtitleRole).toString();
     const int textWidth = del.left() - spacing::s - left;
     p->setFont(theme.text.bodyLarge.scaled(theme.textScale).font());

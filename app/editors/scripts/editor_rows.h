@@ -7,6 +7,7 @@
 
 #include <QStyledItemDelegate>
 
+#include "core/widget_factory.h"
 #include "widgets/text_label.h"
 
 class QAbstractItemView;
@@ -14,6 +15,8 @@ class QAbstractItemView;
 namespace corvanta::editors {
 
 inline constexpr int subtitleRole = Qt::UserRole + 1;
+// The list pages' add button and the rows' delete button.
+inline constexpr core::IconCode listAddIcon = 0xE047, rowDeleteIcon = 0xE1B9;
 
 class EditorRowDelegate : public QStyledItemDelegate {
 public:

@@ -21,10 +21,6 @@
 
 namespace corvanta::editors {
 
-namespace {
-constexpr core::IconCode addIcon = 0xE047;
-}
-
 ScriptsPage::ScriptsPage(base::rx::Container& container, EditorServices services, QWidget* parent)
     : QWidget(parent), model_(new QStandardItemModel(this))
 {
@@ -69,7 +65,7 @@ ScriptsPage::ScriptsPage(base::rx::Container& container, EditorServices services
     column->addWidget(new widgets::SectionHeader(msgs.script()));
     column->addWidget(stackHost, 1);
 
-    auto* fab = new widgets::FloatingActionButton(addIcon);
+    auto* fab = new widgets::FloatingActionButton(listAddIcon);
     connect(fab, &widgets::FloatingActionButton::clicked, this, [self] {
         if (self)
             base::detach(self->addScript(), "add script");

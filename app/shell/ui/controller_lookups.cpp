@@ -9,13 +9,19 @@
 
 namespace corvanta::shell {
 
-std::optional<core::Group> findGroupByName(const std::vector<core::Group>& groups, const QString& name)
+const core::Group* groupNamed(const std::vector<core::Group>& groups, const QString& name)
 {
     for (const core::Group& group : groups) {
         if (group.name == name)
-            return group;
+            return &group;
     }
-    return std::nullopt;
+    return nullptr;
+}
+
+std::optional<core::Group> findGroupByName(const std::vector<core::Group>& groups, const QString& name)
+{
+    const core::Group* group = groupNamed(groups, name);
+    return group ? std::optional<core::Group>(*group) : std::nullopt;
 }
 
 bool isNotDirectOrReject(const core::Proxy& proxy)

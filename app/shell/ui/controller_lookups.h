@@ -12,6 +12,11 @@
 
 namespace corvanta::shell {
 
+// The group the global mode routes through.
+inline constexpr QLatin1String globalGroupName{"GLOBAL"};
+
+// The first group of that name, null when there is none.
+const core::Group* groupNamed(const std::vector<core::Group>& groups, const QString& name);
 // The first group of that name.
 std::optional<core::Group> findGroupByName(const std::vector<core::Group>& groups, const QString& name);
 // Not one of the built-in targets "DIRECT" and "REJECT".

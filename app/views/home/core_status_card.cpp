@@ -32,15 +32,6 @@ constexpr core::IconCode disconnectedIcon = 0xEC27;
 constexpr int horizontalPadding = 12;
 constexpr int iconGap = 8;
 
-QString versionText()
-{
-    try {
-        return QStringLiteral("V") + storage::globalState().packageInfo().version;
-    } catch (const std::logic_error&) {
-        return QStringLiteral("V");
-    }
-}
-
 // The square of the icon: one line of body medium.
 int iconBox(const QWidget* w)
 {
@@ -178,7 +169,7 @@ CoreStatusCard::CoreStatusCard(DashboardPageState& state, QWidget* parent) : QWi
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addSpacing(3);
-    version_ = new HomeText(versionText(), &widgets::TextTheme::bodySmall, QFont::Medium, &ColorScheme::onSurfaceVariant);
+    version_ = new HomeText(storage::versionText(), &widgets::TextTheme::bodySmall, QFont::Medium, &ColorScheme::onSurfaceVariant);
     row->addWidget(version_, 0, Qt::AlignVCenter);
     badgeGap_ = new QWidget;
     badgeGap_->setFixedWidth(4);

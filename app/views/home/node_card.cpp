@@ -12,6 +12,7 @@
 #include "l10n/localized_messages.h"
 #include "l10n/message_lookup.h"
 #include "shell/ui/app_controller.h"
+#include "shell/ui/controller_lookups.h"
 #include "shell/ui/navigation_shell.h"
 #include "storage/config_providers.h"
 #include "storage/database_notifiers.h"
@@ -38,7 +39,6 @@ namespace corvanta::views {
 
 namespace {
 
-const QString globalName = QStringLiteral("GLOBAL");
 constexpr core::IconCode nodeIcon = 0xE1C8, chevronIcon = 0xE15F, renewIcon = 0xE62F, latencyIcon = 0xE0EE,
                          closeIcon = 0xE16A;
 
@@ -46,15 +46,6 @@ std::function<account::SyncServices()>& syncServicesSlot()
 {
     static std::function<account::SyncServices()> slot;
     return slot;
-}
-
-const core::Group* findGroup(const std::vector<core::Group>& groups, const QString& name)
-{
-    for (const auto& g : groups) {
-        if (g.name == name)
-            return &g;
-    }
-    return nullptr;
 }
 
 QColor statusColor(int kind)
@@ -81,12 +72,6 @@ core::IconCode statusIcon(int kind)
     }
 }
 
-QColor alpha(QColor c, double a)
-{
-    c.setAlphaF(a);
-    return c;
-}
-
 QFont sizedFont(const QWidget* w, double px, QFont::Weight weight, double spacing)
 {
     QFont f = w->font();
@@ -111,9 +96,9 @@ protected:
         const auto& c = widgets::Theme::of(this).colors;
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor tint = active_ ? c.primary : alpha(c.onSurface, 0.3);
+        const QColor tint = active_ ? c.primary : widgets::withAlphaF(c.onSurface, 0.3);
         p.setPen(Qt::NoPen);
-        p.setBrush(alpha(tint, 0.12));
+        p.setBrush(widgets::withAlphaF(tint, 0.12));
         p.drawEllipse(QRectF(rect()));
         const QRectF box((width() - iconSize_) / 2.0, (height() - iconSize_) / 2.0, iconSize_, iconSize_);
         widgets::paintIcon(p, icon_, box, tint);
@@ -153,7 +138,7 @@ protected:
     {
         QPainter p(this);
         p.setFont(font_);
-        p.setPen(alpha(color_.isValid() ? color_ : widgets::Theme::of(this).colors.onSurface, opacity_));
+        p.setPen(widgets::withAlphaF(color_.isValid() ? color_ : widgets::Theme::of(this).colors.onSurface, opacity_));
         p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(text_, Qt::ElideRight, width()));
     }
 
@@ -233,8 +218,8 @@ protected:
             return;
         const QColor c = statusColor(last_->kind);
         QPainter p(this);
-        p.fillRect(rect(), alpha(c, 0.12));
-        p.fillRect(QRect(0, 0, width(), 1), alpha(c, 0.30));
+        p.fillRect(rect(), widgets::withAlphaF(c, 0.12));
+        p.fillRect(QRect(0, 0, width(), 1), widgets::withAlphaF(c, 0.30));
     }
 
 private:
@@ -297,7 +282,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        p.setBrush(alpha(widgets::Theme::of(this).colors.onSurface, 0.2));
+        p.setBrush(widgets::withAlphaF(widgets::Theme::of(this).colors.onSurface, 0.2));
         p.drawRoundedRect(QRectF((width() - 40) / 2.0, 12, 40, 5), 2.5, 2.5);
     }
 };
@@ -311,7 +296,7 @@ std::optional<QString> nodeCardGroupName(const std::vector<QString>& names)
     if (names.empty())
         return std::nullopt;
     for (const QString& n : names) {
-        if (n == globalName || n.toUpper().contains(globalName))
+        if (n == shell::globalGroupName || n.toUpper().contains(shell::globalGroupName))
             return n;
     }
     return names.front();
@@ -326,7 +311,7 @@ QString nodeCardText(bool hasNodes, bool canSelect, const storage::AccountStatus
     // An empty selection reads as a missing one.
     if (!selection || selection->isEmpty())
         return texts.noNodesAvailable();
-    if (const core::Group* g = findGroup(groups, *selection)) {
+    if (const core::Group* g = shell::groupNamed(groups, *selection)) {
         const QString now = g->now.value_or(QString());
         if (!now.isEmpty() && g->type == core::GroupType::URLTest)
             return QStringLiteral("自动选择") + QStringLiteral(" → ") + now;
@@ -391,7 +376,7 @@ void NodeCardContent::refresh()
     std::optional<QString> testUrl;
     if (hasNodes_ && group_) {
         selection = container_.read(storage::getSelectedProxyNameProvider(*group_));
-        if (const core::Group* g = findGroup(groups, *group_))
+        if (const core::Group* g = shell::groupNamed(groups, *group_))
             testUrl = g->testUrl.value_or(QString());
     }
     text_ = nodeCardText(hasNodes_, canSelect_, account, selection, groups);
@@ -502,7 +487,7 @@ void NodeCard::rebuild()
     const std::optional<QString> group = nodeCardGroupName(names);
     bool hasNodes = false;
     if (group) {
-        if (const core::Group* g = findGroup(container_.read(storage::groupsProvider), *group))
+        if (const core::Group* g = shell::groupNamed(container_.read(storage::groupsProvider), *group))
             hasNodes = !g->all.empty();
     }
     if (content_ && canSelect == canSelect_ && hasNodes == hasNodes_ && narrow == isNarrow_ && group == groupName_)

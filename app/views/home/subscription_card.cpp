@@ -34,7 +34,6 @@ constexpr auto pressDuration = 150ms;
 constexpr double pressedScale = 0.95;
 
 constexpr core::IconCode errorIcon = 0xE238;
-constexpr core::IconCode refreshIcon = 0xE514;
 constexpr core::IconCode personIcon = 0xE491;
 constexpr core::IconCode shownIcon = 0xE6BD;
 constexpr core::IconCode maskedIcon = 0xE6BE;
@@ -249,7 +248,7 @@ QWidget* SubscriptionCard::buildStatus(bool failed)
         style.foreground = role(&ColorScheme::primary);
         style.verticalPadding = 6;
         style.radius = 16;
-        retry_ = new CardButton(m.retry(), refreshIcon, style);
+        retry_ = new CardButton(m.retry(), cardRefreshIcon, style);
         retry_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         column->addWidget(retry_, 0, Qt::AlignHCenter);
         QPointer<SubscriptionCardState> state(state_);

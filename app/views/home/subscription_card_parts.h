@@ -22,6 +22,9 @@ class CircularProgress;
 
 namespace corvanta::views {
 
+// The retry and refresh buttons of the card and the banner.
+inline constexpr core::IconCode cardRefreshIcon = 0xE514;
+
 // A colour taken from the current theme.
 using ThemeColor = std::function<QColor(const widgets::Theme&)>;
 ThemeColor role(QColor widgets::ColorScheme::*member, double opacity = 1.0);

@@ -15,7 +15,6 @@ using widgets::Theme;
 using widgets::withAlpha;
 
 constexpr core::IconCode offlineIcon = 0xE6EB;
-constexpr core::IconCode refreshIcon = 0xE514;
 
 CardFrameStyle bannerStyle()
 {
@@ -72,7 +71,7 @@ OfflineModeBanner::OfflineModeBanner(SubscriptionCardState* state, QWidget* pare
     buttonStyle.labelWeight = QFont::DemiBold;
     const bool busy = state->fields().isReconnecting;
     button_ = new CardButton(busy ? QStringLiteral("正在连接...") : QStringLiteral("重新连接"),
-                             busy ? std::nullopt : std::optional<core::IconCode>(refreshIcon), buttonStyle);
+                             busy ? std::nullopt : std::optional<core::IconCode>(cardRefreshIcon), buttonStyle);
     button_->setSpinner(busy, 16);
     button_->setEnabled(!busy);
     column->addWidget(button_);

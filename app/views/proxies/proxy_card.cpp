@@ -15,6 +15,7 @@
 #include "core/compute_groups.h"
 #include "l10n/localized_messages.h"
 #include "l10n/message_lookup.h"
+#include "shell/ui/controller_lookups.h"
 #include "shell/ui/message_host.h"
 #include "shell/ui/text_scale_wrapper.h"
 #include "storage/config_providers.h"
@@ -32,8 +33,6 @@ namespace corvanta::views {
 
 namespace {
 
-const QString globalName = QStringLiteral("GLOBAL");
-
 bool isGroupTypeName(const QString& type)
 {
     for (const auto& entry : base::EnumTraits<core::GroupType>::entries) {
@@ -41,15 +40,6 @@ bool isGroupTypeName(const QString& type)
             return true;
     }
     return false;
-}
-
-const core::Group* findGroup(const std::vector<core::Group>& groups, const QString& name)
-{
-    for (const auto& g : groups) {
-        if (g.name == name)
-            return &g;
-    }
-    return nullptr;
 }
 
 std::shared_ptr<widgets::TextMeasurer> measurer()
@@ -116,7 +106,7 @@ void tapProxyCard(rx::Container& container, QWidget* context, const core::Group&
 
 std::vector<core::Proxy> shownProxies(const core::Group& group, core::Mode mode)
 {
-    if (mode != core::Mode::global || group.name != globalName)
+    if (mode != core::Mode::global || group.name != shell::globalGroupName)
         return group.all;
     std::vector<core::Proxy> out;
     for (const core::Proxy& p : group.all) {
@@ -172,7 +162,7 @@ std::vector<ProxyGroupModel::Row> ProxyGroupModel::computeRows() const
     for (Row& r : out) {
         r.delay = storage::lookupDelay(r.proxy.name, group_.testUrl, groups, selected, delays, appTestUrl);
         r.selected = current && !current->isEmpty() && *current == r.proxy.name;
-        if (isGroupTypeName(r.proxy.type) && findGroup(groups, r.proxy.name)) {
+        if (isGroupTypeName(r.proxy.type) && shell::groupNamed(groups, r.proxy.name)) {
             QString target = core::resolveSelectedProxy(r.proxy.name, groups, selected).proxyName;
             r.desc = QStringLiteral("%1(%2)").arg(r.proxy.type, target.isEmpty() ? QStringLiteral("*") : target);
         } else {

@@ -12,6 +12,7 @@
 #include "base/coro.h"
 #include "l10n/localized_messages.h"
 #include "storage/color_scheme.h"
+#include "widgets/layout_helpers.h"
 #include "widgets/app_card.h"
 #include "widgets/boxes.h"
 #include "widgets/button.h"
@@ -32,13 +33,6 @@ using namespace widgets;
 namespace {
 
 constexpr int gridGap = 16;
-
-QWidget* gap(int height)
-{
-    auto* box = new QWidget;
-    box->setFixedHeight(height);
-    return box;
-}
 
 QHBoxLayout* rowLayout(QWidget* owner, QMargins margins, int spacing)
 {
@@ -488,8 +482,8 @@ ThemeView::ThemeView(rx::Container& container, QWidget* parent) : QWidget(parent
 {
     const l10n::LocalizedMessages msgs;
     colorSection_ = new ThemeColorSection(container);
-    std::vector<QWidget*> rows{new ThemeModeSection(container), gap(16), colorSection_, gap(16),
-                               new PureBlackTile(container), gap(16), new TextScaleSection(container), gap(32)};
+    std::vector<QWidget*> rows{new ThemeModeSection(container), widgets::verticalGap(16), colorSection_, widgets::verticalGap(16),
+                               new PureBlackTile(container), widgets::verticalGap(16), new TextScaleSection(container), widgets::verticalGap(32)};
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(new ListSection(msgs.theme(), settingsColumn(rows)));

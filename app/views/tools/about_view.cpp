@@ -107,19 +107,6 @@ QCoro::Task<> checkUpdateFromAbout(QPointer<QWidget> page, FetchOffer fetch)
     }
 }
 
-namespace {
-
-QString versionText()
-{
-    try {
-        return QStringLiteral("V") + storage::globalState().packageInfo().version;
-    } catch (const std::logic_error&) {
-        return QStringLiteral("V");
-    }
-}
-
-}  // namespace
-
 AboutView::AboutView(rx::Container& c, QWidget* parent) : QWidget(parent)
 {
     const l10n::LocalizedMessages m;
@@ -139,7 +126,7 @@ AboutView::AboutView(rx::Container& c, QWidget* parent) : QWidget(parent)
     iconBox->contentLayout()->addWidget(icon, 0, Qt::AlignCenter);
     iconBox->setFixedSize(96, 96);
     headerColumn->addWidget(iconBox, 0, Qt::AlignHCenter);
-    auto* version = new TextLabel(versionText(), &TextTheme::titleLarge, &ColorScheme::onSurface);
+    auto* version = new TextLabel(storage::versionText(), &TextTheme::titleLarge, &ColorScheme::onSurface);
     version->setAlignment(Qt::AlignCenter);
     headerColumn->addWidget(version);
     auto* desc = new TextLabel(m.desc(), &TextTheme::bodyMedium, &ColorScheme::onSurfaceVariant);

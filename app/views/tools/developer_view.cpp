@@ -12,6 +12,7 @@
 #include "shell/ui/message_host.h"
 #include "storage/state_notifiers.h"
 #include "views/settings/setting_tiles.h"
+#include "widgets/layout_helpers.h"
 #include "widgets/app_card.h"
 #include "widgets/dialogs.h"
 #include "widgets/setting_tile.h"
@@ -56,13 +57,6 @@ SettingTile* tapTile(const QString& title, std::function<void(SettingTile*)> onT
                                   }});
     *self = tile;
     return tile;
-}
-
-QWidget* gap(int height)
-{
-    auto* box = new QWidget;
-    box->setFixedHeight(height);
-    return box;
 }
 
 }  // namespace
@@ -113,7 +107,7 @@ DeveloperView::DeveloperView(rx::Container& c, QWidget* parent) : QWidget(parent
     optionsCard->contentLayout()->setSpacing(0);
     for (std::size_t i = 0; i < options_.size(); ++i) {
         if (i > 0)
-            optionsCard->contentLayout()->addWidget(gap(2));
+            optionsCard->contentLayout()->addWidget(widgets::verticalGap(2));
         optionsCard->contentLayout()->addWidget(options_[i]);
     }
     auto* cards = new QWidget;
@@ -121,7 +115,7 @@ DeveloperView::DeveloperView(rx::Container& c, QWidget* parent) : QWidget(parent
     column->setContentsMargins(16, 16, 16, 0);
     column->setSpacing(0);
     column->addWidget(switchCard);
-    column->addWidget(gap(16));
+    column->addWidget(widgets::verticalGap(16));
     column->addWidget(new SectionHeader(m.options(), {}, QMargins(0, 0, 0, 8)));
     column->addWidget(optionsCard);
 
