@@ -12,6 +12,7 @@
 #include "demo_panel.h"
 #include "l10n/localized_messages.h"
 #include "panel_server.h"
+#include "panel_test_support.h"
 #include "shell/app_log_sink.h"
 #include "shell/profile_download.h"
 #include "support/closed_port.h"
@@ -25,17 +26,6 @@ using base::Json;
 using standins::DemoPanel;
 using standins::PanelServer;
 
-// The base address of one test, put back afterwards.
-struct BaseUrl {
-    explicit BaseUrl(std::optional<QString> url)
-        : saved(shell::currentApiBaseUrl())
-    {
-        shell::setCurrentApiBaseUrl(std::move(url));
-    }
-    ~BaseUrl() { shell::setCurrentApiBaseUrl(saved); }
-    std::optional<QString> saved;
-};
-
 // The failure text of a task, or empty when it succeeded (value kept).
 template <typename T>
 QString failureOf(QCoro::Task<T> task, std::optional<T>* value = nullptr)
@@ -48,11 +38,6 @@ QString failureOf(QCoro::Task<T> task, std::optional<T>* value = nullptr)
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
-}
-
-QString formField(const PanelServer::Request& request, const QString& key)
-{
-    return QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(key, QUrl::FullyDecoded);
 }
 
 struct Panel {

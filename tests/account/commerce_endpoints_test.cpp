@@ -14,6 +14,7 @@
 #include "demo_panel.h"
 #include "l10n/localized_messages.h"
 #include "panel_server.h"
+#include "panel_test_support.h"
 #include "shell/app_log_sink.h"
 #include "shell/http_client.h"
 #include "shell/profile_download.h"
@@ -27,16 +28,6 @@ using base::Json;
 using standins::DemoPanel;
 using standins::PanelScript;
 using Op = std::function<QCoro::Task<QString>(PanelApiService&)>;
-
-struct BaseUrl {
-    explicit BaseUrl(std::optional<QString> url)
-        : saved(shell::currentApiBaseUrl())
-    {
-        shell::setCurrentApiBaseUrl(std::move(url));
-    }
-    ~BaseUrl() { shell::setCurrentApiBaseUrl(saved); }
-    std::optional<QString> saved;
-};
 
 // The result text of an operation, or its failure text behind "failed: ".
 QString outcome(PanelApiService& service, const Op& op)
@@ -65,11 +56,6 @@ QString outcomeOnClock(test::VirtualClock& clock, PanelApiService& service, cons
         clock.advance(std::chrono::milliseconds(500));
     }
     return result->value_or(QStringLiteral("unfinished"));
-}
-
-QString formField(const standins::PanelServer::Request& request, const QString& key)
-{
-    return QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(key, QUrl::FullyDecoded);
 }
 
 struct Demo {

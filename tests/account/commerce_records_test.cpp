@@ -16,7 +16,7 @@ namespace {
 using base::Json;
 using base::parseJson;
 
-constexpr std::optional<std::int64_t> none = std::nullopt;
+constexpr std::optional<std::int64_t> noNumber = std::nullopt;
 
 bool reads(const std::function<void()>& read)
 {
@@ -77,8 +77,8 @@ TEST(CommerceRecords, PlanReadsLooselyAndWritesFlagsAsBooleans)
     const Plan bare = planFromJson(parseJson(R"({"name":"A"})"));
     EXPECT_EQ(bare.id, 0);
     EXPECT_EQ(bare.show, 0);
-    EXPECT_EQ(bare.transferEnable, none);
-    EXPECT_EQ(bare.monthPrice, none);
+    EXPECT_EQ(bare.transferEnable, noNumber);
+    EXPECT_EQ(bare.monthPrice, noNumber);
 
     const Plan p = planFromJson(
         parseJson(R"({"id":"12","name":"A","show":true,"renew":"1","month_price":990.7,"quarter_price":"abc"})"));
@@ -86,7 +86,7 @@ TEST(CommerceRecords, PlanReadsLooselyAndWritesFlagsAsBooleans)
     EXPECT_EQ(p.show, 1);
     EXPECT_EQ(p.renew, 0);  // texts are not parsed for the flags
     EXPECT_EQ(p.monthPrice, 990);
-    EXPECT_EQ(p.quarterPrice, none);
+    EXPECT_EQ(p.quarterPrice, noNumber);
 
     const Json out = planToJson(p);
     EXPECT_EQ(out.size(), 22u);
@@ -127,7 +127,7 @@ TEST(CommerceRecords, OrderDetailIsLenient)
     EXPECT_EQ(d.totalAmount, 1000);
     EXPECT_EQ(d.surplusOrderIds, (std::vector<std::int64_t> { 3, 4 }));
     EXPECT_EQ(d.plan, nullptr);
-    EXPECT_EQ(d.paidAt, none);
+    EXPECT_EQ(d.paidAt, noNumber);
     EXPECT_EQ(orderDetailFromJson(parseJson(R"({"surplus_order_ids":"1"})")).surplusOrderIds, std::nullopt);
 
     const Json out = orderDetailToJson(d);
@@ -210,7 +210,7 @@ TEST(SupportRecords, KnowledgeKeepsCategoriesInAnswerOrder)
         = knowledgeDetailFromJson(parseJson(R"({"data":{"id":"42","sort":"ab","body":"<p>x</p>"}})"));
     EXPECT_EQ(detail.data.id, 42);
     EXPECT_EQ(detail.data.title, QString());
-    EXPECT_EQ(detail.data.sort, none);
+    EXPECT_EQ(detail.data.sort, noNumber);
     EXPECT_EQ(knowledgeArticleToJson(detail.data).size(), 9u);
 }
 

@@ -13,6 +13,7 @@
 #include "base/record.h"
 #include "l10n/localized_messages.h"
 #include "panel_server.h"
+#include "panel_test_support.h"
 #include "shell/api_error.h"
 #include "shell/app_log_sink.h"
 #include "shell/profile_download.h"
@@ -33,17 +34,6 @@ using standins::PanelScript;
 using standins::PanelServer;
 
 const QString fallback = QStringLiteral("Loading failed");
-
-// The base address of one test, put back afterwards.
-struct BaseUrl {
-    explicit BaseUrl(std::optional<QString> url)
-        : saved(shell::currentApiBaseUrl())
-    {
-        shell::setCurrentApiBaseUrl(std::move(url));
-    }
-    ~BaseUrl() { shell::setCurrentApiBaseUrl(saved); }
-    std::optional<QString> saved;
-};
 
 struct Outcome {
     bool done = false;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "account/account_endpoints.h"
+#include "panel_test_support.h"
 #include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
 #include "account/password_page_states.h"
@@ -28,11 +29,6 @@ using namespace std::chrono_literals;
 using base::Json;
 using standins::DemoPanel;
 using standins::PanelScript;
-
-QString formField(const standins::PanelServer::Request& request, const QString& key)
-{
-    return QUrlQuery(QString::fromUtf8(request.body)).queryItemValue(key, QUrl::FullyDecoded);
-}
 
 class FailingClipboard final : public platform::Clipboard {
 public:

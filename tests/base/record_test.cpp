@@ -8,15 +8,15 @@
 using namespace corvanta::base;
 
 namespace {
-enum class Shade { plain, darkGrey };
+enum class BoxShade { plain, darkGrey };
 }  // namespace
 
 template <>
-struct corvanta::base::EnumTraits<Shade> {
+struct corvanta::base::EnumTraits<BoxShade> {
     static constexpr std::string_view typeName = "Shade";
-    static constexpr EnumEntry<Shade> entries[] = {
-        {Shade::plain, "plain"},
-        {Shade::darkGrey, "darkGrey", "dark-grey"},
+    static constexpr EnumEntry<BoxShade> entries[] = {
+        {BoxShade::plain, "plain"},
+        {BoxShade::darkGrey, "darkGrey", "dark-grey"},
     };
 };
 
@@ -39,12 +39,12 @@ struct Box {
     QString label = QStringLiteral("box");
     std::optional<QString> note;
     double weight = 0.5;
-    Shade shade = Shade::plain;
+    BoxShade shade = BoxShade::plain;
     std::vector<Item> items;
     OrderedMap<QString, int> tags;
     std::set<QString> flags;
     QString token;
-    std::vector<Shade> shades{Shade::darkGrey};
+    std::vector<BoxShade> shades{BoxShade::darkGrey};
     QString stamp = QStringLiteral("now");
 
     static constexpr std::string_view typeName = "Box";
@@ -147,7 +147,7 @@ TEST(Record, TolerantFieldFallsBackOnBadContent)
 {
     EXPECT_EQ(fromJson<Box>(parseJson(R"({"shades": ["plain", "nope"]})")).shades, Box{}.shades);
     EXPECT_EQ(fromJson<Box>(parseJson(R"({"shades": ["plain", 3]})")).shades, Box{}.shades);
-    EXPECT_EQ(fromJson<Box>(parseJson(R"({"shades": []})")).shades, std::vector<Shade>{});
+    EXPECT_EQ(fromJson<Box>(parseJson(R"({"shades": []})")).shades, std::vector<BoxShade>{});
 }
 
 TEST(Record, WritesEveryKeyInFieldOrderAndReadsBack)
@@ -158,7 +158,7 @@ TEST(Record, WritesEveryKeyInFieldOrderAndReadsBack)
     box.tags.set(QStringLiteral("z"), 1);
     box.tags.set(QStringLiteral("a"), 2);
     box.flags = {QStringLiteral("f")};
-    box.shade = Shade::darkGrey;
+    box.shade = BoxShade::darkGrey;
     const Json j = toJson(box);
     EXPECT_EQ(dumpJson(j),
               R"({"id":7,"label":"box","note":null,"weight":0.5,"shade":"dark-grey","items":[{"name":"a","count":1}],)"

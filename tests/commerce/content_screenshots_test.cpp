@@ -52,14 +52,6 @@ struct ContentPanel {
     }
 };
 
-void pump(views::test::ViewsWindow& w, int rounds = 30)
-{
-    for (int i = 0; i < rounds; ++i) {
-        test::processEventsUntil([] { return false; }, std::chrono::milliseconds(10));
-        w.settle();
-    }
-}
-
 void openScene(const QString& name, views::test::ViewsWindow& w, ContentPanel& p)
 {
     if (name == QLatin1String("knowledge-list")) {
@@ -81,7 +73,7 @@ void openScene(const QString& name, views::test::ViewsWindow& w, ContentPanel& p
     } else if (name == QLatin1String("notices-page") || name == QLatin1String("notices-open")) {
         auto* page = w.open<NoticeCenterPage>(
             [&] { return new NoticeCenterPage(widgets::SheetType::page, {}, p.notices()); });
-        pump(w);
+        w.pump();
         if (name == QLatin1String("notices-open")) {
             for (int i = 0; i < int(page->state()->notices().size()); ++i)
                 page->state()->toggleNotice(i);
@@ -96,7 +88,7 @@ void openScene(const QString& name, views::test::ViewsWindow& w, ContentPanel& p
         p.panel.scriptApi("/user/notice/fetch", standins::PanelScript::json(500, R"({"message":"Notices are down"})"));
         w.open<NoticeCenterPage>([&] { return new NoticeCenterPage(widgets::SheetType::page, {}, p.notices()); });
     }
-    pump(w);
+    w.pump();
 }
 
 TEST(Screenshots, KnowledgeAndNotices)

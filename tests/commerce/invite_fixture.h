@@ -10,7 +10,7 @@
 
 #include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
-#include "commerce/invite/invite_dialogs.h"
+#include "commerce/open_dialogs.h"
 #include "commerce/invite/invite_page.h"
 #include "demo_panel.h"
 #include "l10n/localized_messages.h"
@@ -81,11 +81,7 @@ struct InviteFixture : ::testing::Test {
     template <typename D>
     D* dialog() const
     {
-        for (D* d : w->nav->findChildren<D*>()) {
-            if (isDialogOpen(d))
-                return d;
-        }
-        return nullptr;
+        return openDialog<D>(w->nav);
     }
     void script(const char* path, int status, const char* json)
     {

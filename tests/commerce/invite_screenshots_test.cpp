@@ -9,8 +9,8 @@
 
 #include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
-#include "commerce/invite/invite_dialogs.h"
 #include "commerce/invite/invite_page.h"
+#include "commerce/open_dialogs.h"
 #include "demo_panel.h"
 #include "l10n/message_loader.h"
 #include "shell/profile_download.h"
@@ -30,16 +30,6 @@ using namespace std::chrono_literals;
 using standins::DemoPanel;
 
 using corvanta::test::until;
-
-template <typename D>
-D* openDialog(QWidget* root)
-{
-    for (D* d : root->findChildren<D*>()) {
-        if (isDialogOpen(d))
-            return d;
-    }
-    return nullptr;
-}
 
 TEST(Screenshots, InvitePage)
 {

@@ -12,6 +12,7 @@
 #include "commerce/order_payment_page.h"
 #include "commerce/qr_payment_view.h"
 #include "l10n/localized_messages.h"
+#include "support/run_task.h"
 #include "support/screenshot_support.h"
 #include "support/virtual_clock.h"
 #include "widgets/animation_controller.h"
@@ -24,12 +25,6 @@ namespace {
 
 using account::OrderDetail;
 using account::PaymentMethod;
-
-template <typename T>
-void start(QCoro::Task<T> task)
-{
-    [](QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task));
-}
 
 QCoro::Task<OrderDetail> detailOf(bool fail, bool hold)
 {
@@ -83,7 +78,7 @@ TEST(Screenshots, OrderPaymentPage)
                 auto nav = std::make_unique<widgets::Navigator>();
                 auto* scope = new widgets::ThemeScope(nav.get());
                 scope->setMode(mode);
-                start(nav->push<int>(
+                test::startTask(nav->push<int>(
                     new widgets::PageRoute([] { return new QLabel(QStringLiteral("Plans")); }, widgets::PageTransition::fade)));
                 nav->resize(size);
                 nav->show();
@@ -103,7 +98,7 @@ TEST(Screenshots, OrderPaymentPage)
                     }(); };
                 else
                     s.fetchPaymentMethods = [none] { return methodsOf(none); };
-                start(openOrderPaymentPage(nav.get(),
+                test::startTask(openOrderPaymentPage(nav.get(),
                                            {.tradeNo = QStringLiteral("2026122712345678"),
                                             .couponCode = QStringLiteral("DEMO10"),
                                             .fullPrice = 3000,
@@ -119,9 +114,9 @@ TEST(Screenshots, OrderPaymentPage)
                     page->state()->selectMethod(page->state()->paymentMethods[1]);
                 }
                 if (shot == "order-payment-plan-change")
-                    start(page->state()->confirmPlanChange());
+                    test::startTask(page->state()->confirmPlanChange());
                 if (shot == "order-payment-leave")
-                    start(page->state()->showLeaveConfirmDialog());
+                    test::startTask(page->state()->showLeaveConfirmDialog());
                 // Past the snack bars.
                 clock.advance(std::chrono::milliseconds(5000));
                 for (int i = 0; i < 5; ++i)

@@ -79,14 +79,6 @@ struct OrdersPanel {
     }
 };
 
-void pump(views::test::ViewsWindow& w, int rounds = 30)
-{
-    for (int i = 0; i < rounds; ++i) {
-        test::processEventsUntil([] { return false; }, std::chrono::milliseconds(10));
-        w.settle();
-    }
-}
-
 void openScene(const QString& name, views::test::ViewsWindow& w, OrdersPanel& p)
 {
     const auto page = [&] { return w.open<OrdersPage>([&] { return new OrdersPage(p.services(w.container)); }); };
@@ -102,7 +94,7 @@ void openScene(const QString& name, views::test::ViewsWindow& w, OrdersPanel& p)
     } else if (name == QLatin1String("orders-list") || name == QLatin1String("orders-cancelling")) {
         p.seed();
         OrdersPage* shown = page();
-        pump(w);
+        w.pump();
         if (name == QLatin1String("orders-cancelling")) {
             p.panel.scriptApi("/user/order/cancel", standins::PanelScript::neverAnswer());
             shown->cancelOrder(0);
@@ -111,7 +103,7 @@ void openScene(const QString& name, views::test::ViewsWindow& w, OrdersPanel& p)
         p.seed();
         base::detach(openOrdersPage(w.nav, p.services(w.container)));
     }
-    pump(w);
+    w.pump();
 }
 
 TEST(Screenshots, Orders)

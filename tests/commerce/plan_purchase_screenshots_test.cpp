@@ -32,7 +32,7 @@ QCoro::Task<SubscribeInfo> neverAnswers()
     co_return SubscribeInfo{};
 }
 
-QCoro::Task<SubscribeInfo> noSubscription()
+QCoro::Task<SubscribeInfo> failingSubscribeInfo()
 {
     throw std::runtime_error("no subscription");
     co_return SubscribeInfo{};
@@ -106,7 +106,7 @@ TEST(Screenshots, PlanPurchasePage)
                 s.checkCoupon = [](QString, std::int64_t) { return couponAnswer(); };
                 s.saveOrder = [](std::int64_t, QString, std::optional<QString>) { return noOrder(); };
                 const bool hold = shot == "plan-purchase-reset-checking";
-                s.getSubscribeInfo = [hold] { return hold ? neverAnswers() : noSubscription(); };
+                s.getSubscribeInfo = [hold] { return hold ? neverAnswers() : failingSubscribeInfo(); };
                 PlanPurchasePage* page = nullptr;
                 base::detach(nav->push<int>(new widgets::PageRoute(
                     [&] {

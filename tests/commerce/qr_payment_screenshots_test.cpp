@@ -10,6 +10,7 @@
 
 #include "commerce/qr_payment_view.h"
 #include "l10n/localized_messages.h"
+#include "support/run_task.h"
 #include "support/screenshot_support.h"
 #include "widgets/animation_controller.h"
 #include "widgets/button.h"
@@ -25,12 +26,6 @@ QCoro::Task<int> answer(int status)
     co_return status;
 }
 
-template <typename T>
-void start(QCoro::Task<T> task)
-{
-    [](QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task));
-}
-
 TEST(Screenshots, QrPaymentView)
 {
     widgets::AnimationController::setJumpToEnd(true);
@@ -43,7 +38,7 @@ TEST(Screenshots, QrPaymentView)
                 auto nav = std::make_unique<widgets::Navigator>();
                 auto* scope = new widgets::ThemeScope(nav.get());
                 scope->setMode(mode);
-                start(nav->push<int>(new widgets::PageRoute(
+                test::startTask(nav->push<int>(new widgets::PageRoute(
                     [] { return new QLabel(QStringLiteral("Order 2026122712345678")); },
                     widgets::PageTransition::fade)));
                 nav->resize(size);
@@ -59,7 +54,7 @@ TEST(Screenshots, QrPaymentView)
                     fields.qrData = QString(3000, QLatin1Char('x'));  // too long to encode
                 fields.onCheckStatus = [](const QString&, bool) { return answer(0); };
                 QrPaymentView* view = nullptr;
-                start(showQrPaymentView(nav.get(), fields, [&view](QrPaymentView* v) { view = v; }));
+                test::startTask(showQrPaymentView(nav.get(), fields, [&view](QrPaymentView* v) { view = v; }));
                 ASSERT_NE(view, nullptr);
                 // Confirmation mode's note comes from a check that found the order unpaid.
                 if (shot == "qr-payment-confirm")

@@ -11,7 +11,7 @@
 
 #include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
-#include "commerce/invite/invite_dialogs.h"
+#include "commerce/open_dialogs.h"
 #include "commerce/tickets/ticket_detail_page.h"
 #include "commerce/tickets/ticket_dialogs.h"
 #include "commerce/tickets/ticket_list_page.h"
@@ -114,19 +114,12 @@ struct TicketsFixture : ::testing::Test {
     template <typename D>
     D* dialog() const
     {
-        for (D* d : w->nav->findChildren<D*>()) {
-            if (isDialogOpen(d))
-                return d;
-        }
-        return nullptr;
+        return openDialog<D>(w->nav);
     }
     template <typename D>
     int openDialogs() const
     {
-        int n = 0;
-        for (D* d : w->nav->findChildren<D*>())
-            n += isDialogOpen(d);
-        return n;
+        return openDialogCount<D>(w->nav);
     }
     // Pops the top route and lets its widgets go.
     template <typename W>

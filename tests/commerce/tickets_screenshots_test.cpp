@@ -9,10 +9,10 @@
 
 #include "account/panel_api_service.h"
 #include "account/panel_host_resolver.h"
-#include "commerce/invite/invite_dialogs.h"
 #include "commerce/tickets/ticket_detail_page.h"
 #include "commerce/tickets/ticket_dialogs.h"
 #include "commerce/tickets/ticket_list_page.h"
+#include "commerce/open_dialogs.h"
 #include "demo_panel.h"
 #include "l10n/message_loader.h"
 #include "shell/profile_download.h"
@@ -30,16 +30,6 @@ using namespace std::chrono_literals;
 using standins::DemoPanel;
 
 using corvanta::test::until;
-
-template <typename D>
-D* openDialog(QWidget* root)
-{
-    for (D* d : root->findChildren<D*>()) {
-        if (isDialogOpen(d))
-            return d;
-    }
-    return nullptr;
-}
 
 void seedTickets(DemoPanel& demo, const DemoPanel::Account& a, std::int64_t now)
 {

@@ -19,7 +19,7 @@ ClashConfig readPatch(const char* text)
     return base::fromJson<ClashConfig>(parseJson(text));
 }
 
-std::vector<std::string> keysOf(const Json& object)
+std::vector<std::string> keyOrder(const Json& object)
 {
     std::vector<std::string> keys;
     for (const auto& [key, value] : object.items())
@@ -27,7 +27,7 @@ std::vector<std::string> keysOf(const Json& object)
     return keys;
 }
 
-std::string errorOf(const char* text)
+std::string patchError(const char* text)
 {
     try {
         readPatch(text);
@@ -64,22 +64,22 @@ TEST(ClashConfigTest, EmptyObjectReadsAsDefaults)
 TEST(ClashConfigTest, WritesTheCoreKeysInOrder)
 {
     const Json written = base::toJson(ClashConfig{});
-    EXPECT_EQ(keysOf(written),
+    EXPECT_EQ(keyOrder(written),
               (std::vector<std::string>{"mixed-port", "socks-port", "port", "redir-port", "tproxy-port", "mode",
                                         "allow-lan", "log-level", "ipv6", "find-process-mode",
                                         "keep-alive-interval", "unified-delay", "tcp-concurrent", "tun", "dns",
                                         "geox-url", "geodata-loader", "proxy-groups", "rule", "global-ua",
                                         "external-controller", "hosts"}));
-    EXPECT_EQ(keysOf(written["tun"]), (std::vector<std::string>{"enable", "device", "auto-route", "stack",
+    EXPECT_EQ(keyOrder(written["tun"]), (std::vector<std::string>{"enable", "device", "auto-route", "stack",
                                                                 "dns-hijack", "route-address"}));
-    EXPECT_EQ(keysOf(written["dns"]),
+    EXPECT_EQ(keyOrder(written["dns"]),
               (std::vector<std::string>{"enable", "listen", "prefer-h3", "use-hosts", "use-system-hosts",
                                         "respect-rules", "ipv6", "default-nameserver", "enhanced-mode",
                                         "fake-ip-range", "fake-ip-filter", "nameserver-policy", "nameserver",
                                         "fallback", "proxy-server-nameserver", "fallback-filter"}));
-    EXPECT_EQ(keysOf(written["dns"]["fallback-filter"]),
+    EXPECT_EQ(keyOrder(written["dns"]["fallback-filter"]),
               (std::vector<std::string>{"geoip", "geoip-code", "geosite", "ipcidr", "domain"}));
-    EXPECT_EQ(keysOf(written["geox-url"]), (std::vector<std::string>{"mmdb", "asn", "geoip", "geosite"}));
+    EXPECT_EQ(keyOrder(written["geox-url"]), (std::vector<std::string>{"mmdb", "asn", "geoip", "geosite"}));
     EXPECT_EQ(written["external-controller"], "");
     EXPECT_EQ(written["dns"]["enhanced-mode"], "fake-ip");
     EXPECT_EQ(written["tun"]["device"], "Orvinex");
@@ -123,8 +123,8 @@ TEST(ClashConfigTest, ScalarFieldsAndEnumerations)
               ExternalControllerStatus::open);
     EXPECT_EQ(readPatch(R"({"external-controller": ""})").externalController, ExternalControllerStatus::close);
     EXPECT_EQ(readPatch(R"({"log-level": "warning"})").logLevel, LogLevel::warning);
-    EXPECT_EQ(errorOf(R"({"mode": "xyz"})"), "`xyz` is not one of the supported values: rule, global, direct");
-    EXPECT_EQ(errorOf(R"({"log-level": "warn"})"),
+    EXPECT_EQ(patchError(R"({"mode": "xyz"})"), "`xyz` is not one of the supported values: rule, global, direct");
+    EXPECT_EQ(patchError(R"({"log-level": "warn"})"),
               "`warn` is not one of the supported values: debug, info, warning, error, silent");
     EXPECT_THROW(readPatch(R"({"mixed-port": "7890"})"), base::RecordError);
 }
@@ -220,7 +220,7 @@ TEST(ClashConfigTest, ProxyGroupsUseTheCoreTypeNames)
     expected.interval = 300;
     EXPECT_EQ(group, expected);
     EXPECT_EQ(base::toJson(group)["type"], "url-test");
-    EXPECT_EQ(keysOf(base::toJson(group)),
+    EXPECT_EQ(keyOrder(base::toJson(group)),
               (std::vector<std::string>{"name", "type", "proxies", "use", "interval", "lazy", "url", "timeout",
                                         "max-failed-times", "filter", "expected-filter", "exclude-type",
                                         "expected-status", "hidden", "icon"}));
@@ -228,9 +228,9 @@ TEST(ClashConfigTest, ProxyGroupsUseTheCoreTypeNames)
     EXPECT_THROW(proxyGroupFromJson(parseJson(R"({"name": "Auto"})")), base::RecordError);
     EXPECT_THROW(proxyGroupFromJson(parseJson(R"({"name": "Auto", "type": 1})")), base::RecordError);
     EXPECT_THROW(proxyGroupFromJson(parseJson(R"({"type": "select"})")), base::RecordError);
-    EXPECT_EQ(errorOf(R"({"proxy-groups": [{"name": "A", "type": "Selector"}]})"),
+    EXPECT_EQ(patchError(R"({"proxy-groups": [{"name": "A", "type": "Selector"}]})"),
               "`Selector` is not one of the supported values: select, url-test, fallback, load-balance, relay");
-    EXPECT_EQ(errorOf(R"({"proxy-groups": [{"name": "A", "type": "select"}, {"name": "B"}]})"),
+    EXPECT_EQ(patchError(R"({"proxy-groups": [{"name": "A", "type": "select"}, {"name": "B"}]})"),
               "ClashConfig.proxy-groups[1].type: required value missing");
     EXPECT_THROW(readPatch(R"({"proxy-groups": {}})"), base::RecordError);
 

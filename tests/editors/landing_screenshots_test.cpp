@@ -46,7 +46,7 @@ struct Scene {
         office.password = QStringLiteral("secret");
         list.items = {home, office};
         list.activeId = QStringLiteral("2");
-        test::runTask(store->save(list));
+        corvanta::test::runTask(store->save(list));
     }
     LandingServices services()
     {
@@ -85,7 +85,7 @@ void openScene(const QString& name, views::test::ViewsWindow& w, Scene& scene)
         base::detach(widgets::openAdaptivePage(
             w.nav, [&scene](widgets::SheetType) { return new LandingProxyPage(scene.services()); }, landingPageWidth));
     } else if (name == QStringLiteral("landing-dialog")) {
-        LandingProxies list = test::runTask(scene.store->load());
+        LandingProxies list = corvanta::test::runTask(scene.store->load());
         base::detach(showLandingProxyDialog(w.nav, list.items[1]));
         w.settle();
         auto* dialog = w.topDialog<LandingProxyDialog>();

@@ -218,7 +218,7 @@ const TemplateCase kTemplates[] = {
       u"7 年前"_s}},
 };
 
-void load(const char* name)
+void loadLocale(const char* name)
 {
     loadLocalizedMessages(*parseLocale(QString::fromLatin1(name)));
 }
@@ -229,7 +229,7 @@ TEST(Templates, EveryTemplateInEveryLanguage)
 {
     ASSERT_EQ(std::size(kTemplates), 24u);
     for (size_t language = 0; language < std::size(kLanguages); ++language) {
-        load(kLanguages[language]);
+        loadLocale(kLanguages[language]);
         for (const TemplateCase& c : kTemplates)
             EXPECT_EQ(localizedText(u"fallback"_s, QString::fromLatin1(c.key), c.args), c.expected[language])
                 << kLanguages[language] << " " << c.key;
@@ -272,15 +272,15 @@ TEST(Templates, GettersFillTheirTemplates)
         {[&] { return m.pleaseWaitSeconds(9); }, "pleaseWaitSeconds", {u"9"_s}},
     };
     for (const GetterCase& c : cases) {
-        load("en");
+        loadLocale("en");
         const QString english = localizedText({}, QString::fromLatin1(c.key), c.args);
         for (const char* language : {"en", "ja", "zh_TW", "de"}) {
-            load(language);
+            loadLocale(language);
             EXPECT_EQ(c.getter(), localizedText(english, QString::fromLatin1(c.key), c.args))
                 << language << " " << c.key;
         }
     }
-    load("de");
+    loadLocale("de");
     EXPECT_EQ(m.retryWithCount(2), u"Retry (2/3)"_s);
     EXPECT_EQ(m.requestFailedRetries(), u"Request failed, retried 3 times"_s);
 }
@@ -288,10 +288,10 @@ TEST(Templates, GettersFillTheirTemplates)
 TEST(Templates, ArgumentsAreInsertedUnchanged)
 {
     const LocalizedMessages m;
-    load("en");
+    loadLocale("en");
     EXPECT_EQ(m.emptyTip(u"{0}"_s), u"{0} cannot be empty"_s);
     EXPECT_EQ(m.existsTip(u" {1} "_s), u"Current  {1}  already exists"_s);
     EXPECT_EQ(localizedText({}, u"retryWithCount"_s, {u"{1}"_s, u"{0}"_s}), u"Retry ({1}/{0})"_s);
-    load("zh_CN");
+    loadLocale("zh_CN");
     EXPECT_EQ(m.nullTip(u"{0}{0}"_s), u"暂无{0}{0}"_s);
 }

@@ -14,10 +14,10 @@ using namespace corvanta;
 using core::AuthorizeCode;
 using core::Result;
 using corvanta::test::exitedWith;
+using corvanta::test::macosPaths;
 using corvanta::test::runTask;
 
 namespace {
-const platform::ToolPaths macos;
 const QString appCore = QStringLiteral("/Applications/Corvanta.app/Contents/MacOS/tessavoCore");
 const QString statFormat = QStringLiteral("%Su:%Sg %Sp");
 
@@ -86,9 +86,9 @@ TEST(CoreAuthorization, StatDecidesAndOsascriptRunsOnlyWhenNeeded)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::FakeCommandRunner runner;
-        runner.answer(macos.stat, {"-f", statFormat, appCore}, c.stat);
+        runner.answer(macosPaths.stat, {"-f", statFormat, appCore}, c.stat);
         runner.answerOthers(exitedWith(0));
-        shell::CoreAuthorization auth(runner, macos, appCore);
+        shell::CoreAuthorization auth(runner, macosPaths, appCore);
         EXPECT_EQ(runTask(auth.checkCoreAuthorized()), c.authorized);
         runner.clearCalls();
 
@@ -96,9 +96,9 @@ TEST(CoreAuthorization, StatDecidesAndOsascriptRunsOnlyWhenNeeded)
         std::vector<QStringList> prompts;
         if (!c.authorized)
             prompts.push_back({"-e", *shell::coreAuthorizationScript(appCore)});
-        EXPECT_EQ(runner.argumentsOf(macos.osascript), prompts);
+        EXPECT_EQ(runner.argumentsOf(macosPaths.osascript), prompts);
         for (const auto& call : runner.calls()) {
-            if (call.program == macos.osascript) {
+            if (call.program == macosPaths.osascript) {
                 EXPECT_EQ(call.timeout, shell::CoreAuthorization::promptTimeout);
             }
         }
@@ -128,16 +128,16 @@ TEST(CoreAuthorization, WantedTunStateTurnsIntoAResult)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::FakeCommandRunner runner;
-        runner.answer(macos.stat, {"-f", statFormat, appCore},
+        runner.answer(macosPaths.stat, {"-f", statFormat, appCore},
                       exitedWith(0, c.authorized ? "root:admin -rwsr-xr-x\n" : "alice:staff -rwxr-xr-x\n"));
         runner.answerOthers(exitedWith(c.osascriptExit));
-        shell::CoreAuthorization auth(runner, macos, appCore);
+        shell::CoreAuthorization auth(runner, macosPaths, appCore);
         FakeTunHost host;
         host.tun = c.current;
         EXPECT_EQ(runTask(shell::requestCoreAuthorization(auth, host, c.wanted)), c.result);
         EXPECT_EQ(host.tun, c.tunAfter);
         EXPECT_EQ(host.restarts, c.restarts);
-        EXPECT_EQ(runner.argumentsOf(macos.stat).size(), c.stats);
+        EXPECT_EQ(runner.argumentsOf(macosPaths.stat).size(), c.stats);
     }
 }
 
@@ -160,9 +160,9 @@ TEST(CoreAuthorization, ApplyingCoreSettingsSendsTheTunStateInForce)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::FakeCommandRunner runner;
-        runner.answer(macos.stat, {"-f", statFormat, appCore}, exitedWith(0, c.statOutput));
+        runner.answer(macosPaths.stat, {"-f", statFormat, appCore}, exitedWith(0, c.statOutput));
         runner.answerOthers(exitedWith(c.osascriptExit));
-        shell::CoreAuthorization auth(runner, macos, appCore);
+        shell::CoreAuthorization auth(runner, macosPaths, appCore);
         FakeTunHost host;
         FakeParams params;
         params.tun.enable = true;

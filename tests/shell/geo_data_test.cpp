@@ -18,7 +18,7 @@ using namespace corvanta;
 namespace {
 
 // launch() holds a value: a void task ends in true.
-QCoro::Task<bool> ended(QCoro::Task<> task)
+QCoro::Task<bool> copyEnded(QCoro::Task<> task)
 {
     co_await std::move(task);
     co_return true;
@@ -96,7 +96,7 @@ TEST_F(GeoData, AMissingAssetEndsWithOneAfterTheCoreStoppedInTableOrder)
                 coresAtEnd = service->liveProcessCount();
             },
     };
-    auto installing = test::launch(ended(shell::installGeoDataFiles(how)));
+    auto installing = test::launch(copyEnded(shell::installGeoDataFiles(how)));
     ASSERT_TRUE(test::processEventsUntil([&] { return installing->done; }));
     EXPECT_THROW(std::rethrow_exception(installing->error), shell::ProcessEnding);
     EXPECT_EQ(ends, std::vector<int>{1});

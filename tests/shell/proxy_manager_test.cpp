@@ -14,10 +14,9 @@ using namespace std::chrono_literals;
 using namespace corvanta;
 using core::ProxyState;
 using corvanta::test::exitedWith;
-using platform::ToolPaths;
+using corvanta::test::macosPaths;
 
 namespace {
-const ToolPaths macos;
 const QString disconnected = QStringLiteral("系统代理开启失败，已断开连接");
 const QString checkNetwork = QStringLiteral("系统代理开启失败，请检查网络后重试");
 const QString tunIgnored =
@@ -49,20 +48,20 @@ struct FakeHost final : shell::ProxyManagerHost {
 // A machine where every start fails: no default route, no enabled service.
 struct FailingMachine {
     test::FakeCommandRunner runner;
-    plugins::SystemProxy proxy{runner, macos, [](const QString&) {}};
+    plugins::SystemProxy proxy{runner, macosPaths, [](const QString&) {}};
     FakeHost host;
     QStringList lines;
 
     FailingMachine()
     {
-        runner.answer(macos.route, {"-n", "get", "default"}, exitedWith(1));
-        runner.answer(macos.networksetup, {"-listallnetworkservices"}, exitedWith(0, "note\n"));
+        runner.answer(macosPaths.route, {"-n", "get", "default"}, exitedWith(1));
+        runner.answer(macosPaths.networksetup, {"-listallnetworkservices"}, exitedWith(0, "note\n"));
         runner.answerOthers(exitedWith(0));
     }
 
     int starts() const
     {
-        return static_cast<int>(runner.argumentsOf(macos.route).size());
+        return static_cast<int>(runner.argumentsOf(macosPaths.route).size());
     }
 };
 
@@ -107,10 +106,10 @@ TEST(ProxyManager, OnAndOffDuringARunningStartAppliesOnlyTheLastState)
 {
     test::VirtualClock clock;
     test::FakeCommandRunner runner;
-    runner.answer(macos.networksetup, {"-listallnetworkservices"}, exitedWith(0, "note\nWi-Fi\n"));
-    runner.answer(macos.scutil, {"--proxy"}, exitedWith(0), 100ms);
+    runner.answer(macosPaths.networksetup, {"-listallnetworkservices"}, exitedWith(0, "note\nWi-Fi\n"));
+    runner.answer(macosPaths.scutil, {"--proxy"}, exitedWith(0), 100ms);
     runner.answerOthers(exitedWith(0));
-    plugins::SystemProxy proxy(runner, macos, [](const QString&) {});
+    plugins::SystemProxy proxy(runner, macosPaths, [](const QString&) {});
     FakeHost host;
     shell::ProxyManager manager(&proxy, host);
 
@@ -127,8 +126,8 @@ TEST(ProxyManager, OnAndOffDuringARunningStartAppliesOnlyTheLastState)
     EXPECT_FALSE(manager.isBusy());
     EXPECT_EQ(manager.lastApplied(), off);
     // Exactly one stop after the start: one listing and one round of "off".
-    EXPECT_EQ(runner.argumentsOf(macos.networksetup).size(), 1u + 5u);
-    EXPECT_TRUE(runner.argumentsOf(macos.route).empty());
+    EXPECT_EQ(runner.argumentsOf(macosPaths.networksetup).size(), 1u + 5u);
+    EXPECT_TRUE(runner.argumentsOf(macosPaths.route).empty());
 }
 
 TEST(ProxyManager, AFailedStartReactsByWhatWasAppliedBefore)
@@ -173,7 +172,7 @@ TEST(ProxyManager, AFailedStartChangesNothingWhenANewerStateWaitsOrTheManagerIsG
     test::VirtualClock clock;
     {
         FailingMachine machine;
-        machine.runner.replaceAnswer(macos.route, {"-n", "get", "default"}, exitedWith(1), 100ms);
+        machine.runner.replaceAnswer(macosPaths.route, {"-n", "get", "default"}, exitedWith(1), 100ms);
         shell::ProxyManager manager(&machine.proxy, machine.host);
         manager.onProxyState(proxyOn(7890));
         manager.onProxyState(proxyOn(7891));
@@ -185,7 +184,7 @@ TEST(ProxyManager, AFailedStartChangesNothingWhenANewerStateWaitsOrTheManagerIsG
     }
     {
         FailingMachine machine;
-        machine.runner.replaceAnswer(macos.route, {"-n", "get", "default"}, exitedWith(1), 100ms);
+        machine.runner.replaceAnswer(macosPaths.route, {"-n", "get", "default"}, exitedWith(1), 100ms);
         auto manager = std::make_unique<shell::ProxyManager>(&machine.proxy, machine.host);
         manager->onProxyState(proxyOn());
         manager.reset();
@@ -199,13 +198,13 @@ TEST(ProxyManager, ExitWaitsForTheRunningStartAndThenClearsForGood)
 {
     test::VirtualClock clock;
     test::FakeCommandRunner runner;
-    runner.answer(macos.route, {"-n", "get", "default"}, exitedWith(0, "interface: en0\n"));
-    runner.answer(macos.networksetup, {"-listnetworkserviceorder"},
+    runner.answer(macosPaths.route, {"-n", "get", "default"}, exitedWith(0, "interface: en0\n"));
+    runner.answer(macosPaths.networksetup, {"-listnetworkserviceorder"},
                   exitedWith(0, "(1) Wi-Fi\n(Hardware Port: Wi-Fi, Device: en0)\n"));
-    runner.answer(macos.networksetup, {"-listallnetworkservices"}, exitedWith(0, "note\nWi-Fi\n"));
-    runner.answer(macos.scutil, {"--proxy"}, exitedWith(0), 100ms);
+    runner.answer(macosPaths.networksetup, {"-listallnetworkservices"}, exitedWith(0, "note\nWi-Fi\n"));
+    runner.answer(macosPaths.scutil, {"--proxy"}, exitedWith(0), 100ms);
     runner.answerOthers(exitedWith(0));
-    plugins::SystemProxy proxy(runner, macos, [](const QString&) {});
+    plugins::SystemProxy proxy(runner, macosPaths, [](const QString&) {});
     FakeHost host;
     shell::ProxyManager manager(&proxy, host);
 
@@ -215,7 +214,7 @@ TEST(ProxyManager, ExitWaitsForTheRunningStartAndThenClearsForGood)
     manager.onProxyState(proxyOn(7891));  // too late: never applied
     EXPECT_FALSE(stopped);
     // The start waits for its verification; the exit's stop has not begun.
-    EXPECT_EQ(runner.calls().back().program, macos.scutil);
+    EXPECT_EQ(runner.calls().back().program, macosPaths.scutil);
     runner.clearCalls();
     clock.advance(100ms);
 

@@ -24,12 +24,12 @@ const QString networkExceptionText = QStringLiteral("Network exception, please c
 const QString unknownErrorText = QStringLiteral("Unknown network error, please check your connection and try again");
 
 // What a download failed with: the text of a TextError, or the kind of an HttpError.
-struct Failure {
+struct DownloadFailure {
     std::optional<QString> text;
     std::optional<shell::HttpErrorKind> kind;
 };
 
-Failure failureOf(QCoro::Task<shell::HttpResponse> task)
+DownloadFailure failureOf(QCoro::Task<shell::HttpResponse> task)
 {
     try {
         test::runTask(std::move(task));
@@ -112,9 +112,9 @@ TEST(GetFileResponseForUrl, FailuresAreMappedToTheirTexts)
     base::setLogSink([&](base::LogLevel, const QString& line) { lines.push_back(line); });
     shell::RequestService service;
 
-    const Failure missing = failureOf(service.getFileResponseForUrl(server.url(QStringLiteral("/sub"))));
+    const DownloadFailure missing = failureOf(service.getFileResponseForUrl(server.url(QStringLiteral("/sub"))));
     EXPECT_EQ(missing.text, networkExceptionText);
-    const Failure invalid = failureOf(service.getFileResponseForUrl(QStringLiteral("not an address")));
+    const DownloadFailure invalid = failureOf(service.getFileResponseForUrl(QStringLiteral("not an address")));
     EXPECT_EQ(invalid.text, unknownErrorText);
 
     // A refused connection is the client's own error, raised unchanged.
@@ -122,7 +122,7 @@ TEST(GetFileResponseForUrl, FailuresAreMappedToTheirTexts)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const QString refusedUrl = QStringLiteral("http://127.0.0.1:%1/sub").arg(closed.serverPort());
     closed.close();
-    const Failure refused = failureOf(service.getFileResponseForUrl(refusedUrl));
+    const DownloadFailure refused = failureOf(service.getFileResponseForUrl(refusedUrl));
     EXPECT_EQ(refused.kind, shell::HttpErrorKind::connectionError);
 
     base::setLogSink({});
@@ -138,15 +138,15 @@ TEST(GetFileResponseForUrl, ATimeOutIsTheClientsOwnError)
     server.respond([](const auto&) { return std::nullopt; });
     shell::RequestService service({}, {.receiveTimeout = 30s});
 
-    std::optional<Failure> failure;
-    [](QCoro::Task<shell::HttpResponse> task, std::optional<Failure>& out) -> QCoro::Task<> {
+    std::optional<DownloadFailure> failure;
+    [](QCoro::Task<shell::HttpResponse> task, std::optional<DownloadFailure>& out) -> QCoro::Task<> {
         try {
             co_await std::move(task);
-            out = Failure{};
+            out = DownloadFailure{};
         } catch (const shell::TextError& e) {
-            out = Failure{e.text(), std::nullopt};
+            out = DownloadFailure{e.text(), std::nullopt};
         } catch (const shell::HttpError& e) {
-            out = Failure{std::nullopt, e.kind()};
+            out = DownloadFailure{std::nullopt, e.kind()};
         }
     }(service.getFileResponseForUrl(server.url(QStringLiteral("/slow"))), failure);
 
@@ -168,7 +168,7 @@ TEST(GetFileResponseForUrl, ASelfSignedServerIsRefused)
     InstalledProxyState state;
     LocalHttpServer server(*tls);
     shell::RequestService service;
-    const Failure failure = failureOf(service.getFileResponseForUrl(server.url(QStringLiteral("/sub"))));
+    const DownloadFailure failure = failureOf(service.getFileResponseForUrl(server.url(QStringLiteral("/sub"))));
     EXPECT_EQ(failure.kind, shell::HttpErrorKind::badCertificate);
     EXPECT_TRUE(server.requests().empty());
 }

@@ -10,6 +10,7 @@
 #include "shell/ui/controller_dialogs.h"
 #include "shell/ui/message_host.h"
 #include "storage/global_state.h"
+#include "support/run_task.h"
 #include "support/virtual_clock.h"
 #include "widgets/animation_controller.h"
 #include "widgets/navigator.h"
@@ -39,12 +40,6 @@ protected:
     void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), widgets::colorSchemeOf(this).surface); }
 };
 
-template <typename T>
-void start(QCoro::Task<T> task)
-{
-    [](QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task));
-}
-
 void open(const QString& name, widgets::Navigator* nav)
 {
     if (name == "message-card") {
@@ -58,9 +53,9 @@ void open(const QString& name, widgets::Navigator* nav)
         shell::showGlobalMessage("A new version is available",
                                  core::MessageActionState{.label = "View", .action = [] {}});
     } else if (name == "port-dialog") {
-        start(shell::showPortDialog(nav, 7890));
+        test::startTask(shell::showPortDialog(nav, 7890));
     } else {
-        start(shell::showUpdateOfferDialog(nav,
+        test::startTask(shell::showUpdateOfferDialog(nav,
                                            "- Faster start-up of the core\n- The proxies page keeps its scroll "
                                            "position\n- Fixed: the tray menu showed the old mode after a switch\n"
                                            "- Fixed: a subscription with an empty name could not be edited\n"
@@ -82,7 +77,7 @@ TEST(Screenshots, MessagesAndControllerDialogs)
         for (const QSize size : {QSize(680, 580), QSize(1200, 800)}) {
             for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
                 auto* nav = new widgets::Navigator;
-                start(nav->push<int>(new widgets::PageRoute([] { return new Page; }, widgets::PageTransition::fade)));
+                test::startTask(nav->push<int>(new widgets::PageRoute([] { return new Page; }, widgets::PageTransition::fade)));
                 auto host = std::make_unique<shell::MessageHost>(nav);
                 (new widgets::ThemeScope(host.get()))->setMode(mode);
                 storage::globalState().navigatorKey = nav;

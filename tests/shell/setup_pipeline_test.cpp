@@ -23,7 +23,7 @@ using base::Json;
 using base::parseJson;
 using core::Profile;
 
-class FakeCore final : public core::ProfileConfigCore {
+class SetupCore final : public core::ProfileConfigCore {
 public:
     QCoro::Task<std::optional<QString>> validateConfigBytes(QByteArray) override { co_return QString(); }
     QCoro::Task<std::optional<core::Result<Json>>> getConfigBytes(QByteArray bytes) override
@@ -125,7 +125,7 @@ public:
     int setups = 0;
     int checkIpNum = 0;
     int fetches = 0;
-    FakeCore core;
+    SetupCore core;
     NoLanding landing;
 };
 

@@ -19,6 +19,9 @@
 
 namespace corvanta::test {
 
+// The tools' places on a real Mac, for tests whose runner is a fake.
+inline const platform::ToolPaths macosPaths{};
+
 class StandinTools {
 public:
     StandinTools();

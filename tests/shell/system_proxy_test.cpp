@@ -11,13 +11,12 @@
 
 using namespace corvanta;
 using corvanta::test::exitedWith;
+using corvanta::test::macosPaths;
 using corvanta::test::runTask;
 using platform::CommandFailure;
 using platform::CommandResult;
-using platform::ToolPaths;
 
 namespace {
-const ToolPaths macos;
 const QStringList routeArgs{"-n", "get", "default"};
 const QStringList orderArgs{"-listnetworkserviceorder"};
 const QStringList listAllArgs{"-listallnetworkservices"};
@@ -84,14 +83,14 @@ QStringList prefixed(const QStringList& messages)
 struct FakeTools {
     test::FakeCommandRunner runner;
     QStringList lines;
-    plugins::SystemProxy proxy{runner, macos, [this](const QString& line) { lines << line; }};
+    plugins::SystemProxy proxy{runner, macosPaths, [this](const QString& line) { lines << line; }};
 
     FakeTools()
     {
-        runner.answer(macos.route, routeArgs, exitedWith(0, routeOutput("en0")));
-        runner.answer(macos.networksetup, orderArgs, exitedWith(0, serviceOrder));
-        runner.answer(macos.networksetup, listAllArgs, exitedWith(0, allServices));
-        runner.answer(macos.scutil, scutilArgs, exitedWith(0, scutilOutput(7890)));
+        runner.answer(macosPaths.route, routeArgs, exitedWith(0, routeOutput("en0")));
+        runner.answer(macosPaths.networksetup, orderArgs, exitedWith(0, serviceOrder));
+        runner.answer(macosPaths.networksetup, listAllArgs, exitedWith(0, allServices));
+        runner.answer(macosPaths.scutil, scutilArgs, exitedWith(0, scutilOutput(7890)));
         runner.answerOthers(exitedWith(0));
     }
 };
@@ -107,9 +106,9 @@ TEST(SystemProxy, StartClearsEveryEnabledServiceThenSetsThePrimaryOneAndVerifies
     append(expected, clearCommands("Wi-Fi"));
     expected.push_back(orderArgs);
     append(expected, startCommands("Wi-Fi", "7890", "localhost,*.local"));
-    EXPECT_EQ(tools.runner.argumentsOf(macos.networksetup), expected);
-    EXPECT_EQ(tools.runner.argumentsOf(macos.route), std::vector<QStringList>{routeArgs});
-    EXPECT_EQ(tools.runner.argumentsOf(macos.scutil), std::vector<QStringList>{scutilArgs});
+    EXPECT_EQ(tools.runner.argumentsOf(macosPaths.networksetup), expected);
+    EXPECT_EQ(tools.runner.argumentsOf(macosPaths.route), std::vector<QStringList>{routeArgs});
+    EXPECT_EQ(tools.runner.argumentsOf(macosPaths.scutil), std::vector<QStringList>{scutilArgs});
     for (const auto& call : tools.runner.calls())
         EXPECT_EQ(call.timeout, plugins::SystemProxy::toolTimeout);
     EXPECT_EQ(tools.lines, prefixed({"stop: services=[USB 10/100 LAN, Wi-Fi]", "stop: ok",
@@ -120,7 +119,7 @@ TEST(SystemProxy, AnEmptyBypassListIsStillSentAsOneEmptyArgument)
 {
     FakeTools tools;
     EXPECT_TRUE(runTask(tools.proxy.setSystemProxy(7890, {})));
-    EXPECT_EQ(tools.runner.argumentsOf(macos.networksetup).back(), QStringList({"-setproxybypassdomains", "Wi-Fi", ""}));
+    EXPECT_EQ(tools.runner.argumentsOf(macosPaths.networksetup).back(), QStringList({"-setproxybypassdomains", "Wi-Fi", ""}));
 }
 
 TEST(SystemProxy, WithoutAPrimaryServiceEveryEnabledServiceIsTheTarget)
@@ -151,14 +150,14 @@ TEST(SystemProxy, WithoutAPrimaryServiceEveryEnabledServiceIsTheTarget)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeTools tools;
-        tools.runner.replaceAnswer(macos.route, routeArgs, c.route);
-        tools.runner.replaceAnswer(macos.networksetup, orderArgs, c.order);
+        tools.runner.replaceAnswer(macosPaths.route, routeArgs, c.route);
+        tools.runner.replaceAnswer(macosPaths.networksetup, orderArgs, c.order);
         EXPECT_TRUE(runTask(tools.proxy.systemProxyStart(7890, {"localhost"})));
 
         std::vector<QStringList> expected;
         append(expected, startCommands("USB 10/100 LAN", "7890", "localhost"));
         append(expected, startCommands("Wi-Fi", "7890", "localhost"));
-        const auto calls = tools.runner.argumentsOf(macos.networksetup);
+        const auto calls = tools.runner.argumentsOf(macosPaths.networksetup);
         const std::vector<QStringList> tail(calls.end() - 14, calls.end());
         EXPECT_EQ(tail, expected);
         EXPECT_TRUE(tools.lines.contains("[orvinex/proxy] " + c.logged)) << tools.lines.join("\n").toStdString();
@@ -173,19 +172,19 @@ TEST(SystemProxy, AFailingCommandEndsAPrimaryStartButIsSkippedInFallback)
     const QStringList rejected{"-setsecurewebproxy", "Wi-Fi", "127.0.0.1", "7890"};
     {
         FakeTools tools;
-        tools.runner.replaceAnswer(macos.networksetup, rejected, exitedWith(4, " out \n", " no \n"));
+        tools.runner.replaceAnswer(macosPaths.networksetup, rejected, exitedWith(4, " out \n", " no \n"));
         EXPECT_FALSE(runTask(tools.proxy.systemProxyStart(7890, {})));
-        EXPECT_EQ(tools.runner.argumentsOf(macos.networksetup).back(), rejected);
-        EXPECT_TRUE(tools.runner.argumentsOf(macos.scutil).empty());
+        EXPECT_EQ(tools.runner.argumentsOf(macosPaths.networksetup).back(), rejected);
+        EXPECT_TRUE(tools.runner.argumentsOf(macosPaths.scutil).empty());
         EXPECT_EQ(tools.lines.back(), "[orvinex/proxy] start: networksetup -setsecurewebproxy Wi-Fi 127.0.0.1 7890 "
                                       "failed exitCode=4 stderr=no stdout=out");
     }
     {
         FakeTools tools;
-        tools.runner.replaceAnswer(macos.route, routeArgs, exitedWith(1));
-        tools.runner.replaceAnswer(macos.networksetup, rejected, exitedWith(4));
+        tools.runner.replaceAnswer(macosPaths.route, routeArgs, exitedWith(1));
+        tools.runner.replaceAnswer(macosPaths.networksetup, rejected, exitedWith(4));
         EXPECT_TRUE(runTask(tools.proxy.systemProxyStart(7890, {})));  // scutil still shows the port
-        const auto calls = tools.runner.argumentsOf(macos.networksetup);
+        const auto calls = tools.runner.argumentsOf(macosPaths.networksetup);
         EXPECT_EQ(calls.back(), QStringList({"-setproxybypassdomains", "Wi-Fi", ""}));
         EXPECT_EQ(calls.size(), 1u + 10u + 1u + 14u);
     }
@@ -220,7 +219,7 @@ TEST(SystemProxy, VerificationNeedsAllThreeProxiesOnAtThePort)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeTools tools;
-        tools.runner.replaceAnswer(macos.scutil, scutilArgs, c.scutil);
+        tools.runner.replaceAnswer(macosPaths.scutil, scutilArgs, c.scutil);
         EXPECT_EQ(runTask(tools.proxy.verifySystemProxy(7890)), c.passes);
         EXPECT_EQ(tools.lines, c.logged.isEmpty() ? QStringList() : prefixed({c.logged}));
         if (!c.passes) {
@@ -236,21 +235,21 @@ TEST(SystemProxy, StopReportsMissingServicesAndFailedCommandsButClearsTheRest)
 {
     {
         FakeTools tools;
-        tools.runner.replaceAnswer(macos.networksetup, listAllArgs, exitedWith(0, "An asterisk (*) denotes ...\n*Wi-Fi\n"));
+        tools.runner.replaceAnswer(macosPaths.networksetup, listAllArgs, exitedWith(0, "An asterisk (*) denotes ...\n*Wi-Fi\n"));
         EXPECT_FALSE(runTask(tools.proxy.systemProxyStop()));
         EXPECT_EQ(tools.lines, prefixed({"stop: no enabled network service found"}));
     }
     {
         FakeTools tools;
-        tools.runner.replaceAnswer(macos.networksetup, listAllArgs, exitedWith(3, {}, "x"));
+        tools.runner.replaceAnswer(macosPaths.networksetup, listAllArgs, exitedWith(3, {}, "x"));
         EXPECT_FALSE(runTask(tools.proxy.systemProxyStop()));
         EXPECT_EQ(tools.lines, prefixed({"listAll: failed exitCode=3 stderr=x", "stop: no enabled network service found"}));
     }
     {
         FakeTools tools;
-        tools.runner.replaceAnswer(macos.networksetup, {"-setwebproxystate", "USB 10/100 LAN", "off"}, exitedWith(1));
+        tools.runner.replaceAnswer(macosPaths.networksetup, {"-setwebproxystate", "USB 10/100 LAN", "off"}, exitedWith(1));
         EXPECT_FALSE(runTask(tools.proxy.systemProxyStop()));
-        EXPECT_EQ(tools.runner.argumentsOf(macos.networksetup).size(), 11u);
+        EXPECT_EQ(tools.runner.argumentsOf(macosPaths.networksetup).size(), 11u);
         EXPECT_EQ(tools.lines.back(), "[orvinex/proxy] stop: completed with errors");
     }
 }

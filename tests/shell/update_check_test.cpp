@@ -6,16 +6,17 @@
 #include <gtest/gtest.h>
 
 #include "shell/update_check.h"
+#include "standin_tools.h"
 #include "support/fake_command_runner.h"
 #include "support/run_task.h"
 
 using namespace corvanta;
 using base::Json;
 using corvanta::test::exitedWith;
+using corvanta::test::macosPaths;
 using corvanta::test::runTask;
 
 namespace {
-const platform::ToolPaths macos;
 
 struct FakeReleaseSource final : shell::ReleaseSource {
     std::optional<QString> updateUrl;
@@ -54,9 +55,9 @@ struct Check {
     shell::UpdateCheck check;
 
     explicit Check(QString running, QString uname = QStringLiteral("x86_64\n"))
-        : check(source, runner, macos, true, std::move(running))
+        : check(source, runner, macosPaths, true, std::move(running))
     {
-        runner.answer(macos.uname, {"-m"}, exitedWith(0, std::move(uname)));
+        runner.answer(macosPaths.uname, {"-m"}, exitedWith(0, std::move(uname)));
         source.updateUrl = QStringLiteral("https://panel.example/release.json");
     }
     void serve(const Json& manifest) { source.bodies[*source.updateUrl] = QString::fromStdString(manifest.dump()); }
@@ -142,10 +143,10 @@ TEST(UpdateCheck, DetectCpuArchitecture)
         SCOPED_TRACE(c.what);
         FakeReleaseSource source;
         test::FakeCommandRunner runner;
-        runner.answer(macos.uname, {"-m"}, c.uname);
-        shell::UpdateCheck check(source, runner, macos, c.isMacOS, "1.0.0");
+        runner.answer(macosPaths.uname, {"-m"}, c.uname);
+        shell::UpdateCheck check(source, runner, macosPaths, c.isMacOS, "1.0.0");
         EXPECT_EQ(runTask(check.detectCpuArchitecture()), c.arch);
-        EXPECT_EQ(runner.argumentsOf(macos.uname).size(), c.runs);
+        EXPECT_EQ(runner.argumentsOf(macosPaths.uname).size(), c.runs);
     }
 }
 

@@ -28,6 +28,14 @@ bool processEventsUntil(Pred done, std::chrono::milliseconds bound = defaultTask
     return true;
 }
 
+// Starts task on the event loop and drops its result: for a screen that is
+// shown while its work goes on.
+template <typename T>
+void startTask(QCoro::Task<T> task)
+{
+    [](QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task));
+}
+
 // Awaits task on the event loop. Rethrows its exception; fails the test and
 // throws when the bound passes.
 template <typename T>

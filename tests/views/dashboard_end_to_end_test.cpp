@@ -19,18 +19,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class DashboardEndToEnd : public test::ControllerFixture {};
+class DashboardEndToEnd : public corvanta::test::ControllerFixture {};
 
 TEST_F(DashboardEndToEnd, QuickConnectTurnsTheSystemProxyOnAndStopClearsTheRun)
 {
-    test::StandinTools tools;
-    tools.writeState({{"services", {test::StandinTools::service("Wi-Fi", "en0")}}});
+    corvanta::test::StandinTools tools;
+    tools.writeState({{"services", {corvanta::test::StandinTools::service("Wi-Fi", "en0")}}});
     plugins::SystemProxy proxy(tools.runner, tools.paths(), [](const QString&) {});
     auto driver = std::make_unique<shell::ProxyManagerWidget>(*state, nullptr,
                                                               shell::ProxyManagerWidget::Services{app.get(), &proxy, nullptr});
     connect();
     addProfile(1);
-    const int port = test::freePort();
+    const int port = corvanta::test::freePort();
     useMixedPort(port);
     state->notifier(storage::networkSettingProvider).updateNetworkSettingState([](core::NetworkProps p) {
         p.systemProxy = false;

@@ -20,17 +20,17 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class NodeSheetEndToEnd : public test::ControllerFixture {
+class NodeSheetEndToEnd : public corvanta::test::ControllerFixture {
 protected:
     void SetUp() override
     {
-        test::ControllerFixture::SetUp();
+        corvanta::test::ControllerFixture::SetUp();
         setDelayTest([this](QString url, QString name) { return controller->testDelay(url, name); });
     }
     void TearDown() override
     {
         setDelayTest({});
-        test::ControllerFixture::TearDown();
+        corvanta::test::ControllerFixture::TearDown();
     }
 
     // Connected, one profile applied, its groups read and the card shown.
@@ -123,8 +123,8 @@ TEST_F(NodeSheetEndToEnd, AHeldCoreNeverSeesMoreThanAHundred)
     std::vector<core::Proxy> all;
     for (int i = 0; i < 250; ++i)
         all.push_back(core::Proxy{QStringLiteral("N %1").arg(i), QStringLiteral("Shadowsocks"), std::nullopt});
-    auto run = test::go(testProxiesDelay(*state, all, QStringLiteral("http://t")));
-    ASSERT_TRUE(test::processEventsUntil([&] { return run->done; }, 20s));
+    auto run = corvanta::test::go(testProxiesDelay(*state, all, QStringLiteral("http://t")));
+    ASSERT_TRUE(corvanta::test::processEventsUntil([&] { return run->done; }, 20s));
     EXPECT_EQ(peak, 100) << "a full window, never more";
     EXPECT_EQ(requestsFor("asyncTestDelay").size(), 250u);
     EXPECT_EQ(state->read(storage::sortNumProvider), 1);

@@ -14,6 +14,7 @@
 #include "shell/function_tags.h"
 #include "shell/ui/message_host.h"
 #include "storage/global_state.h"
+#include "support/run_task.h"
 #include "support/virtual_clock.h"
 #include "widgets/animation_controller.h"
 #include "widgets/navigator.h"
@@ -63,6 +64,16 @@ public:
             widgets::PageTransition::fade)));
         settle();
         return page;
+    }
+
+    // Real time for work off the virtual clock (threads, sockets), in short
+    // turns, settling after each.
+    void pump(int rounds = 30)
+    {
+        for (int i = 0; i < rounds; ++i) {
+            corvanta::test::processEventsUntil([] { return false; }, 10ms);
+            settle();
+        }
     }
 
     // The frame's timers (after-frame work) and posted events.

@@ -10,14 +10,15 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "base/coro.h"
+#include "support/run_task.h"
 #include "widgets/animation_controller.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/icons.h"
 #include "widgets/list_editor.h"
-#include "base/coro.h"
 #include "widgets/page_route.h"
-#include "widgets/refresh_indicator.h"
 #include "widgets/page_scaffold.h"
+#include "widgets/refresh_indicator.h"
 #include "widgets/setting_tile.h"
 #include "widgets/sheet_props.h"
 #include "widgets/text_label.h"
@@ -25,12 +26,6 @@
 
 namespace corvanta::widgets {
 namespace {
-
-template <typename T>
-void start(QCoro::Task<T> task)
-{
-    [](QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task));
-}
 
 QWidget* settingsPage()
 {
@@ -124,20 +119,20 @@ QWidget* refreshPage()
 void openScene(const QString& name, Navigator* nav, int width)
 {
     if (name == "pull-to-refresh") {
-        start(nav->push<int>(new PageRoute(refreshPage, PageTransition::fade)));
+        test::startTask(nav->push<int>(new PageRoute(refreshPage, PageTransition::fade)));
     } else if (name == "settings-page") {
-        start(nav->push<int>(new PageRoute(settingsPage, PageTransition::fade)));
+        test::startTask(nav->push<int>(new PageRoute(settingsPage, PageTransition::fade)));
     } else if (name == "search-page") {
-        start(nav->push<int>(new PageRoute(searchPage, PageTransition::fade)));
+        test::startTask(nav->push<int>(new PageRoute(searchPage, PageTransition::fade)));
     } else if (name == "list-editor") {
-        start(nav->push<int>(new PageRoute(
+        test::startTask(nav->push<int>(new PageRoute(
             [] {
                 return new ListEditorPage(
                     {.title = "Bypass domains", .items = {"localhost", "*.lan", "127.0.0.1/8", "192.168.0.0/16"}});
             },
             PageTransition::fade)));
     } else if (name == "map-editor") {
-        start(nav->push<int>(new PageRoute(
+        test::startTask(nav->push<int>(new PageRoute(
             [] {
                 return new MapEditorPage({.title = "Nameserver policy",
                                           .items = {{"+.example.org", "1.1.1.1"}, {"geosite:cn", "223.5.5.5"}}});
@@ -146,12 +141,12 @@ void openScene(const QString& name, Navigator* nav, int width)
     } else if (width <= 600) {  // sheet-props
         SheetOptions options;
         options.backgroundColor = QColor(Qt::transparent);
-        start(showModalSheet<int>(
+        test::startTask(showModalSheet<int>(
             nav, [] { return new SheetProps(SheetType::bottomSheet, sheetBody(), "Feature"); }, options));
     } else {
         BoxConstraints c;
         c.maxWidth = 360;
-        start(showSideSheet(nav, [] { return new SheetProps(SheetType::sideSheet, sheetBody(), "Feature"); }, c));
+        test::startTask(showSideSheet(nav, [] { return new SheetProps(SheetType::sideSheet, sheetBody(), "Feature"); }, c));
     }
 }
 
@@ -168,7 +163,7 @@ TEST(Screenshots, FramesTilesEditorsAndSheets)
                 auto nav = std::make_unique<Navigator>();
                 auto* scope = new ThemeScope(nav.get());
                 scope->setMode(mode);
-                start(nav->push<int>(new PageRoute(
+                test::startTask(nav->push<int>(new PageRoute(
                     [] {
                         auto* home = new TextLabel("Home", &TextTheme::headlineSmall, &ColorScheme::onSurface);
                         home->setAlignment(Qt::AlignCenter);
