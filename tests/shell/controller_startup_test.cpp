@@ -181,5 +181,57 @@ TEST_F(ControllerStartupTest, ACoreThatCannotStartLeavesTheStartUpUnfinished)
     EXPECT_FALSE(hasLog(QStringLiteral("after a failed start")));
 }
 
+// TUN stored on and the core not yet authorised: the accepted prompt restarts
+// the core after the setup that asked has returned, not inside it (the
+// restart's own setup waits for that one).
+TEST_F(ControllerStartupTest, AnAcceptedTunPromptRestartsTheCoreOnceAndLaterSetupsReachIt)
+{
+    storeProfile(1);
+    state->notifier(storage::patchClashConfigProvider).updatePatchClashConfigState([](core::ClashConfig p) {
+        p.tun.enable = true;
+        return p;
+    });
+    mountWrappers();
+
+    startUp();
+
+    ASSERT_TRUE(advanceUntil([&] {
+        return state->read(storage::realTunEnableProvider) && requestsFor("initClash").size() == 2;
+    }));
+    EXPECT_EQ(tools.invocations("osascript").size(), 1u);
+    // The setup that asked sent nothing; the restart's own setup did.
+    ASSERT_TRUE(advanceUntil([&] {
+        return state->read(storage::coreStatusProvider) == CoreStatus::connected && !requestsFor("setupConfig").empty();
+    }));
+    // Later setups reach the restarted core, without a second prompt or restart.
+    const std::size_t setups = requestsFor("setupConfig").size();
+    EXPECT_TRUE(finish(app->applyProfile(false, true)));
+    EXPECT_TRUE(finish(app->applyProfile(true, true)));
+    EXPECT_EQ(requestsFor("setupConfig").size(), setups + 2);
+    EXPECT_EQ(requestsFor("initClash").size(), 2u);
+    EXPECT_EQ(tools.invocations("osascript").size(), 1u);
+}
+
+TEST_F(ControllerStartupTest, AForcedApplyThatTurnsTunOnFinishesAndTheRestartFollows)
+{
+    storeProfile(1);
+    startUp();
+    ASSERT_EQ(requestsFor("initClash").size(), 1u);
+    state->notifier(storage::patchClashConfigProvider).updatePatchClashConfigState([](core::ClashConfig p) {
+        p.tun.enable = true;
+        return p;
+    });
+
+    EXPECT_TRUE(finish(app->applyProfile(false, true)));
+
+    ASSERT_TRUE(advanceUntil([&] {
+        return state->read(storage::realTunEnableProvider) && requestsFor("initClash").size() == 2;
+    }));
+    EXPECT_EQ(tools.invocations("osascript").size(), 1u);
+    ASSERT_TRUE(advanceUntil([&] { return state->read(storage::coreStatusProvider) == CoreStatus::connected; }));
+    EXPECT_TRUE(finish(app->applyProfile(true, true)));
+    EXPECT_EQ(requestsFor("initClash").size(), 2u);
+}
+
 }  // namespace
 }  // namespace corvanta::test

@@ -162,6 +162,10 @@ public:
     QCoro::Task<> updateStatus(bool isStart, bool isInit = false);
     // Waits for the old core to end before starting a new one.
     QCoro::Task<> restartCore(bool start = false);
+    // Restarts the core once the setups queued so far have returned: the
+    // restart applies the profile, and that setup waits for them, so a setup
+    // that asks for a restart must not wait for it.
+    void restartCoreAfterSetups();
     QCoro::Task<bool> restartCoreIfDisconnected();
     // Never throws: an error empties the groups.
     QCoro::Task<> updateGroups();

@@ -19,6 +19,7 @@
 #include "shell/ui/app_controller.h"
 #include "shell/ui/controller_hosts.h"
 #include "shell/ui/message_host.h"
+#include "shell/ui/safe_run.h"
 #include "storage/config_providers.h"
 #include "storage/core_state.h"
 #include "storage/database_notifiers.h"
@@ -349,6 +350,19 @@ QCoro::Task<> AppController::restartCore(bool start)
     }
     auto applying = applyProfile(false, true);
     co_await applying;
+}
+
+void AppController::restartCoreAfterSetups()
+{
+    auto restart = [](AppController* self, std::shared_ptr<base::Completion<void>> queued) -> QCoro::Task<> {
+        if (queued && !queued->isSet()) {
+            auto waiting = queued->wait();
+            co_await waiting;
+        }
+        auto restarting = safeRun([self] { return self->restartCore(); });
+        co_await restarting;
+    };
+    base::detach(restart(this, lastSetup_), "restart core");
 }
 
 // ---- groups, providers, latency ----

@@ -162,7 +162,8 @@ void ControllerTunHost::setRealTunEnable(bool enabled)
 
 QCoro::Task<> ControllerTunHost::restartCore()
 {
-    return controller_.restartCore();
+    controller_.restartCoreAfterSetups();
+    co_return;
 }
 
 }  // namespace corvanta::shell
