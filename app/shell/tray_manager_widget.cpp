@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "base/coro.h"
+#include "base/scheduler.h"
 #include "shell/render_pauser.h"
 #include "shell/tray_service.h"
 #include "storage/core_state.h"
@@ -20,9 +21,16 @@ TrayManagerState::Services TrayManagerState::defaultServices(base::rx::Container
 TrayManagerState::TrayManagerState(base::rx::Container& container, Services services)
     : services_(std::move(services))
 {
-    tray_ = ensureTrayService(container);
-    if (tray_)
-        tray_->tray().addListener(this);
+    if (!attachTray(container)) {
+        retry_ = base::scheduler().periodic(trayRetry, [this, &container] {
+            if (!attachTray(container))
+                return;
+            retry_.cancel();
+            // The menu of the state as it is now.
+            if (services_.updateTray)
+                services_.updateTray();
+        });
+    }
     state_ = container.listen(storage::trayStateProvider,
                               [this](const std::optional<core::TrayState>& prev, const core::TrayState& next) {
                                   if (prev && *prev != next && services_.updateTray)
@@ -37,8 +45,17 @@ TrayManagerState::TrayManagerState(base::rx::Container& container, Services serv
                               });
 }
 
+bool TrayManagerState::attachTray(base::rx::Container& container)
+{
+    tray_ = ensureTrayService(container);
+    if (tray_)
+        tray_->tray().addListener(this);
+    return tray_ != nullptr;
+}
+
 TrayManagerState::~TrayManagerState()
 {
+    retry_.cancel();
     state_.close();
     title_.close();
     if (tray_ && tray_ == trayService())

@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "base/rx.h"
+#include "base/scheduler.h"
 #include "platform/tray.h"
 
 namespace corvanta::shell {
@@ -39,9 +40,18 @@ public:
     void onTrayIconRightMouseDown() override;
     void onTrayMenuItemClick(const platform::TrayMenuItem& item) override;
 
+    // How often a desktop without a tray is asked again: its tray may come
+    // up after us (a login item starts before the panel), and Qt tells no
+    // signal for it.
+    static constexpr base::Millis trayRetry{5000};
+
 private:
+    // Takes the tray once there is one; true then.
+    bool attachTray(base::rx::Container& container);
+
     Services services_;
     TrayService* tray_ = nullptr;  // the one listened to
+    base::TimerHandle retry_;
     base::rx::Subscription state_;
     base::rx::Subscription title_;
 };

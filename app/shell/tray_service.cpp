@@ -14,7 +14,6 @@ namespace corvanta::shell {
 namespace {
 TraySetup setup;
 std::unique_ptr<TrayService> service;
-bool asked = false;  // the setup was asked for a tray (and may have had none)
 }  // namespace
 
 TrayService::Hooks TrayService::defaultHooks()
@@ -134,9 +133,8 @@ TrayService* trayService()
 
 TrayService* ensureTrayService(base::rx::Container& container)
 {
-    if (service || asked)
+    if (service)
         return service.get();
-    asked = true;
     std::unique_ptr<platform::Tray> tray = setup.makeTray ? setup.makeTray() : nullptr;
     if (!tray)
         return nullptr;
@@ -149,7 +147,6 @@ TrayService* ensureTrayService(base::rx::Container& container)
 void resetTrayService()
 {
     service.reset();
-    asked = false;
     exitSequence().setDestroyTray({});
 }
 

@@ -74,10 +74,11 @@ void setTraySetup(TraySetup setup);
 // The tray service of this process: none before the first ensureTrayService
 // and none on a desktop without a tray.
 TrayService* trayService();
-// Makes the service on the first call when the desktop has a tray, and
-// registers its destroyTray with the exit sequence.
+// Makes the service on the first call the desktop has a tray for (asking
+// again while it has none), and registers its destroyTray with the exit
+// sequence. Once made, the service stays, even when the tray goes.
 TrayService* ensureTrayService(base::rx::Container& container);
-// Drops the service; the next ensureTrayService asks the setup again (tests).
+// Drops the service (tests).
 void resetTrayService();
 
 // The controller's updateTray: nothing without a tray.

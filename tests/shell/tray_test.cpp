@@ -219,6 +219,40 @@ TEST_F(TrayTest, ExitItemAndTheExitsDestroyTray)
     EXPECT_EQ(tray->calls.size(), calls) << "a removed icon stays removed";
 }
 
+// A desktop whose tray comes up after the app: asked again slowly until it
+// is there, then the menu is built; nothing goes when the tray goes.
+TEST_F(TrayTest, ATrayThatComesLaterGetsItsMenu)
+{
+    bool available = false;
+    shell::TraySetup setup;
+    setup.makeTray = [this, &available]() -> std::unique_ptr<platform::Tray> {
+        if (!available)
+            return nullptr;
+        auto made = std::make_unique<test::FakeTray>();
+        tray = made.get();
+        return made;
+    };
+    shell::setTraySetup(std::move(setup));
+    start();
+    EXPECT_EQ(shell::trayService(), nullptr);
+    clock.advance(shell::TrayManagerState::trayRetry * 3);
+    EXPECT_EQ(shell::trayService(), nullptr);
+
+    available = true;
+    clock.advance(shell::TrayManagerState::trayRetry);
+    ASSERT_NE(shell::trayService(), nullptr);
+    ASSERT_NE(tray, nullptr);
+    ASSERT_TRUE(test::processEventsUntil([&] { return tray->menusShown > 0; }));
+    EXPECT_EQ(menuText(*tray), stoppedMenu);
+    // This listener hears the icon from now on: a right click opens the menu.
+    tray->rightClick();
+    EXPECT_EQ(tray->calls.last(), QStringLiteral("popUpContextMenu"));
+
+    available = false;
+    clock.advance(shell::TrayManagerState::trayRetry * 2);
+    EXPECT_NE(shell::trayService(), nullptr);
+}
+
 TEST(TrayAbsent, EveryTrayStepDoesNothing)
 {
     test::LogCapture warnings;
