@@ -193,6 +193,24 @@ TEST_F(ShellListenersTest, TheConnectivityReactionAndTheVpnRule)
     EXPECT_FALSE(connectivityManager->lastConnectivityHadVpn());
 }
 
+// Two changes 100 ms apart: the second compares with the first's flag, which
+// is stored after the first's wait, not with the flag as it was on arrival.
+TEST_F(ShellListenersTest, ChangesCloseTogetherCompareWithEachOther)
+{
+    interfaces.entries = {{QStringLiteral("en0"), InterfaceType::wifi, true, {QHostAddress(QStringLiteral("192.168.1.20"))}}};
+    const int checks = state->read(storage::checkIpNumProvider);
+    connectivity.report({ConnectivityKind::wifi, ConnectivityKind::vpn});  // a VPN came: no check
+    clock.advance(100ms);
+    connectivity.report({ConnectivityKind::wifi, ConnectivityKind::vpn});  // still up: a check
+    clock.advance(200ms);
+    ASSERT_TRUE(until([&] { return connectivityManager->lastConnectivityHadVpn(); }));
+    clock.advance(100ms);
+    ASSERT_TRUE(until([&] { return state->read(storage::localIpProvider).has_value(); }));
+    processEventsUntil([] { return false; }, 50ms);
+    EXPECT_EQ(state->read(storage::checkIpNumProvider), checks + 1);
+    EXPECT_TRUE(connectivityManager->lastConnectivityHadVpn());
+}
+
 TEST_F(ShellListenersTest, LifecycleBrightnessAndHover)
 {
     stateManager->onLifecycleChanged(Qt::ApplicationInactive);

@@ -130,8 +130,10 @@ public:
     // core's error text is thrown.
     QCoro::Task<> applyCoreSettings();
     // The local address again; the public one too unless a VPN came or
-    // went. Returns whether results hold a VPN (the caller's new flag).
-    QCoro::Task<bool> handleConnectivityChange(platform::ConnectivityKinds results, bool lastConnectivityHadVpn);
+    // went since the previous change. The flag is read and stored after
+    // the wait, so changes close together compare with each other.
+    QCoro::Task<> handleConnectivityChange(platform::ConnectivityKinds results,
+                                           std::shared_ptr<bool> lastConnectivityHadVpn);
     // None, 300 ms, then the machine's address.
     QCoro::Task<> updateLocalIp();
     // bumpIpCheck unless the address check is loading.

@@ -340,16 +340,16 @@ QCoro::Task<> AppController::applyCoreSettings()
         throw std::runtime_error(error->toStdString());
 }
 
-QCoro::Task<bool> AppController::handleConnectivityChange(platform::ConnectivityKinds results,
-                                                          bool lastConnectivityHadVpn)
+QCoro::Task<> AppController::handleConnectivityChange(platform::ConnectivityKinds results,
+                                                      std::shared_ptr<bool> lastConnectivityHadVpn)
 {
     auto updating = updateLocalIp();
     co_await updating;
     const bool hasVpn =
         std::find(results.begin(), results.end(), platform::ConnectivityKind::vpn) != results.end();
-    if (hasVpn == lastConnectivityHadVpn && container)
+    if (hasVpn == *lastConnectivityHadVpn && container)
         bumpIpCheck();
-    co_return hasVpn;
+    *lastConnectivityHadVpn = hasVpn;
 }
 
 QCoro::Task<> AppController::updateLocalIp()

@@ -1,6 +1,5 @@
 #include "shell/ui/connectivity_manager.h"
 
-#include <QPointer>
 #include <QVBoxLayout>
 
 #include "base/coro.h"
@@ -35,14 +34,7 @@ ConnectivityManager::~ConnectivityManager()
 void ConnectivityManager::handleConnectivityChange(const platform::ConnectivityKinds& results)
 {
     base::appLog(QStringLiteral("connectivityChanged ") + platform::describeConnectivity(results));
-    auto react = [](QPointer<ConnectivityManager> self, AppController* controller,
-                    platform::ConnectivityKinds kinds, bool last) -> QCoro::Task<> {
-        auto reacting = controller->handleConnectivityChange(std::move(kinds), last);
-        const bool hasVpn = co_await reacting;
-        if (self)
-            self->lastConnectivityHadVpn_ = hasVpn;
-    };
-    base::detach(react(QPointer<ConnectivityManager>(this), services_.controller, results, lastConnectivityHadVpn_),
+    base::detach(services_.controller->handleConnectivityChange(results, lastConnectivityHadVpn_),
                  "connectivity change");
 }
 

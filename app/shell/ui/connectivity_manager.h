@@ -6,6 +6,8 @@
 //
 //   auto* wrapper = new ConnectivityManager(content, ConnectivityManager::defaultServices());
 
+#include <memory>
+
 #include <QMetaObject>
 #include <QWidget>
 
@@ -29,13 +31,14 @@ public:
     ConnectivityManager(QWidget* child, Services services, QWidget* parent = nullptr);
     ~ConnectivityManager() override;
 
-    bool lastConnectivityHadVpn() const { return lastConnectivityHadVpn_; }
+    bool lastConnectivityHadVpn() const { return *lastConnectivityHadVpn_; }
 
     void handleConnectivityChange(const platform::ConnectivityKinds& results);
 
 private:
     Services services_;
-    bool lastConnectivityHadVpn_ = false;
+    // Shared with the reactions under way, which store it after their wait.
+    std::shared_ptr<bool> lastConnectivityHadVpn_ = std::make_shared<bool>(false);
     QMetaObject::Connection subscription_;
 };
 
