@@ -13,6 +13,7 @@
 #include "shell/exit_sequence.h"
 #include "shell/geo_data.h"
 #include "shell/host_method_channel.h"
+#include "shell/interrupted_writes.h"
 #include "shell/pre_release_banner.h"
 #include "shell/proxy_override.h"
 #include "shell/single_instance_lock.h"
@@ -132,6 +133,9 @@ QCoro::Task<> runStartup(QMainWindow* window, platform::WindowManager& manager, 
     }
     std::optional<base::CaughtError> failure;
     try {
+        // The lock is ours and nothing of ours is being written yet: every
+        // temporary found now is left from a run that was killed.
+        removeInterruptedWrites();
         const int osMajorVersion = readOsMajorVersion();
         auto init = storage::globalState().initApp(osMajorVersion);
         std::shared_ptr<base::rx::Container> container = co_await std::move(init);
