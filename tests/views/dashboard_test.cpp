@@ -457,6 +457,8 @@ TEST(DashboardControls, RunTimeAndSpeedShowWhileStarted)
     QuickConnectButton* quick = page->statusSection()->quickConnect();
     EXPECT_FALSE(quick->hint()->isHidden());
     EXPECT_TRUE(quick->speed()->isHidden());
+    // With motion on the pulse runs; its frames are stepped by hand below.
+    widgets::AnimationController::setJumpToEnd(false);
     w.c.set(storage::runTimeProvider, std::optional<std::int64_t>(3'725'000));
     EXPECT_EQ(quick->runTimeLabel()->text(), QStringLiteral("01:02:05"));
     EXPECT_FALSE(quick->speed()->isHidden());
@@ -464,10 +466,23 @@ TEST(DashboardControls, RunTimeAndSpeedShowWhileStarted)
     w.c.notifier(storage::trafficsProvider).add(core::Traffic{base::Number(2048), base::Number(1536 * 1024)});
     EXPECT_EQ(quick->speed()->upText(), QStringLiteral("2KB"));
     EXPECT_EQ(quick->speed()->downText(), QStringLiteral("1.5MB"));
-    EXPECT_TRUE(quick->power()->controller()->isAnimating() || widgets::AnimationController::jumpToEnd());
+    // The pulse repeats: out to its widest over 2 s, back, and out again.
+    widgets::AnimationController* pulse = quick->power()->controller();
+    EXPECT_TRUE(pulse->isAnimating());
+    EXPECT_EQ(pulse->status(), widgets::AnimationStatus::forward);
+    pulse->setCurrentTime(2000);
+    EXPECT_DOUBLE_EQ(quick->power()->pulseScale(), 1.15);
+    EXPECT_TRUE(pulse->isAnimating()) << "it turns at its end instead of stopping";
+    EXPECT_EQ(pulse->status(), widgets::AnimationStatus::reverse);
+    pulse->setCurrentTime(2000);
+    EXPECT_DOUBLE_EQ(quick->power()->pulseScale(), 1.0);
+    EXPECT_TRUE(pulse->isAnimating());
+    EXPECT_EQ(pulse->status(), widgets::AnimationStatus::forward);
     w.c.set(storage::runTimeProvider, std::optional<std::int64_t>{});
     EXPECT_FALSE(quick->power()->isStart());
-    EXPECT_DOUBLE_EQ(quick->power()->controller()->value(), 0) << "reset when stopped";
+    EXPECT_FALSE(pulse->isAnimating()) << "no pulse while stopped";
+    EXPECT_DOUBLE_EQ(pulse->value(), 0) << "reset when stopped";
+    widgets::AnimationController::setJumpToEnd(true);
 }
 
 // ---- the foreground refresh timer
