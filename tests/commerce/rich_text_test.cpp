@@ -99,14 +99,24 @@ TEST(RichTextSource, MarkdownDialect)
 // hang runs into the test's time-out); bench_commerce measures how fast.
 TEST(RichTextSource, HostileTextsAreAnswered)
 {
-    const QString texts[] = {QStringLiteral("[]").repeated(50000), QStringLiteral("**x").repeated(33334),
-                             QStringLiteral("<a").repeated(50000), QStringLiteral("`").repeated(100000),
-                             QStringLiteral("*a").repeated(50000)};
-    for (const QString& text : texts) {
-        SCOPED_TRACE(text.left(6).toStdString());
-        (void)looksLikeHtml(text);
-        (void)looksLikeMarkdown(text);
-        (void)isArticleMarkdown(text);
+    struct Case {
+        QString text;
+        bool notice;   // looksLikeMarkdown
+        bool article;  // isArticleMarkdown
+        bool html;
+    };
+    const Case cases[] = {
+        {QStringLiteral("[]").repeated(50000), false, false, false},      // brackets, never a "(" for a link
+        {QStringLiteral("**x").repeated(33334), true, true, false},       // bold from the first pair to the last
+        {QStringLiteral("<a").repeated(50000), false, false, false},      // tags that never close
+        {QStringLiteral("`").repeated(100000), true, true, false},        // a fence opens the text
+        {QStringLiteral("*a").repeated(50000), true, true, false},        // "*a*" is emphasis
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.left(6).toStdString());
+        EXPECT_EQ(looksLikeMarkdown(c.text), c.notice);
+        EXPECT_EQ(isArticleMarkdown(c.text), c.article);
+        EXPECT_EQ(looksLikeHtml(c.text), c.html);
     }
 }
 
