@@ -1,7 +1,9 @@
 // The invitation page's pure parts: typed amounts to cents, the throttle,
 // the registration link and the saved image's name.
 
-#include <QDateTime>
+#include <ctime>
+
+#include <QtGlobal>
 #include <gtest/gtest.h>
 
 #include "commerce/invite/invite_amount.h"
@@ -120,9 +122,25 @@ TEST(InviteLink, ImageFileNames)
 
 TEST(InviteLink, UnixTimeIsLocal)
 {
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(1'700'000'000).toLocalTime();
-    EXPECT_EQ(formatUnixTime(1'700'000'000), local.toString(QStringLiteral("yyyy-MM-dd HH:mm")));
-    EXPECT_EQ(formatUnixTime(1'700'000'000).size(), 16);
+    const struct {
+        const char* zone;
+        std::int64_t seconds;
+        const char* text;
+    } cases[] = {
+        {"UTC", 1'700'000'000, "2023-11-14 22:13"},
+        {"UTC", 1'700'000'039, "2023-11-14 22:13"},  // 22:13:59: the seconds are dropped, not rounded
+        {"Asia/Tokyo", 1'700'000'000, "2023-11-15 07:13"},
+        {"America/New_York", 1'700'000'000, "2023-11-14 17:13"},
+        {"Asia/Kolkata", 1'700'000'000, "2023-11-15 03:43"},
+    };
+    const QByteArray saved = qgetenv("TZ");
+    for (const auto& c : cases) {
+        qputenv("TZ", c.zone);
+        tzset();
+        EXPECT_EQ(formatUnixTime(c.seconds), QString::fromLatin1(c.text)) << c.zone << " " << c.seconds;
+    }
+    saved.isNull() ? qunsetenv("TZ") : qputenv("TZ", saved);
+    tzset();
 }
 
 }  // namespace
