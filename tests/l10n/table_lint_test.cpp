@@ -372,7 +372,8 @@ const ChineseConventions kTraditional {
            "campusNetworkNote"),
 };
 
-// Keys whose rows hold a term, as the Part lists them.
+// A term and every key whose text holds it: a row missing from the list, or
+// listed without the term, fails.
 struct TermRows {
     const char16_t* term;
     const char* keys;
