@@ -384,7 +384,8 @@ TEST_F(AccountCentreLogout, AFailingWriteSaysSoAndStillResets)
     logout();
     ASSERT_EQ(snacks.size(), 1u);
     EXPECT_TRUE(snacks[0].second) << "the failure look";
-    EXPECT_FALSE(snacks[0].first.isEmpty());
+    // No catalogue text names this failure: the snack gives the store's own words.
+    EXPECT_EQ(snacks[0].first, QStringLiteral("disk full"));
     EXPECT_EQ(w->nav->depth(), 1) << "the dialog closes";
     expectSessionReset();
     EXPECT_EQ(corvanta::test::runTask(panel.readAuthToken()), std::nullopt);
