@@ -154,10 +154,10 @@ TEST_F(TrafficFixture, ListEmptyAndErrorStates)
     demo.scriptApi("/user/stat/getTrafficLog", standins::PanelScript::json(500, R"({"message":"服务器维护中"})"));
     page->refreshButton()->click();
     ASSERT_TRUE(until([&] { return page->view() == TrafficDetailPage::View::error; }));
-    EXPECT_FALSE(page->errorText()->text().isEmpty());
     EXPECT_TRUE(page->retryButton()->isVisible());
-    const QString shown = page->errorText()->text();
-    EXPECT_EQ(shown, page->state()->errorMessage().value());
+    const QString sent = QStringLiteral("服务器维护中");
+    EXPECT_EQ(page->errorText()->text(), sent);
+    EXPECT_EQ(page->state()->errorMessage(), sent);
 
     // Retry reaches an empty log.
     demo.unscriptApi("/user/stat/getTrafficLog");
