@@ -245,9 +245,13 @@ LoginPageHooks LoginPage::makeHooks()
                          base::LogLevel::error);
         }
     };
+    // Once the page is gone (the offline start replaced it), through the
+    // window's navigator.
     hooks.showMessage = [self](const QString& text) {
         if (self)
             shell::showCommonMessage(self, text);
+        else
+            shell::showGlobalMessage(text);
     };
     hooks.openCustomerServicePage = [self](const CustomerServiceTarget& target) {
         const CustomerServiceOpener& opener = customerServiceOpener();

@@ -481,11 +481,11 @@ QCoro::Task<> LoginPageState::startOfflineMode()
                     }
                 }
             }
-            // The message outlives the page: it goes through the hook
-            // captured now, only while the page is still there.
+            // Home has replaced the page by then: the message goes through
+            // the hook captured now, which reaches the window's host.
             auto show = hooks_.showMessage;
-            base::scheduler().singleShot(std::chrono::milliseconds(500), [self, show] {
-                if (self && self->mounted() && show)
+            base::scheduler().singleShot(std::chrono::milliseconds(500), [show] {
+                if (show)
                     show(QStringLiteral("离线模式已启用，将使用本地配置"));
             });
             if (hooks_.replaceWithHome)

@@ -485,8 +485,10 @@ TEST_F(Login, TheOfflineStartLeavesForHomeWithoutASignIn)
     test::runTask(p.startOfflineMode());
     EXPECT_EQ(homes, 1);
     EXPECT_EQ(token(), std::nullopt);
-    drive([] { return false; }, 10);
-    EXPECT_TRUE(messages.empty()) << "the page left, so no message from it";
+    EXPECT_TRUE(messages.empty());
+    // Half a second later, with home on screen: the confirmation.
+    drive([&] { return !messages.empty(); }, 10);
+    EXPECT_EQ(messages, std::vector<QString>{QStringLiteral("离线模式已启用，将使用本地配置")});
     EXPECT_FALSE(container->read(storage::loginSuccessSignalProvider));
 }
 
