@@ -75,7 +75,7 @@ protected:
 
 private:
     QLabel* label_;
-    core::IconCode icon_ = 0xE000;
+    core::IconCode icon_ = 0xE238;  // error_outline, until an error is set
 };
 
 // The full-width main button: its label and icon, a large spinner while

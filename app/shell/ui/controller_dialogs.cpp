@@ -31,7 +31,7 @@ using widgets::TextTheme;
 
 namespace {
 
-constexpr widgets::IconCode updateIcon = 58935, downloadIcon = 57857;
+constexpr widgets::IconCode updateIcon = 0xE637, downloadIcon = 0xE201;
 
 struct UpdateOfferStyle {
     int maxWidth = 500;

@@ -82,13 +82,13 @@ std::vector<core::NavigationItem> buildNavigationItems(bool moreAvailable, bool 
     using M = NavigationItemMode;
     using Modes = std::vector<M>;
     return {
-        entry(PageLabel::dashboard, 984988, std::nullopt, false, {M::mobile, M::desktop}),
-        entry(PageLabel::resources, 58889, QStringLiteral("resourcesDesc"), true, {M::more}),
-        entry(PageLabel::logs, 57621, QStringLiteral("logsDesc"), true, logsEnabled ? Modes{M::desktop, M::more} : Modes{}),
-        entry(PageLabel::plans, 58890, QStringLiteral("plansDesc"), true, {M::desktop, M::mobile}),
-        entry(PageLabel::more, 57928, QStringLiteral("moreDesc"), true,
+        entry(PageLabel::dashboard, 0xF079C, std::nullopt, false, {M::mobile, M::desktop}),
+        entry(PageLabel::resources, 0xE609, QStringLiteral("resourcesDesc"), true, {M::more}),
+        entry(PageLabel::logs, 0xE115, QStringLiteral("logsDesc"), true, logsEnabled ? Modes{M::desktop, M::more} : Modes{}),
+        entry(PageLabel::plans, 0xE60A, QStringLiteral("plansDesc"), true, {M::desktop, M::mobile}),
+        entry(PageLabel::more, 0xE248, QStringLiteral("moreDesc"), true,
               moreAvailable ? Modes{M::desktop, M::mobile} : Modes{}),
-        entry(PageLabel::profile, 58513, QStringLiteral("profileDesc"), true, {M::desktop, M::mobile}),
+        entry(PageLabel::profile, 0xE491, QStringLiteral("profileDesc"), true, {M::desktop, M::mobile}),
     };
 }
 
@@ -314,7 +314,7 @@ private:
 
 SideNavigation::SideNavigation(base::rx::Container& container, QWidget* child, QWidget* parent)
     : QWidget(parent), container_(container), child_(child), side_(new QWidget), rail_(new NavigationRail),
-      labelButton_(new widgets::IconButton(58332))
+      labelButton_(new widgets::IconButton(0xE3DC))
 {
     side_->setObjectName(QStringLiteral("sideColumn"));
     auto* column = new QVBoxLayout(side_);
