@@ -10,6 +10,7 @@
 #include "widgets/button.h"
 #include "widgets/fade_scale_in.h"
 #include "widgets/icons.h"
+#include "widgets/one_line.h"
 #include "widgets/shadow.h"
 #include "widgets/theme.h"
 
@@ -189,7 +190,7 @@ void AppCardHeader::paintEvent(QPaintEvent*)
     p.setPen(t.colors.onSurface);
     const QFontMetricsF fm(p.font());
     p.drawText(QRectF(x, 0, right - x, height()), Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(title_, Qt::ElideRight, right - x));
+               fm.elidedText(oneLine(title_), Qt::ElideRight, right - x));
 }
 
 }  // namespace corvanta::widgets

@@ -10,6 +10,7 @@
 #include "l10n/message_loader.h"
 #include "widgets/dialogs.h"
 #include "widgets/icons.h"
+#include "widgets/one_line.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/route.h"
 #include "widgets/theme.h"
@@ -58,7 +59,7 @@ public:
         p->setFont(titleStyle.font());
         p->setPen(c.onSurface);
         const QFontMetrics fm(p->font());
-        const QString title = fm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth);
+        const QString title = fm.elidedText(oneLine(index.data(Qt::DisplayRole).toString()), Qt::ElideRight, textWidth);
         if (subtitle.isEmpty()) {
             p->drawText(QRect(left, r.top(), textWidth, r.height()), Qt::AlignVCenter | Qt::AlignLeft, title);
         } else {

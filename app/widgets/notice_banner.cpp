@@ -10,6 +10,7 @@
 #include "widgets/icons.h"
 #include "widgets/layout_helpers.h"
 #include "widgets/notice_popup_dialog.h"
+#include "widgets/one_line.h"
 #include "widgets/theme.h"
 
 namespace corvanta::widgets {
@@ -52,7 +53,7 @@ protected:
                           height());
         p.setFont(t.text.bodyMedium.withWeight(QFont::Medium).font());
         p.setPen(c.onSecondaryContainer);
-        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(title_, Qt::ElideRight,
+        p.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, p.fontMetrics().elidedText(oneLine(title_), Qt::ElideRight,
                                                                                        int(text.width())));
     }
     void mouseReleaseEvent(QMouseEvent* event) override

@@ -9,6 +9,7 @@
 
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
+#include "widgets/one_line.h"
 #include "widgets/shadow.h"
 #include "widgets/theme.h"
 #include "widgets/transition_effect.h"
@@ -62,7 +63,7 @@ protected:
         p.setFont(font);
         p.setPen(item_.selected ? t.colors.primary : t.colors.onSurface);
         const QRectF text(style_.horizontalPadding, 0, width() - 2 * style_.horizontalPadding - 28, height());
-        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, item_.label);
+        p.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, oneLine(item_.label));
         if (item_.selected)
             paintIcon(p, menuCheckIcon, QRectF(width() - style_.horizontalPadding - 20, (height() - 20) / 2.0, 20, 20),
                       t.colors.primary);

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include "widgets/icons.h"
+#include "widgets/one_line.h"
 #include "widgets/theme.h"
 
 namespace corvanta::widgets {
@@ -43,7 +44,7 @@ QSize TabBar::sizeHint() const
     const QFontMetrics fm(Theme::of(this).text.titleSmall.font());
     int w = 0;
     for (const QString& t : tabs_)
-        w = std::max(w, fm.horizontalAdvance(t) + 32);
+        w = std::max(w, fm.horizontalAdvance(oneLine(t)) + 32);
     return {w * static_cast<int>(std::max<qsizetype>(1, tabs_.size())), 48};
 }
 
@@ -58,9 +59,10 @@ void TabBar::paintEvent(QPaintEvent*)
     for (int i = 0; i < tabs_.size(); ++i) {
         const QRect r = tabRect(i);
         p.setPen(i == current_ ? c.primary : c.onSurfaceVariant);
-        p.drawText(r, Qt::AlignCenter, tabs_[i]);
+        const QString shown = oneLine(tabs_[i]);
+        p.drawText(r, Qt::AlignCenter, shown);
         if (i == current_) {
-            const int tw = std::min(r.width(), p.fontMetrics().horizontalAdvance(tabs_[i]) + 8);
+            const int tw = std::min(r.width(), p.fontMetrics().horizontalAdvance(shown) + 8);
             QPainterPath bar;
             bar.addRoundedRect(QRectF(r.center().x() - tw / 2.0, height() - 3, tw, 3), 1.5, 1.5);
             p.fillPath(bar, c.primary);
@@ -168,7 +170,7 @@ void DropdownField::paintEvent(QPaintEvent*)
         p.setFont(t.text.bodyLarge.font());
         p.setPen(current_ >= 0 ? c.onSurface : c.onSurfaceVariant);
         p.drawText(QRectF(12, 0, width() - 40, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   current_ >= 0 ? options_[current_] : placeholder_);
+                   current_ >= 0 ? oneLine(options_[current_]) : placeholder_);
         paintIcon(p, 0xE246, QRectF(width() - 28, (height() - 24) / 2.0, 24, 24), c.onSurfaceVariant);
         return;
     }
@@ -198,7 +200,7 @@ void DropdownField::paintEvent(QPaintEvent*)
         p.setFont(large);
         p.setPen(c.onSurface);
         p.drawText(QRectF(16, box.top(), width() - 56, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   options_[current_]);
+                   oneLine(options_[current_]));
     } else {
         p.setFont(large);
         p.setPen(labelColor);

@@ -1,6 +1,8 @@
 // The latency tests, the proxy group tabs and the node card: the rules as
 // tables, the widgets offscreen on the virtual clock.
 
+#include <algorithm>
+
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include "widgets/view_measures.h"
 #include "storage/profile_operations.h"
 #include "storage/proxy_state.h"
+#include "support/drawn_texts.h"
 #include "views/home/node_card.h"
 #include "views/proxies/delay_badge.h"
 #include "views/proxies/latency_test.h"
@@ -501,6 +504,45 @@ TEST(NodeCardView, ShownGroupTextAndBadge)
         EXPECT_EQ(card->content()->delayBadge()->isVisibleTo(card), shown) << stored;
     }
     EXPECT_EQ(static_cast<DelayBadge*>(card->content()->delayBadge())->text(), QStringLiteral("60ms"));
+}
+
+// A name that keeps a line break draws as one line with a space, wherever
+// the node card, the group tabs or the proxy cards draw it.
+TEST(OneLineNames, NodeCardGroupTabsAndProxyCards)
+{
+    const struct {
+        const char* name;
+        const char* shown;
+    } breaks[] = {{"HK\u2028" "01", "HK 01"}, {"HK\u2029" "02", "HK 02"}, {"HK\r\n03", "HK 03"}};
+    const auto hasBreak = [](const QString& text) {
+        return text.contains(u'\n') || text.contains(u'\r') || text.contains(QChar::LineSeparator) ||
+               text.contains(QChar::ParagraphSeparator);
+    };
+    for (const auto& b : breaks) {
+        SCOPED_TRACE(b.shown);
+        const QString name = QString::fromUtf8(b.name), shown = QString::fromUtf8(b.shown);
+        test::ProxiesState s;
+        s.setAccount(true);
+        s.useProfile(1);
+        s.setGroups({group("Proxy", GT::Selector, {proxy(b.name)}),
+                     group("Global-Select", GT::Selector, {proxy(b.name)}, name),
+                     group(b.name, GT::Selector, {proxy(b.name)})});
+
+        auto* card = s.window.open<NodeCard>([&] { return new NodeCard(*s.state); });
+        EXPECT_EQ(card->content()->nodeText(), name) << "the data keeps its bytes";
+        const std::vector<QString> onCard = corvanta::test::drawnTexts(card->content());
+        EXPECT_TRUE(std::ranges::none_of(onCard, hasBreak));
+        EXPECT_EQ(std::ranges::count(onCard, shown), 1);
+
+        auto* view = s.window.open<ProxiesView>([&] { return new ProxiesView(*s.state); });
+        s.settle();
+        const std::vector<QString> onTabs = corvanta::test::drawnTexts(view->tabBar());
+        EXPECT_TRUE(std::ranges::none_of(onTabs, hasBreak));
+        EXPECT_EQ(std::ranges::count(onTabs, shown), 1) << "the group's tab";
+        const std::vector<QString> onView = corvanta::test::drawnTexts(view);
+        EXPECT_TRUE(std::ranges::none_of(onView, hasBreak));
+        EXPECT_GE(std::ranges::count(onView, shown), 2) << "the tab and the proxy card";
+    }
 }
 
 TEST(NodeCardView, InvalidAccounts)

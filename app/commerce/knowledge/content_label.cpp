@@ -7,6 +7,7 @@
 #include "l10n/localized_messages.h"
 #include "widgets/button.h"
 #include "widgets/icons.h"
+#include "widgets/one_line.h"
 
 namespace corvanta::commerce {
 
@@ -81,7 +82,7 @@ void ContentLabel::paintEvent(QPaintEvent* event)
     p.setPen(palette().color(QPalette::WindowText));
     const QRect box = contentsRect();
     p.drawText(box, int(alignment()) | Qt::TextSingleLine,
-               fontMetrics().elidedText(text(), Qt::ElideRight, box.width()));
+               fontMetrics().elidedText(widgets::oneLine(text()), Qt::ElideRight, box.width()));
 }
 
 ContentIcon::ContentIcon(char32_t code, int size, ColorRole color, double opacity, QWidget* parent)

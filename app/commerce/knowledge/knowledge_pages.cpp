@@ -14,6 +14,7 @@
 #include "l10n/localized_messages.h"
 #include "widgets/icon_button.h"
 #include "widgets/icons.h"
+#include "widgets/one_line.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/progress.h"
 #include "widgets/refresh_indicator.h"
@@ -250,7 +251,7 @@ void KnowledgeRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
         p->setFont(titleFont);
         p->setPen(c.onSurface);
         p->drawText(QRectF(textLeft, textTop, textWidth, titleHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                    QFontMetricsF(titleFont).elidedText(r.item.title, Qt::ElideRight, textWidth));
+                    QFontMetricsF(titleFont).elidedText(widgets::oneLine(r.item.title), Qt::ElideRight, textWidth));
         if (r.item.updatedAt) {
             const double y = textTop + titleHeight + 4;
             paintIcon(*p, 0xE03A, QRectF(textLeft, y + 2, 12, 12), c.onSurfaceVariant);

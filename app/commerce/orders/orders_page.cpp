@@ -20,6 +20,7 @@
 #include "widgets/animation_controller.h"
 #include "widgets/button.h"
 #include "widgets/icons.h"
+#include "widgets/one_line.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/progress.h"
 #include "widgets/refresh_indicator.h"
@@ -316,7 +317,8 @@ void OrderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setFont(nameFont);
     p->setPen(c.onSurface);
     p->drawText(g.planName, Qt::AlignVCenter | Qt::AlignLeft,
-                QFontMetricsF(nameFont).elidedText(o.plan ? o.plan->name : QString(), Qt::ElideRight, g.planName.width()));
+                QFontMetricsF(nameFont).elidedText(o.plan ? widgets::oneLine(o.plan->name) : QString(), Qt::ElideRight,
+                                                   g.planName.width()));
     QPainterPath chip;
     chip.addRoundedRect(g.chip, 12, 12);
     p->fillPath(chip, withAlpha(accent, 0.15));

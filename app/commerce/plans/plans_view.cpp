@@ -25,6 +25,7 @@
 #include "widgets/animation_controller.h"
 #include "widgets/button.h"
 #include "widgets/icons.h"
+#include "widgets/one_line.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/page_view.h"
 #include "widgets/progress.h"
@@ -94,7 +95,7 @@ struct StaticLine {
             font = f;
             width = w;
             text.setTextFormat(Qt::PlainText);
-            text.setText(QFontMetricsF(f).elidedText(s, Qt::ElideRight, w));
+            text.setText(QFontMetricsF(f).elidedText(widgets::oneLine(s), Qt::ElideRight, w));
             text.prepare(QTransform(), f);
         }
         return text;

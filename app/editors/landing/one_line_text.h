@@ -4,6 +4,7 @@
 
 #include <QPainter>
 
+#include "widgets/one_line.h"
 #include "widgets/text_label.h"
 
 namespace corvanta::editors {
@@ -25,7 +26,8 @@ protected:
         QPainter p(this);
         p.setFont(font());
         p.setPen(palette().color(QPalette::WindowText));
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                   fontMetrics().elidedText(widgets::oneLine(text()), Qt::ElideRight, width()));
     }
 };
 

@@ -30,6 +30,7 @@
 #include "widgets/draggable_sheet.h"
 #include "widgets/icon_button.h"
 #include "widgets/icons.h"
+#include "widgets/one_line.h"
 #include "widgets/progress.h"
 #include "widgets/sheet_props.h"
 #include "widgets/text_label.h"
@@ -131,7 +132,10 @@ public:
         update();
     }
     QSize minimumSizeHint() const override { return {0, height()}; }
-    QSize sizeHint() const override { return {QFontMetrics(font_).horizontalAdvance(text_) + 2, height()}; }
+    QSize sizeHint() const override
+    {
+        return {QFontMetrics(font_).horizontalAdvance(widgets::oneLine(text_)) + 2, height()};
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -139,7 +143,8 @@ protected:
         QPainter p(this);
         p.setFont(font_);
         p.setPen(widgets::withAlphaF(color_.isValid() ? color_ : widgets::Theme::of(this).colors.onSurface, opacity_));
-        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, p.fontMetrics().elidedText(text_, Qt::ElideRight, width()));
+        p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                   p.fontMetrics().elidedText(widgets::oneLine(text_), Qt::ElideRight, width()));
     }
 
 private:

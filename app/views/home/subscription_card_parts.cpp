@@ -12,6 +12,7 @@
 #include "widgets/button.h"
 #include "widgets/curves.h"
 #include "widgets/icons.h"
+#include "widgets/one_line.h"
 #include "widgets/progress.h"
 #include "widgets/shadow.h"
 
@@ -95,7 +96,7 @@ void CardText::paintEvent(QPaintEvent*)
     p.setFont(f);
     p.setPen(color_(Theme::of(this)));
     const QFontMetricsF fm(f);
-    p.drawText(rect(), int(alignment_), fm.elidedText(text_, Qt::ElideRight, width()));
+    p.drawText(rect(), int(alignment_), fm.elidedText(widgets::oneLine(text_), Qt::ElideRight, width()));
 }
 
 // ---- icon badge ----

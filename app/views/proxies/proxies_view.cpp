@@ -26,6 +26,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
 #include "widgets/navigator.h"
+#include "widgets/one_line.h"
 #include "widgets/progress.h"
 #include "widgets/sheet_props.h"
 #include "widgets/theme.h"
@@ -147,7 +148,7 @@ int ProxyTabBar::tabWidth(int index) const
 {
     const widgets::Theme& t = widgets::Theme::of(this);
     const QFontMetrics fm(t.text.titleSmall.scaled(t.textScale).font());
-    return fm.horizontalAdvance(tabs_[index]) + 2 * tabTextPadding;
+    return fm.horizontalAdvance(widgets::oneLine(tabs_[index])) + 2 * tabTextPadding;
 }
 
 int ProxyTabBar::contentWidth() const
@@ -216,7 +217,7 @@ void ProxyTabBar::paintEvent(QPaintEvent*)
         if (r.right() < 0 || r.left() > width())
             continue;
         p.setPen(i == current_ ? c.primary : c.onSurfaceVariant);
-        p.drawText(r, Qt::AlignCenter, tabs_[i]);
+        p.drawText(r, Qt::AlignCenter, widgets::oneLine(tabs_[i]));
         if (i == current_) {
             QPainterPath bar;
             bar.addRoundedRect(QRectF(r.left() + tabTextPadding / 2.0, height() - 3, r.width() - tabTextPadding, 3), 1.5,

@@ -26,6 +26,7 @@
 #include "views/proxies/latency_test.h"
 #include "views/resources/geo_item.h"
 #include "widgets/icons.h"
+#include "widgets/one_line.h"
 #include "widgets/theme.h"
 #include "widgets/view_measures.h"
 
@@ -307,7 +308,7 @@ void ProxyCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setFont(t.text.bodyMedium.scaled(scale).font());
     p->setPen(onCard);
     const int nameRight = type_ == core::ProxyCardType::min ? delay.left() - 4 : textRight;
-    const QString name = index.data(Qt::DisplayRole).toString();
+    const QString name = widgets::oneLine(index.data(Qt::DisplayRole).toString());
     p->drawText(QRect(left, y, nameRight - left, mh), Qt::AlignLeft | Qt::AlignVCenter,
                 p->fontMetrics().elidedText(name, Qt::ElideRight, nameRight - left));
     y += mh + 4;
@@ -316,7 +317,7 @@ void ProxyCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->setFont(t.text.bodySmall.scaled(scale).font());
     p->setPen(*withSoftColor(onCard));
     const int descRight = type_ == core::ProxyCardType::min ? card.right() - style_.innerPadding : delay.left() - 4;
-    const QString desc = index.data(ProxyGroupModel::descRole).toString();
+    const QString desc = widgets::oneLine(index.data(ProxyGroupModel::descRole).toString());
     p->drawText(QRect(left, y, descRight - left, sh), Qt::AlignLeft | Qt::AlignVCenter,
                 p->fontMetrics().elidedText(desc, Qt::ElideRight, descRight - left));
     // Delay label.
