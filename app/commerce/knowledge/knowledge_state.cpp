@@ -8,6 +8,7 @@
 #include "base/rx.h"
 #include "base/scheduler.h"
 #include "commerce/failure_text.h"
+#include "commerce/panel_time.h"
 #include "l10n/locale.h"
 #include "l10n/localized_messages.h"
 #include "storage/config_providers.h"
@@ -27,23 +28,26 @@ QString knowledgeLanguageCode(const std::optional<QString>& storedLocale)
 
 QString formatRelativeTime(std::int64_t seconds)
 {
-    using namespace std::chrono;
-    const auto then = system_clock::time_point(milliseconds(seconds * 1000));
-    const std::int64_t elapsed = duration_cast<microseconds>(base::scheduler().now() - then).count();
+    const QDateTime then = panelDateTime(seconds);
+    if (!then.isValid())
+        return {};
+    // In milliseconds: the clock's own nanoseconds overflow past the year 2262.
+    const std::int64_t elapsed = base::scheduler().nowMs() - then.toMSecsSinceEpoch();
     const l10n::LocalizedMessages m;
-    const std::int64_t days = elapsed / 86'400'000'000LL;
+    const std::int64_t days = elapsed / 86'400'000LL;
     if (days != 0 && days < 7)
         return m.daysAgo(days);
     if (days >= 7)
-        return QDateTime::fromMSecsSinceEpoch(seconds * 1000).toString(QStringLiteral("yyyy-MM-dd"));
-    if (const std::int64_t hours = elapsed / 3'600'000'000LL; hours != 0)
+        return then.toString(QStringLiteral("yyyy-MM-dd"));
+    if (const std::int64_t hours = elapsed / 3'600'000LL; hours != 0)
         return m.hoursAgo(hours);
-    return m.minutesAgo(elapsed / 60'000'000LL);
+    return m.minutesAgo(elapsed / 60'000LL);
 }
 
 QString formatArticleTime(std::int64_t seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    const QDateTime at = panelDateTime(seconds);
+    return at.isValid() ? at.toString(QStringLiteral("yyyy-MM-dd HH:mm")) : QString();
 }
 
 std::function<std::optional<QString>()> KnowledgeServices::localeOf(base::rx::Container& container)

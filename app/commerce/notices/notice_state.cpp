@@ -7,6 +7,7 @@
 #include "account/panel_api_service.h"
 #include "base/log.h"
 #include "commerce/failure_text.h"
+#include "commerce/panel_time.h"
 #include "l10n/localized_messages.h"
 
 namespace corvanta::commerce {
@@ -93,15 +94,8 @@ bool isVisibleNotice(const Json& notice)
 
 QString noticeDate(std::int64_t seconds)
 {
-    // Beyond about ±292 million years the milliseconds overflow; QDateTime's
-    // own range is smaller still.
-    constexpr std::int64_t limit = 8'000'000'000'000LL;
-    if (seconds > limit || seconds < -limit)
-        return {};
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(seconds * 1000);
-    if (!at.isValid())
-        return {};
-    return at.toString(QStringLiteral("yyyy-MM-dd"));
+    const QDateTime at = panelDateTime(seconds);
+    return at.isValid() ? at.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
 NoticeServices NoticeServices::standard()

@@ -12,6 +12,7 @@
 #include "base/scheduler.h"
 #include "commerce/failure_text.h"
 #include "commerce/order_payment_page.h"
+#include "commerce/panel_time.h"
 #include "l10n/localized_messages.h"
 #include "platform/clipboard.h"
 #include "storage/account_state.h"
@@ -72,7 +73,8 @@ QString periodDisplayName(const QString& period)
 
 QString formatOrderTime(std::int64_t seconds)
 {
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    const QDateTime at = panelDateTime(seconds);
+    return at.isValid() ? at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
 }
 
 int ordersListBottomPadding(int bottomInset)

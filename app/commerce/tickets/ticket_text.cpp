@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 
+#include "commerce/panel_time.h"
 #include "l10n/localized_messages.h"
 
 namespace corvanta::commerce {
@@ -48,8 +49,7 @@ QString priorityText(const account::Ticket& ticket)
 
 QString formatTicketListTime(std::int64_t seconds)
 {
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(seconds * 1000).toLocalTime();
-    return QLocale().toString(at, timePattern);
+    return QLocale().toString(panelDateTime(seconds), timePattern);
 }
 
 QString formatTicketTime(std::int64_t seconds)

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include "commerce/panel_time.h"
+
 namespace corvanta::commerce {
 
 QString formatTrafficBytes(std::int64_t bytes)
@@ -23,11 +25,7 @@ QString formatTrafficBytes(std::int64_t bytes)
 
 QString formatTrafficDate(std::int64_t seconds)
 {
-    // Far beyond QDateTime's range the milliseconds would overflow.
-    constexpr std::int64_t limit = 8'000'000'000'000LL;
-    if (seconds > limit || seconds < -limit)
-        return {};
-    const QDateTime at = QDateTime::fromMSecsSinceEpoch(seconds * 1000);
+    const QDateTime at = panelDateTime(seconds);
     return at.isValid() ? at.toString(QStringLiteral("yyyy-MM-dd")) : QString();
 }
 
