@@ -340,7 +340,8 @@ QCoro::Task<> OrderPaymentState::openPaymentUrl(QString url)
         co_return;
     const l10n::LocalizedMessages m;
     if (!isPaymentAddress(url)) {
-        appLog(QStringLiteral("[Order] refused payment address ") + url, base::LogLevel::warning);
+        appLog(QStringLiteral("[Order] refused payment address ") + maskedPaymentAddress(QUrl(url)),
+               base::LogLevel::warning);
         snack(m.openPaymentPageFailed() + QLatin1Char(' ') + url);
         co_return;
     }

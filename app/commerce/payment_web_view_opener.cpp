@@ -1,5 +1,7 @@
 #include "commerce/payment_web_view_opener.h"
 
+#include <QUrl>
+
 namespace corvanta::commerce {
 
 namespace {
@@ -18,6 +20,12 @@ void setPaymentWebViewOpener(PaymentWebViewOpener opener)
 const PaymentWebViewOpener& paymentWebViewOpener()
 {
     return installed();
+}
+
+QString maskedPaymentAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return scheme.isEmpty() ? QStringLiteral("****") : scheme.left(16) + QStringLiteral(":****");
 }
 
 }  // namespace corvanta::commerce

@@ -11,6 +11,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+class QUrl;
 class QWidget;
 
 namespace corvanta::commerce {
@@ -20,5 +21,9 @@ using PaymentWebViewOpener = std::function<QCoro::Task<>(QWidget* context, QStri
 
 void setPaymentWebViewOpener(PaymentWebViewOpener opener);
 const PaymentWebViewOpener& paymentWebViewOpener();
+
+// A payment address as the log shows it, its scheme only ("scheme:****"):
+// the rest may carry the order's secrets, and logs get exported.
+QString maskedPaymentAddress(const QUrl& url);
 
 }  // namespace corvanta::commerce

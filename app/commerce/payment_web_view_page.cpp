@@ -8,6 +8,7 @@
 #include "base/coro.h"
 #include "base/log.h"
 #include "commerce/page_look.h"
+#include "commerce/payment_web_view_opener.h"
 #include "l10n/localized_messages.h"
 #include "platform/web_view.h"
 #include "widgets/bottom_sheet.h"
@@ -156,10 +157,10 @@ bool PaymentWebViewPage::openExternalPaymentLink(const QUrl& url, bool isMainFra
         && (url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc")))
         return true;
     // Only web addresses leave the app: a payment app's own scheme is never
-    // handed to the system. The address may carry the order's secrets.
-    const QString shown = scheme.isEmpty() ? QStringLiteral("****") : scheme.left(16) + QStringLiteral(":****");
-    base::appLog(QStringLiteral("无法打开 URL: ") + shown + QStringLiteral(", 错误: not a web address"),
-                 base::LogLevel::debug);
+    // handed to the system.
+    base::appLog(
+        QStringLiteral("无法打开 URL: ") + maskedPaymentAddress(url) + QStringLiteral(", 错误: not a web address"),
+        base::LogLevel::debug);
     widgets::showSnackBar(this, paymentAppFailureText(), 4000ms);
     return false;
 }

@@ -1,7 +1,8 @@
 // The order payment page against scripted order answers on the virtual
-// clock: amounts and texts, paying, polling, the paid hand-over, leaving and
-// the refresh throttle.
+// clock: amounts and texts, paying, polling, the paid hand-over, leaving,
+// the refused address in the log and the refresh throttle.
 
+#include <algorithm>
 #include <deque>
 
 #include <gtest/gtest.h>
@@ -257,6 +258,18 @@ protected:
         auto* label = bar ? bar->findChild<QLabel*>() : nullptr;
         return label ? label->text() : QString();
     }
+    // The next case of a table starts from a clean navigator.
+    void freshNavigator()
+    {
+        delete nav;
+        settle();
+        nav = new widgets::Navigator;
+        storage::globalState().navigatorKey = nav;
+        start(nav->push<int>(new widgets::PageRoute([] { return new QLabel("home"); }, widgets::PageTransition::fade)));
+        nav->resize(680, 580);
+        nav->show();
+        settle();
+    }
     void selectAndPay(OrderPaymentPage* p, int index = 0)
     {
         p->state()->selectMethod(script.methods[static_cast<std::size_t>(index)]);
@@ -355,15 +368,38 @@ TEST_F(OrderPaymentTest, CheckoutOutcomes)
             EXPECT_EQ(snackText(), joinFailure(m.paymentFailed(), m.submitPaymentFailedServerError()));
             break;
         }
-        // Next case from a clean navigator.
-        delete nav;
-        settle();
-        nav = new widgets::Navigator;
-        storage::globalState().navigatorKey = nav;
-        start(nav->push<int>(new widgets::PageRoute([] { return new QLabel("home"); }, widgets::PageTransition::fade)));
-        nav->resize(680, 580);
-        nav->show();
-        settle();
+        freshNavigator();
+    }
+}
+
+TEST_F(OrderPaymentTest, ARefusedAddressIsLoggedMasked)
+{
+    const struct {
+        const char* address;
+        const char* logged;
+    } cases[] = {
+        {"payapp://pay?order=T100&sign=SECRET", "payapp:****"},
+        {"javascript:alert('SECRET')", "javascript:****"},
+        {"ftp://user:SECRET@files.example/T100", "ftp:****"},
+        {"SECRET T100", "****"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        script.checkout.type = 1;
+        script.checkout.data = c.address;
+        test::LogCapture log;
+        OrderPaymentPage* p = open();
+        ASSERT_NE(p, nullptr);
+        selectAndPay(p);
+        for (const QString& line : log.lines)
+            EXPECT_FALSE(line.contains(QStringLiteral("SECRET"))) << line.toStdString();
+        const auto refused = std::find_if(log.lines.begin(), log.lines.end(), [](const QString& line) {
+            return line.contains(QStringLiteral("[Order] refused payment address "));
+        });
+        ASSERT_NE(refused, log.lines.end());
+        EXPECT_TRUE(refused->endsWith(QStringLiteral("address ") + QString::fromLatin1(c.logged)))
+            << refused->toStdString();
+        freshNavigator();
     }
 }
 
