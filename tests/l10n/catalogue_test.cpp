@@ -21,9 +21,11 @@ void load(const char* name)
 }
 
 const QStringList kTemplateKeys{
-    u"charNotAllowedTip"_s,
+    u"charNotAllowedTip"_s, u"chatFileNotFound"_s,   u"chatFileNotRegular"_s,   u"chatFileUnreadable"_s,
+    u"clearDataDatabaseFailed"_s, u"clearDataNotDeleted"_s, u"clearDataPreferencesFailed"_s,
+    u"clearDataProfilesFailed"_s,
     u"daysAgo"_s,          u"deleteMultipTip"_s,      u"deleteTip"_s,          u"details"_s,
-    u"emptyTip"_s,         u"existsTip"_s,            u"getCustomerServiceConfigFailed"_s,
+    u"emptyTip"_s,         u"existsTip"_s,            u"folderNotCreated"_s,   u"getCustomerServiceConfigFailed"_s,
     u"hoursAgo"_s,         u"initCrispChatFailed"_s,  u"minutesAgo"_s,         u"monthsAgo"_s,
     u"nullTip"_s,          u"numberTip"_s,            u"pleaseWaitSeconds"_s,  u"portTip"_s,
     u"refreshFailed"_s,    u"remainingDaysPrefix"_s,  u"requestFailedRetries"_s,
@@ -35,9 +37,11 @@ const QStringList kTemplateKeys{
 TEST(Catalogue, EnglishHasTheKeysInOrder)
 {
     const auto keys = messageKeys();
-    // 928 keys, and the texts pages showed as they were written: "Close",
-    // "Invalid url", "Landing proxy", "Timeout" and the refused character.
-    ASSERT_EQ(keys.size(), 933u);
+    // 947 keys, and the texts pages showed as they were written: "Close",
+    // "Invalid url", "Landing proxy", "Timeout", the refused character and
+    // the failures the controller, the links, the logout and the chat upload
+    // once put together in English.
+    ASSERT_EQ(keys.size(), 947u);
     EXPECT_EQ(keys.front(), "HistoryDoc"_L1);
     EXPECT_EQ(keys[1], "PleasebuyPlan"_L1);
     EXPECT_EQ(keys.back(), "zoom"_L1);

@@ -393,7 +393,7 @@ void checkSimplifiedChinese(const Texts& texts)
         {
             { u"账户", "accountInfo accountManagement balance transferToBalance" },
             { u"覆盖", "changePlanConfirmDesc overrideDnsDesc overrideOriginRules recoveryStrategy_override" },
-            { u"内核", "core coreInfo desc externalControllerDesc" },
+            { u"内核", "core coreConnectTimeout coreInfo coreNoAnswer desc externalControllerDesc" },
             { u"核心", "confirmForceCrashCore coreConfigChangeDetected coreStatus forceRestartCoreTip restartCoreTip" },
             { u"订阅计划", "planNotExistRedirectToPlans" },
             { u"返佣记录",
@@ -731,7 +731,7 @@ void checkVietnamese(const Texts& texts)
         { u"campus network", u"chế độ xuyên suốt", 10, "" },
         { u"knowledge", u"tài liệu", 13, "" },
         { u"commission", u"hoa hồng", 15, "" },
-        { u"\\bcore\\b|kernel", u"lõi", 8, "" },
+        { u"\\bcore\\b|kernel", u"lõi", 10, "" },
         { u"withdraw", u"rút tiền", 13, "" },
         { u"override", u"ghi đè", 11, "" },
         { u"\\bsettings?\\b", u"cài đặt", 11, "" },
