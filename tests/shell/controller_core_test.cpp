@@ -9,6 +9,7 @@
 
 #include "controller_fixture.h"
 #include "shell/ui/controller_dialogs.h"
+#include "support/scoped_locale.h"
 #include "widgets/button.h"
 #include "widgets/text_field.h"
 
@@ -236,6 +237,7 @@ TEST_F(ControllerCoreTest, RestartKeepsTheRunTimeAndWaitsForACoreThatIgnoresSigt
 
 TEST_F(ControllerCoreTest, ACoreThatNeverConnectsIsGivenUp)
 {
+    const ScopedLocale chinese(QStringLiteral("zh_CN"));
     useScenario({{"onStart", base::Json::array({{{"waitMs", 600000}}})}});
     auto connecting = go(app->connectCore());
     ASSERT_TRUE(until([&] { return !recordsOf("start").empty(); }));
@@ -245,7 +247,7 @@ TEST_F(ControllerCoreTest, ACoreThatNeverConnectsIsGivenUp)
     clock.advance(1000ms);
     ASSERT_TRUE(settle(connecting));
     EXPECT_EQ(state->read(storage::coreStatusProvider), CoreStatus::disconnected);
-    EXPECT_EQ(messages().size(), 1);
+    EXPECT_EQ(messages(), QStringList{QStringLiteral("内核未在30秒内连接")});
     clock.advance(3000ms);
     ASSERT_TRUE(until([&] { return service->liveProcessCount() == 0; }));
 }

@@ -13,6 +13,7 @@
 #include "shell/ui/safe_run.h"
 #include "storage/profile_operations.h"
 #include "storage/proxy_state.h"
+#include "support/scoped_locale.h"
 #include "widgets/button.h"
 
 namespace corvanta::test {
@@ -330,6 +331,7 @@ TEST_F(ControllerProfilesTest, ClearAllDataRunsEveryStepReportsAndExits)
     store->failFlush = true;
     runTask(service->killCoreProcess(true));
 
+    const ScopedLocale japanese(QStringLiteral("ja"));
     auto run = go(app->clearAllData());
     ASSERT_TRUE(advanceUntil([&] { return nav->depth() == 2 || run->done; }));
     ASSERT_EQ(nav->depth(), 2);  // the tip dialog with what failed
@@ -337,9 +339,13 @@ TEST_F(ControllerProfilesTest, ClearAllDataRunsEveryStepReportsAndExits)
     EXPECT_FALSE(QFile::exists(core::profilePath(1)));
     EXPECT_FALSE(QFile::exists(storage::databasePath()));
     EXPECT_TRUE(store->keys().empty());
+    // The failure in the user's language, the system's detail after it.
+    const QString preferences = l10n::LocalizedMessages().clearDataPreferencesFailed(QString());
     bool named = false;
-    for (auto* w : nav->top()->widget()->findChildren<QWidget*>())
-        named = named || w->property("text").toString().contains(QStringLiteral("cannot be written"));
+    for (auto* w : nav->top()->widget()->findChildren<QWidget*>()) {
+        const QString text = w->property("text").toString();
+        named = named || (text.contains(preferences) && text.contains(QStringLiteral("cannot be written")));
+    }
     EXPECT_TRUE(named);
     for (auto* b : nav->top()->widget()->findChildren<widgets::Button*>()) {
         if (b->text() == l10n::LocalizedMessages().confirm()) {

@@ -95,7 +95,7 @@ void AppController::updateNetworkSetting()
 
 QCoro::Task<QStringList> AppController::wipeProfileFiles()
 {
-    QStringList failures;
+    QStringList left;
     const QString folder = core::profilesDirectory();
     QStringList entries;
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -114,24 +114,50 @@ QCoro::Task<QStringList> AppController::wipeProfileFiles()
             auto removing = core::deleteIfExists(*inside, true);
             co_await removing;
         }
-        const QFileInfo left(path);
-        if (left.exists() || left.isSymLink())
-            failures << QStringLiteral("not deleted: ") + path;
+        const QFileInfo file(path);
+        if (file.exists() || file.isSymLink())
+            left << path;
     }
-    co_return failures;
+    co_return left;
 }
+
+namespace {
+
+// The log keeps its English lines; the user reads the same failures from the
+// catalogue.
+struct WipeFailures {
+    QStringList logged;
+    QStringList shown;
+
+    void add(const QString& log, const QString& show)
+    {
+        logged << log;
+        shown << show;
+    }
+    void notDeleted(const QString& path)
+    {
+        add(QStringLiteral("not deleted: ") + path, l10n::LocalizedMessages().clearDataNotDeleted(path));
+    }
+};
+
+QString wipeFailureDetail(const std::exception& e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+}  // namespace
 
 QCoro::Task<> AppController::clearAllData()
 {
     std::shared_ptr<rx::Container> c = container;
-    QStringList failures;
-    auto describe = [](const std::exception& e) { return QString::fromUtf8(e.what()); };
+    WipeFailures failures;
 
     try {
         auto clearing = prefs().clearPreferences();
         co_await clearing;
     } catch (const std::exception& e) {
-        failures << QStringLiteral("preferences: ") + describe(e);
+        failures.add(QStringLiteral("preferences: ") + wipeFailureDetail(e),
+                     l10n::LocalizedMessages().clearDataPreferencesFailed(wipeFailureDetail(e)));
     }
     base::appLog(QStringLiteral("clear preferences"));
 
@@ -142,7 +168,8 @@ QCoro::Task<> AppController::clearAllData()
         co_await closing;
         closed = true;
     } catch (const std::exception& e) {
-        failures << QStringLiteral("database: ") + describe(e);
+        failures.add(QStringLiteral("database: ") + wipeFailureDetail(e),
+                     l10n::LocalizedMessages().clearDataDatabaseFailed(wipeFailureDetail(e)));
     }
     // A database still open keeps its file: deleting it under an open
     // connection would lose what that connection writes next.
@@ -151,30 +178,34 @@ QCoro::Task<> AppController::clearAllData()
         auto removing = core::deleteIfExists(path, true);
         co_await removing;
         if (QFileInfo::exists(path))
-            failures << QStringLiteral("not deleted: ") + path;
+            failures.notDeleted(path);
     }
 
     try {
         auto wiping = wipeProfileFiles();
         const QStringList left = co_await wiping;
-        failures << left;
+        for (const QString& path : left)
+            failures.notDeleted(path);
     } catch (const std::exception& e) {
-        failures << QStringLiteral("profiles: ") + describe(e);
+        failures.add(QStringLiteral("profiles: ") + wipeFailureDetail(e),
+                     l10n::LocalizedMessages().clearDataProfilesFailed(wipeFailureDetail(e)));
     }
 
     try {
         auto clearing = prefs().clearPreferences();
         co_await clearing;
     } catch (const std::exception& e) {
-        failures << QStringLiteral("preferences: ") + describe(e);
+        failures.add(QStringLiteral("preferences: ") + wipeFailureDetail(e),
+                     l10n::LocalizedMessages().clearDataPreferencesFailed(wipeFailureDetail(e)));
     }
 
-    if (!failures.isEmpty()) {
-        base::appLog(QStringLiteral("clear all data: ") + failures.join(QStringLiteral("; ")), base::LogLevel::warning);
+    if (!failures.shown.isEmpty()) {
+        base::appLog(QStringLiteral("clear all data: ") + failures.logged.join(QStringLiteral("; ")),
+                     base::LogLevel::warning);
         const QPointer<QWidget> where = context;
         if (where) {
             auto telling = widgets::showConfirmDialog(where, l10n::LocalizedMessages().tip(),
-                                                      failures.join(QLatin1Char('\n')));
+                                                      failures.shown.join(QLatin1Char('\n')));
             co_await telling;
         }
     }

@@ -14,6 +14,7 @@
 #include "base/record_json.h"
 #include "core/core_controller.h"
 #include "core/retry_with_delay.h"
+#include "l10n/localized_messages.h"
 #include "shell/exit_sequence.h"
 #include "shell/function_tags.h"
 #include "shell/ui/app_controller.h"
@@ -153,7 +154,7 @@ QCoro::Task<> AppController::connectCore()
         auto stopping = core().stopCoreProcess(false);
         co_await stopping;
         c->set(storage::coreStatusProvider, CoreStatus::disconnected);
-        showMessage(QStringLiteral("The core did not connect within 30 seconds"));
+        showMessage(l10n::LocalizedMessages().coreConnectTimeout());
         co_return;
     }
     if (answer->isEmpty()) {
