@@ -5,6 +5,7 @@
 
 #include "account/records/client_config.h"
 #include "commerce/account_centre_fixture.h"
+#include "support/scoped_locale.h"
 #include "widgets/dialog_route.h"
 #include "widgets/route.h"
 
@@ -381,11 +382,11 @@ TEST_F(AccountCentreLogout, AFailingWriteSaysSoAndStillResets)
 {
     prepare();
     file->failOn = QStringLiteral("hasLoggedInBefore");
+    const corvanta::test::ScopedLocale japanese(QStringLiteral("ja"));
     logout();
     ASSERT_EQ(snacks.size(), 1u);
     EXPECT_TRUE(snacks[0].second) << "the failure look";
-    // No catalogue text names this failure: the snack gives the store's own words.
-    EXPECT_EQ(snacks[0].first, QStringLiteral("disk full"));
+    EXPECT_EQ(snacks[0].first, QStringLiteral("ログイン状態を保存できませんでした: disk full"));
     EXPECT_EQ(w->nav->depth(), 1) << "the dialog closes";
     expectSessionReset();
     EXPECT_EQ(corvanta::test::runTask(panel.readAuthToken()), std::nullopt);

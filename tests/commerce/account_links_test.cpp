@@ -12,6 +12,7 @@
 #include "commerce/account_centre_fixture.h"
 #include "commerce/account_links/account_links.h"
 #include "support/fake_url_opener.h"
+#include "support/scoped_locale.h"
 #include "widgets/navigator.h"
 
 namespace corvanta::commerce {
@@ -188,6 +189,8 @@ TEST_F(AccountLinks, AValueThatOpensNothingIsTheMessage)
 
 TEST_F(AccountLinks, CommunityLinksOpenInTheBrowserOrSayWhy)
 {
+    // In Chinese: the refusals are the catalogue's, not English words.
+    const corvanta::test::ScopedLocale chinese(QStringLiteral("zh_CN"));
     const l10n::LocalizedMessages m;
     const auto withLinks = [](std::optional<QString> site, std::optional<QString> group) {
         auto c = std::make_shared<account::ClientConfig>();
@@ -211,11 +214,11 @@ TEST_F(AccountLinks, CommunityLinksOpenInTheBrowserOrSayWhy)
         {"another kind", withLinks(QStringLiteral("https://site.example/"), QStringLiteral("https://g.example/")), "shop",
          true, m.unknownLinkType(), nullptr},
         {"a script address", withLinks(QStringLiteral("javascript:alert(1)"), std::nullopt), "website", true,
-         QStringLiteral("Unable to open link:not an http or https address"), nullptr},
+         QStringLiteral("无法打开链接:不是http或https地址"), nullptr},
         {"a file address", withLinks(std::nullopt, QStringLiteral("file:///etc/passwd")), "group", true,
-         QStringLiteral("Unable to open link:not an http or https address"), nullptr},
+         QStringLiteral("无法打开链接:不是http或https地址"), nullptr},
         {"the system refuses", withLinks(QStringLiteral("https://site.example/"), std::nullopt), "website", false,
-         QStringLiteral("Unable to open link:the system did not open the address"), "https://site.example/"},
+         QStringLiteral("无法打开链接:系统未能打开该地址"), "https://site.example/"},
         {"website", withLinks(QStringLiteral("https://site.example/"), std::nullopt), "website", true, QString(),
          "https://site.example/"},
         {"group", withLinks(std::nullopt, QStringLiteral("https://t.example/join?x=1")), "group", true, QString(),

@@ -11,6 +11,7 @@
 #include "commerce/invite_fixture.h"
 #include "commerce/qr_code_view.h"
 #include "platform/app_paths.h"
+#include "support/scoped_locale.h"
 #include "widgets/button.h"
 #include "widgets/tab_bar.h"
 #include "widgets/text_field.h"
@@ -248,14 +249,18 @@ TEST_F(InviteFlows, QrDialogSavesTheBoxAsPng)
     const QImage saved(target);
     EXPECT_EQ(saved.size(), QSize(232, 232)) << "one pixel per logical pixel";
 
-    // A write error: the parent is a file.
-    picker.answers.push_back(target + QStringLiteral("/x.png"));
-    page->state()->showInviteQrDialog(QStringLiteral("XY9"));
-    ASSERT_TRUE(until([this] { return dialog<InviteQrDialog>() != nullptr; }));
-    dialog<InviteQrDialog>()->saveButton()->click();
-    ASSERT_TRUE(until([this] { return dialog<InviteQrDialog>() == nullptr; }));
-    EXPECT_TRUE(snackText().startsWith(QStringLiteral("Save失败: "))) << snackText().toStdString();
-    EXPECT_GT(snackText().size(), QStringLiteral("Save失败: ").size());
+    // A write error: the parent is a file. Said in the user's language, the
+    // folder after it.
+    {
+        const corvanta::test::ScopedLocale japanese(QStringLiteral("ja"));
+        picker.answers.push_back(target + QStringLiteral("/x.png"));
+        page->state()->showInviteQrDialog(QStringLiteral("XY9"));
+        ASSERT_TRUE(until([this] { return dialog<InviteQrDialog>() != nullptr; }));
+        dialog<InviteQrDialog>()->saveButton()->click();
+        ASSERT_TRUE(until([this] { return dialog<InviteQrDialog>() == nullptr; }));
+        const l10n::LocalizedMessages m;
+        EXPECT_EQ(snackText(), m.save() + QStringLiteral("失败: フォルダを作成できません: ") + target);
+    }
 
     // A text too long for a QR code: the error view, still saved.
     setConfig(QStringLiteral("https://x.test/") + QString(3000, QLatin1Char('a')));

@@ -432,10 +432,12 @@ QCoro::Task<> AccountCenterState::logoutAccount(QPointer<QWidget> dialog)
                 auto writing = prefs->setBoolValue(account::hasLoggedInBeforePreferenceKey, false);
                 const bool written = co_await writing;
                 if (!written)
-                    stopped = QStringLiteral("cannot store hasLoggedInBefore");
+                    stopped = l10n::LocalizedMessages().logoutStateNotStored();
             }
         } catch (...) {
-            stopped = failureText(std::current_exception());
+            // The store's reason follows the catalogue text, never replaces it.
+            stopped = joinFailure(l10n::LocalizedMessages().logoutStateNotStored(),
+                                  failureText(std::current_exception()));
         }
     }
     if (stopped) {

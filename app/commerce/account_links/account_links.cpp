@@ -82,9 +82,9 @@ void openInBrowser(const QString& address)
 {
     const QUrl url(address);
     if (!platform::UrlOpener::isAllowed(url))
-        throw std::runtime_error("not an http or https address");
+        throw std::runtime_error(l10n::LocalizedMessages().linkNotWebAddress().toStdString());
     if (!platform::urlOpener().openUrl(url))
-        throw std::runtime_error("the system did not open the address");
+        throw std::runtime_error(l10n::LocalizedMessages().linkNotOpenedBySystem().toStdString());
 }
 
 void openChatTarget(QWidget* context, const account::CustomerServiceTarget& target, bool withRecords)

@@ -464,7 +464,7 @@ QCoro::Task<std::optional<QString>> saveBytesAs(QString fileName, QByteArray byt
     // The path the user chose, as chosen; its folder made when missing.
     const QString folder = QFileInfo(*path).absolutePath();
     if (!QDir().mkpath(folder))
-        throw shell::TextError(QStringLiteral("cannot create folder %1").arg(folder));
+        throw shell::TextError(l10n::LocalizedMessages().folderNotCreated(folder));
     QSaveFile file(*path);
     if (!file.open(QIODevice::WriteOnly))
         throw shell::TextError(file.errorString());
