@@ -8,6 +8,7 @@
 
 #include "chat_test_support.h"
 #include "support/fake_file_picker.h"
+#include "support/scoped_locale.h"
 
 namespace corvanta::commerce::test {
 namespace {
@@ -98,6 +99,8 @@ TEST_F(ChatUploadTest, CancelLeavesTheInputEmptyAndFailuresAnswerWithTheError)
 
     // The handler's answers as such (the page's argument is never read).
     EXPECT_EQ(selectFile(layers), (QVariantMap{{QStringLiteral("success"), false}}));
+    // In Japanese: the page gets the catalogue's refusal with the file's name.
+    const corvanta::test::ScopedLocale japanese(QStringLiteral("ja"));
     struct Case {
         const char* what;
         QString path;
@@ -105,10 +108,11 @@ TEST_F(ChatUploadTest, CancelLeavesTheInputEmptyAndFailuresAnswerWithTheError)
     };
     QDir(dir.path()).mkdir(QStringLiteral("folder.png"));
     const std::vector<Case> cases{
-        {"gone", dir.filePath(QStringLiteral("gone.png")), QStringLiteral("file not found: gone.png")},
-        {"not a file", dir.filePath(QStringLiteral("folder.png")), QStringLiteral("not a regular file: folder.png")},
+        {"gone", dir.filePath(QStringLiteral("gone.png")), QStringLiteral("ファイルが見つかりません: gone.png")},
+        {"not a file", dir.filePath(QStringLiteral("folder.png")),
+         QStringLiteral("通常のファイルではありません: folder.png")},
         {"21 MB", write(QStringLiteral("big.pdf"), QByteArray(21 * 1024 * 1024, 'x')),
-         QStringLiteral("file larger than 20 MB")},
+         QStringLiteral("ファイルが20MBを超えています")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -140,7 +144,7 @@ TEST_F(ChatUploadTest, TheLabelVariantOpensThePickerForItsInputAndTwentyMegabyte
     CategoryCapture log;
     picker.answers.push_back(dir.filePath(QStringLiteral("gone.jpg")));
     EXPECT_FALSE(selectFile(layers).value(QStringLiteral("success")).toBool());
-    EXPECT_TRUE(log.has(QStringLiteral("Salesmartly 文件选择错误: file not found: gone.jpg")));
+    EXPECT_TRUE(log.has(QStringLiteral("Salesmartly 文件选择错误: File not found: gone.jpg")));
 }
 
 TEST(ChatFileTypes, TheMediaTypeFollowsTheLastExtensionInAnyCase)

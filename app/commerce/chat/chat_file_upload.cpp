@@ -7,6 +7,7 @@
 
 #include "base/worker.h"
 #include "commerce/chat/chat_log.h"
+#include "l10n/localized_messages.h"
 #include "platform/file_picker.h"
 
 namespace corvanta::commerce {
@@ -26,27 +27,36 @@ std::runtime_error failure(const QString& text)
     return std::runtime_error(text.toStdString());
 }
 
+// The refusals in the user's language, taken on the event loop: the
+// catalogue is not read from a worker.
+struct ChatFileTexts {
+    QString tooLarge = l10n::LocalizedMessages().chatFileTooLarge();
+    QString notFound = l10n::LocalizedMessages().chatFileNotFound(QStringLiteral("%1"));
+    QString notRegular = l10n::LocalizedMessages().chatFileNotRegular(QStringLiteral("%1"));
+    QString unreadable = l10n::LocalizedMessages().chatFileUnreadable(QStringLiteral("%1"), QStringLiteral("%2"));
+};
+
 // Runs on a worker: only a regular file (a FIFO would block the read), no
 // more than the cap, read whole.
-base::Json readChatFile(const QString& path)
+base::Json readChatFile(const QString& path, const ChatFileTexts& texts)
 {
     const QFileInfo info(path);
     const QString name = info.fileName();
     if (!info.exists())
-        throw failure(QStringLiteral("file not found: ") + name);
+        throw failure(texts.notFound.arg(name));
     if (!info.isFile())
-        throw failure(QStringLiteral("not a regular file: ") + name);
+        throw failure(texts.notRegular.arg(name));
     if (info.size() > maxChatFileBytes)
-        throw failure(QStringLiteral("file larger than 20 MB"));
+        throw failure(texts.tooLarge);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw failure(QStringLiteral("cannot read ") + name + QStringLiteral(": ") + file.errorString());
+        throw failure(texts.unreadable.arg(name, file.errorString()));
     // One byte past the cap tells a file that grew since.
     const QByteArray bytes = file.read(maxChatFileBytes + 1);
     if (file.error() != QFileDevice::NoError)
-        throw failure(QStringLiteral("cannot read ") + name + QStringLiteral(": ") + file.errorString());
+        throw failure(texts.unreadable.arg(name, file.errorString()));
     if (bytes.size() > maxChatFileBytes)
-        throw failure(QStringLiteral("file larger than 20 MB"));
+        throw failure(texts.tooLarge);
     base::Json reply = base::Json::object();
     reply["success"] = true;
     reply["fileName"] = name.toStdString();
@@ -96,7 +106,8 @@ QCoro::Task<base::Json> pickFileForChat(QString debugPrefix)
             co_return base::Json{{"success", false}};
         // Only the file the user picked is read; the page's arguments are
         // never looked at.
-        auto read = [p = *path] { return readChatFile(p); };
+        const ChatFileTexts texts;
+        auto read = [p = *path, texts] { return readChatFile(p, texts); };
         auto reading = base::runOnWorker(std::move(read));
         base::Json reply = co_await reading;
         co_return reply;
