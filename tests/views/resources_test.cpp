@@ -9,6 +9,7 @@
 #include "core/core_controller.h"
 #include "core/core_fixture.h"
 #include "storage/config_providers.h"
+#include "support/scoped_locale.h"
 #include "views/resources/geo_item.h"
 #include "views/resources/resources_state.h"
 #include "views/resources/resources_view.h"
@@ -207,6 +208,8 @@ TEST_F(GeoSyncTest, AnErrorAnswerReachesTheTipDialog)
 
 TEST_F(GeoSyncTest, NoAnswerIsAnErrorNotASuccess)
 {
+    // The dialog says it in the user's language.
+    const corvanta::test::ScopedLocale korean(QStringLiteral("ko"));
     GeoDataListItem* item = showItem(base::Json::array({{{"reply", false}}}));
     item->syncChip()->click();
     EXPECT_TRUE(corvanta::test::processEventsUntil([&] { return !requestsFor("updateGeoData").empty(); }));
@@ -214,7 +217,10 @@ TEST_F(GeoSyncTest, NoAnswerIsAnErrorNotASuccess)
     window->clock.advance(180s);
     EXPECT_TRUE(corvanta::test::processEventsUntil([&] { return window->nav->depth() == 3; }));
     EXPECT_FALSE(item->state().syncing.value());
-    EXPECT_TRUE(logged(base::LogLevel::warning, QStringLiteral("core did not answer")));
+    bool shown = false;
+    for (auto* label : window->nav->top()->widget()->findChildren<QLabel*>())
+        shown = shown || label->text() == QStringLiteral("코어가 응답하지 않았습니다");
+    EXPECT_TRUE(shown);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <QPointer>
 
 #include "core/core_controller.h"
-#include "core/setup_errors.h"
 #include "l10n/localized_messages.h"
 #include "shell/text_error.h"
 #include "shell/ui/safe_run.h"
@@ -99,7 +98,7 @@ QCoro::Task<> GeoDataItemState::syncGeoData()
                 std::rethrow_exception(error);
             // No answer is a failure, not a success.
             if (!answer)
-                throw shell::TextError(core::coreNoAnswerText);
+                throw shell::TextError(l10n::LocalizedMessages().coreNoAnswer());
             if (!answer->isEmpty())
                 throw shell::TextError(*answer);
         },
