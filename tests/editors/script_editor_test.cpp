@@ -10,6 +10,7 @@
 #include "editors_fixture.h"
 #include "storage/database_notifiers.h"
 #include "storage/proxy_state.h"
+#include "support/scoped_locale.h"
 
 namespace corvanta::editors {
 namespace {
@@ -78,13 +79,16 @@ TEST_F(ScriptEditorTest, AFailingScriptStoresNothing)
 {
     connect();
     addStoredProfile(1);
+    const corvanta::test::ScopedLocale russian(QStringLiteral("ru"));
     const struct {
         const char* text;
         const char* error;
     } cases[] = {
         {"function main(config) {", "SyntaxError"},
         {"function main(config) { throw new Error('boom'); }", "boom"},
-        {"function main(config) { return new Promise(() => {}); }", ""},
+        // The stopped run in the user's language.
+        {"function main(config) { return new Promise(() => {}); }", "Скрипт не завершился за 10 секунд"},
+        {"function main(config) { for (;;) {} }", "Скрипт не завершился за 10 секунд"},
         {"const x = 1;", "main"},
     };
     ScriptsState scripts(*state, services, asks());

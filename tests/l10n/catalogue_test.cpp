@@ -29,7 +29,8 @@ const QStringList kTemplateKeys{
     u"hoursAgo"_s,         u"initCrispChatFailed"_s,  u"minutesAgo"_s,         u"monthsAgo"_s,
     u"nullTip"_s,          u"numberTip"_s,            u"pleaseWaitSeconds"_s,  u"portTip"_s,
     u"refreshFailed"_s,    u"remainingDaysPrefix"_s,  u"requestFailedRetries"_s,
-    u"retryWithCount"_s,   u"selectedCountTitle"_s,   u"trafficResetDate"_s,   u"updateApiNoDownloadLink"_s,
+    u"retryWithCount"_s,   u"scriptTimedOut"_s,       u"selectedCountTitle"_s,
+    u"trafficResetDate"_s, u"updateApiNoDownloadLink"_s,
     u"urlTip"_s,           u"yearsAgo"_s};
 
 }  // namespace
@@ -37,11 +38,11 @@ const QStringList kTemplateKeys{
 TEST(Catalogue, EnglishHasTheKeysInOrder)
 {
     const auto keys = messageKeys();
-    // 947 keys, and the texts pages showed as they were written: "Close",
+    // 948 keys, and the texts pages showed as they were written: "Close",
     // "Invalid url", "Landing proxy", "Timeout", the refused character and
-    // the failures the controller, the links, the logout and the chat upload
-    // once put together in English.
-    ASSERT_EQ(keys.size(), 947u);
+    // the failures the controller, the links, the logout, the chat upload and
+    // the script editor once put together in English.
+    ASSERT_EQ(keys.size(), 948u);
     EXPECT_EQ(keys.front(), "HistoryDoc"_L1);
     EXPECT_EQ(keys[1], "PleasebuyPlan"_L1);
     EXPECT_EQ(keys.back(), "zoom"_L1);

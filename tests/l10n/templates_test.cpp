@@ -240,6 +240,14 @@ const TemplateCase kTemplates[] = {
       u"Thử lại (2/3)"_s,
       u"重试 (2/3)"_s,
       u"重試 (2/3)"_s}},
+    {"scriptTimedOut", {u"10"_s},
+     {u"The script did not finish within 10 seconds and was stopped"_s,
+      u"スクリプトが10秒以内に終了しなかったため停止しました"_s,
+      u"스크립트가 10초 안에 끝나지 않아 중지되었습니다"_s,
+      u"Скрипт не завершился за 10 секунд и был остановлен"_s,
+      u"Script không kết thúc trong vòng 10 giây và đã bị dừng"_s,
+      u"脚本未在10秒内完成，已停止"_s,
+      u"腳本未在10秒內完成，已停止"_s}},
     {"selectedCountTitle", {u"7"_s},
      {u"7 items have been selected"_s,
       u"7 項目が選択されています"_s,
@@ -291,7 +299,7 @@ void loadLocale(const char* name)
 
 TEST(Templates, EveryTemplateInEveryLanguage)
 {
-    ASSERT_EQ(std::size(kTemplates), 32u);
+    ASSERT_EQ(std::size(kTemplates), 33u);
     for (size_t language = 0; language < std::size(kLanguages); ++language) {
         loadLocale(kLanguages[language]);
         for (const TemplateCase& c : kTemplates)

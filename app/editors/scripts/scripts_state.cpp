@@ -73,6 +73,9 @@ QCoro::Task<std::optional<QString>> saveScript(rx::Container& container, EditorS
     try {
         auto run = core::runOverrideScript(text, std::move(config), *services.engine);
         co_await run;
+    } catch (const platform::ScriptTimeoutError&) {
+        // The engine's own text is English; the script's errors are its own.
+        co_return l10n::LocalizedMessages().scriptTimedOut(int(core::overrideScriptTimeLimit.count()));
     } catch (const std::exception& e) {
         co_return QString::fromUtf8(e.what());
     }
