@@ -8,6 +8,7 @@
 #include "chat_test_support.h"
 #include "commerce/chat/salesmartly_chat_page.h"
 #include "support/fake_file_picker.h"
+#include "support/scoped_locale.h"
 #include "support/virtual_clock.h"
 #include "widgets/button.h"
 #include "widgets/text_label.h"
@@ -153,10 +154,14 @@ TEST_F(SalesmartlyChatTest, FailuresReloadAfterTwoAndFourSecondsTheThirdStaysAnd
 TEST_F(SalesmartlyChatTest, AnAddressThatIsNotWebShowsTheErrorAndLoadsNothing)
 {
     corvanta::test::VirtualClock clock;
+    // The reason in the user's language.
+    const corvanta::test::ScopedLocale korean(QStringLiteral("ko"));
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", ""}) {
         SCOPED_TRACE(url);
         SalesmartlyChatPage* page = open(QString::fromUtf8(url));
         EXPECT_EQ(page->layers()->state(), ChatLoadingState::error);
+        EXPECT_EQ(page->layers()->errorText(),
+                  QStringLiteral("加载错误 (UrlError): http 또는 https 주소가 아닙니다"));
         EXPECT_EQ(page->layers()->webView(), nullptr);
         EXPECT_TRUE(page->layers()->retryButton()->isHidden());
         clock.advance(10s);

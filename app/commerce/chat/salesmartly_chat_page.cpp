@@ -6,6 +6,7 @@
 #include "commerce/chat/chat_file_upload.h"
 #include "commerce/chat/chat_log.h"
 #include "commerce/chat/chat_web_view.h"
+#include "l10n/localized_messages.h"
 #include "platform/web_bridge.h"
 #include "platform/web_view.h"
 #include "widgets/button.h"
@@ -90,7 +91,7 @@ SalesmartlyChatPage::SalesmartlyChatPage(QString url, QWidget* parent)
     if (!usable_) {
         // Only web addresses are loaded; this one never is.
         layers_->setAutoReloadFilter([](int) { return false; });
-        layers_->handleLoadError(QStringLiteral("加载错误 (UrlError): not an http or https address"));
+        layers_->handleLoadError(QStringLiteral("加载错误 (UrlError): ") + l10n::LocalizedMessages().linkNotWebAddress());
         layers_->retryButton()->hide();
         return;
     }
