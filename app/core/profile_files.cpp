@@ -127,7 +127,7 @@ QCoro::Task<base::Json> readProfileConfig(ProfileConfigCore& core, std::int64_t 
     auto request = core.getConfigBytes(std::move(stored.plain));
     std::optional<Result<base::Json>> result = co_await std::move(request);
     if (!result)
-        throw ConfigError(coreNoAnswerText);
+        throw ConfigError(coreNoAnswerText());
     if (!result->isSuccess())
         throw ConfigError(result->message);
     if (!result->data || !result->data->is_object())
@@ -146,7 +146,7 @@ QCoro::Task<Profile> saveProfileFile(ProfileConfigCore& core, Profile profile, Q
     auto validation = core.validateConfigBytes(bytes);
     const std::optional<QString> answer = co_await std::move(validation);
     if (!answer)
-        throw ConfigError(coreNoAnswerText);
+        throw ConfigError(coreNoAnswerText());
     if (!answer->isEmpty())
         throw ConfigError(*answer);
     // Not loadProfileFile(create): a write that fails must not leave an

@@ -71,12 +71,12 @@ ProfileConfigCore& profileConfigCore();
 
 // The stored profile's configuration map, rules under "rules". Throws
 // ConfigError: "Profile file not found", the core's message unchanged, or
-// "core did not answer".
+// coreNoAnswerText().
 QCoro::Task<base::Json> readProfileConfig(ProfileConfigCore& core, std::int64_t id);
 
 // Has the core validate bytes, then stores them protected and returns
 // profile with lastUpdateDate now. Throws ConfigError with the core's text
-// (or "core did not answer"), writing nothing, or when the file cannot be
+// (or coreNoAnswerText()), writing nothing, or when the file cannot be
 // written.
 QCoro::Task<Profile> saveProfileFile(ProfileConfigCore& core, Profile profile, QByteArray bytes);
 

@@ -1,6 +1,13 @@
 #include "core/setup_errors.h"
 
+#include "l10n/localized_messages.h"
+
 namespace corvanta::core {
+
+QString coreNoAnswerText()
+{
+    return l10n::LocalizedMessages().coreNoAnswer();
+}
 
 std::optional<SetupErrorKind> classifySetupError(const QString& message)
 {

@@ -22,8 +22,9 @@ private:
     QString text_;
 };
 
-// An empty answer is success, so a missing one must not pass for it.
-inline const QString coreNoAnswerText = QStringLiteral("core did not answer");
+// An empty answer is success, so a missing one must not pass for it. The
+// user reads it, so it is in their language.
+QString coreNoAnswerText();
 inline const QString profileFileNotFoundText = QStringLiteral("Profile file not found");
 
 // The answers to setupConfig that concern config.yaml itself; they are

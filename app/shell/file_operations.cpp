@@ -16,6 +16,7 @@
 #include "core/file_ops.h"
 #include "core/logs_state.h"
 #include "core/profile_files.h"
+#include "core/setup_errors.h"
 #include "platform/app_paths.h"
 #include "platform/file_picker.h"
 #include "shell/text_error.h"
@@ -95,7 +96,7 @@ QCoro::Task<> deleteOrphan(core::CoreController& controller, QString path)
     auto request = controller.deleteFile(path);
     const std::optional<QString> reply = co_await request;
     if (!reply)
-        throw TextError(QStringLiteral("core did not answer"));
+        throw TextError(core::coreNoAnswerText());
     if (!reply->isEmpty())
         throw TextError(*reply);
 }

@@ -61,7 +61,7 @@ QCoro::Task<QString> writeFileBytes(QString path, QByteArray bytes);
 // Deletes through the core every file of the profiles, providers and scripts
 // folders that no profile or script owns, all at once. Once every deletion
 // has settled, the first failure (in path order) is thrown: the core's
-// refusal text, or "core did not answer".
+// refusal text, or coreNoAnswerText().
 QCoro::Task<> removeOrphanFiles(base::rx::Container& container, core::CoreController& controller);
 
 }  // namespace corvanta::shell

@@ -152,7 +152,7 @@ QCoro::Task<> setupCoreConfig(SetupHost& host, std::function<void()> onSetupSent
     auto request = host.setupConfig(host.buildSetupParams(), std::move(onSetupSent));
     const std::optional<QString> message = co_await std::move(request);
     if (!message)
-        throw core::ConfigError(core::coreNoAnswerText);
+        throw core::ConfigError(core::coreNoAnswerText());
     if (message->isEmpty()) {
         host.bumpCheckIpNum();
         co_return;

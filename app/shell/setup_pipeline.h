@@ -81,7 +81,7 @@ QCoro::Task<> writeCoreConfig(base::Json config, QString path);
 // One setup run. Completes normally when the core loaded the configuration,
 // when the authorisation restarts the core, or when the core's answer only
 // concerns config.yaml itself (logged at warning); throws ConfigError with
-// any other answer, "core did not answer", or the error of a building step.
+// any other answer, coreNoAnswerText(), or the error of a building step.
 QCoro::Task<> setupCoreConfig(SetupHost& host, std::function<void()> onSetupSent = {});
 
 }  // namespace corvanta::shell

@@ -12,7 +12,9 @@
 #include "core/profile_passphrase.h"
 #include "core/setup_errors.h"
 #include "platform/app_paths.h"
+#include "l10n/localized_messages.h"
 #include "support/run_task.h"
+#include "support/scoped_locale.h"
 #include "support/virtual_clock.h"
 
 namespace corvanta::core {
@@ -206,7 +208,7 @@ TEST_F(ProfileFilesTest, RejectedOrUnansweredSaveWritesNothing)
         std::optional<QString> answer;
         QString error;
     } cases[] = {{QStringLiteral("proxy group G: proxies are empty"), QStringLiteral("proxy group G: proxies are empty")},
-                 {std::nullopt, QStringLiteral("core did not answer")}};
+                 {std::nullopt, l10n::LocalizedMessages().coreNoAnswer()}};
     for (const auto& c : cases) {
         core.validation = c.answer;
         for (std::int64_t id : {7, 8}) {
@@ -245,7 +247,10 @@ TEST_F(ProfileFilesTest, ReadFailures)
     core.parse = Result<Json>::error(QStringLiteral("yaml: line 2: did not find expected key"));
     EXPECT_EQ(errorOf(readProfileConfig(core, 3)), QStringLiteral("yaml: line 2: did not find expected key"));
     core.parse = std::nullopt;
-    EXPECT_EQ(errorOf(readProfileConfig(core, 3)), QStringLiteral("core did not answer"));
+    EXPECT_EQ(errorOf(readProfileConfig(core, 3)), QStringLiteral("The core did not answer"));
+    // Shown to the user: in their language.
+    const test::ScopedLocale japanese(QStringLiteral("ja"));
+    EXPECT_EQ(errorOf(readProfileConfig(core, 3)), QStringLiteral("コアが応答しませんでした"));
 }
 
 TEST_F(ProfileFilesTest, RestoreDownloadsOnlyAMissingFileOfAUrlProfile)

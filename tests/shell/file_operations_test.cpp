@@ -15,6 +15,7 @@
 #include "storage/database_notifiers.h"
 #include "storage/state_notifiers.h"
 #include "support/fake_file_picker.h"
+#include "l10n/localized_messages.h"
 #include "support/run_task.h"
 #include "support/virtual_clock.h"
 
@@ -282,5 +283,5 @@ TEST_F(OrphanFilesTest, ARefusalAndASilenceFailItOnceAllHaveSettled)
 TEST_F(OrphanFilesTest, AnUnansweredDeletionIsAFailureNotASuccess)
 {
     const std::string error = removeWith(base::Json::array({{{"reply", false}}, nullptr, nullptr}));
-    EXPECT_EQ(error, "core did not answer");
+    EXPECT_EQ(QString::fromStdString(error), l10n::LocalizedMessages().coreNoAnswer());
 }

@@ -11,6 +11,7 @@
 #include "platform/app_paths.h"
 #include "shell/http_client.h"
 #include "shell/profile_download.h"
+#include "l10n/localized_messages.h"
 #include "support/run_task.h"
 #include "support/virtual_clock.h"
 
@@ -197,7 +198,7 @@ TEST_F(ProfileDownloadTest, DuplicatedHeadersAndRejectedBodiesStoreNothing)
     core.validation = QStringLiteral("yaml: unmarshal errors: line 1");
     EXPECT_EQ(fetchError(profile), QStringLiteral("yaml: unmarshal errors: line 1"));
     core.validation = std::nullopt;
-    EXPECT_EQ(fetchError(profile), QStringLiteral("core did not answer"));
+    EXPECT_EQ(fetchError(profile), l10n::LocalizedMessages().coreNoAnswer());
     EXPECT_FALSE(QFile::exists(core::profilePath(6)));
     EXPECT_FALSE(loggedToken());
 }

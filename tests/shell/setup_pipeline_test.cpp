@@ -13,6 +13,7 @@
 #include "core/setup_errors.h"
 #include "platform/app_paths.h"
 #include "shell/setup_pipeline.h"
+#include "l10n/localized_messages.h"
 #include "support/run_task.h"
 #include "support/virtual_clock.h"
 
@@ -228,7 +229,7 @@ TEST_F(SetupPipelineTest, CoreAnswersAreClassified)
         {QStringLiteral("open /h/config.yaml: no such file or directory"),
          QStringLiteral("open /h/config.yaml: no such file or directory"), false},
         {QStringLiteral("proxy group G: proxies is empty"), QStringLiteral("proxy group G: proxies is empty"), false},
-        {std::nullopt, QStringLiteral("core did not answer"), false},
+        {std::nullopt, l10n::LocalizedMessages().coreNoAnswer(), false},
     };
     for (const auto& c : cases) {
         logs.clear();

@@ -335,7 +335,7 @@ QCoro::Task<> AppController::applyCoreSettings()
     auto sending = core().updateConfig(std::move(params), std::move(secret));
     const std::optional<QString> error = co_await sending;
     if (!error)
-        throw std::runtime_error(core::coreNoAnswerText.toStdString());
+        throw std::runtime_error(core::coreNoAnswerText().toStdString());
     if (!error->isEmpty())
         throw std::runtime_error(error->toStdString());
 }
