@@ -56,10 +56,7 @@ QString formatTicketTime(std::int64_t seconds)
 {
     if (seconds <= 0)
         return l10n::LocalizedMessages().unknownTime();
-    // Beyond what a date can hold (or what seconds * 1000 can) is no time at all.
-    constexpr std::int64_t maxSeconds = std::int64_t(1) << 40;
-    const QDateTime at = seconds < maxSeconds ? QDateTime::fromMSecsSinceEpoch(seconds * 1000).toLocalTime()
-                                              : QDateTime();
+    const QDateTime at = panelDateTime(seconds);
     if (!at.isValid())
         return l10n::LocalizedMessages().timeError();
     return QLocale().toString(at, timePattern);
