@@ -17,7 +17,7 @@
 #include "event_loop.h"
 #include "platform/app_paths.h"
 #include "shell/function_tags.h"
-#include "shell/ui/app_controller.h"
+#include "window/app_controller.h"
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
 #include "storage/state_notifiers.h"

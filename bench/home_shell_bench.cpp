@@ -11,7 +11,7 @@
 #include "event_loop.h"
 #include "l10n/message_loader.h"
 #include "storage/config_providers.h"
-#include "shell/ui/navigation_shell.h"
+#include "window/navigation_shell.h"
 #include "storage/state_notifiers.h"
 #include "storage/navigation_state.h"
 #include "views/settings/settings_pages.h"

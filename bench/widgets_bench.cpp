@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "bench_main.h"
-#include "shell/ui/application.h"
-#include "shell/ui/navigation_shell.h"
+#include "window/application.h"
+#include "window/navigation_shell.h"
 #include "storage/config_providers.h"
 #include "storage/state_notifiers.h"
 #include "support/fake_window_manager.h"

@@ -11,7 +11,7 @@
 #include "base/coro.h"
 #include "base/log.h"
 #include "l10n/localized_messages.h"
-#include "shell/ui/app_controller.h"
+#include "window/app_controller.h"
 #include "storage/database_notifiers.h"
 #include "storage/global_state.h"
 #include "widgets/animation_controller.h"

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 #include "l10n/localized_messages.h"
-#include "shell/ui/page_registry.h"
+#include "window/page_registry.h"
 #include "widgets/animation_controller.h"
 #include "widgets/banner_carousel.h"
 #include "widgets/bottom_sheet.h"

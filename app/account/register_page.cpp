@@ -14,7 +14,7 @@
 #include "base/coro.h"
 #include "base/log.h"
 #include "l10n/localized_messages.h"
-#include "shell/ui/page_registry.h"
+#include "window/page_registry.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/button.h"
 #include "widgets/icon_button.h"

@@ -23,7 +23,7 @@
 #include "base/rx.h"
 #include "core/profile.h"
 #include "core/reported_records.h"
-#include "shell/ui/app_controller.h"
+#include "window/app_controller.h"
 
 namespace corvanta::account {
 

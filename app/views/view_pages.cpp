@@ -1,7 +1,7 @@
 #include "views/view_pages.h"
 
 #include "account/subscription_sync.h"
-#include "shell/ui/page_registry.h"
+#include "window/page_registry.h"
 #include "storage/global_state.h"
 #include "views/home/dashboard_slots.h"
 #include "views/home/dashboard_view.h"

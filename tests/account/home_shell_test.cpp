@@ -7,7 +7,7 @@
 
 #include "account/home_shell.h"
 #include "l10n/message_loader.h"
-#include "shell/ui/navigation_shell.h"
+#include "window/navigation_shell.h"
 #include "storage/config_providers.h"
 #include "storage/navigation_state.h"
 #include "storage/state_notifiers.h"

@@ -20,7 +20,7 @@
 #include "l10n/localized_messages.h"
 #include "widgets/app_card.h"
 #include "panel_server.h"
-#include "shell/controller_fixture.h"
+#include "window/controller_fixture.h"
 #include "storage/config_providers.h"
 #include "support/run_task.h"
 #include "views/views_fixture.h"

@@ -11,7 +11,7 @@
 #include "core/profile_files.h"
 #include "editors/scripts/editor_services.h"
 #include "platform/script_engine.h"
-#include "shell/controller_fixture.h"
+#include "window/controller_fixture.h"
 
 namespace corvanta::editors::test {
 

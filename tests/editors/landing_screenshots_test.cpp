@@ -12,7 +12,7 @@
 #include "editors/landing/landing_proxy_page.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
-#include "shell/ui/controller_hosts.h"
+#include "window/controller_hosts.h"
 #include "storage/config_providers.h"
 #include "storage/preferences.h"
 #include "support/run_task.h"

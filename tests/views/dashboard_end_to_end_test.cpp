@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "proxy/system_proxy.h"
-#include "shell/controller_fixture.h"
+#include "window/controller_fixture.h"
 #include "shell/standin_tools.h"
-#include "shell/ui/proxy_manager_widget.h"
+#include "window/proxy_manager_widget.h"
 #include "storage/account_state.h"
 #include "views/home/connect_power_button.h"
 #include "views/home/dashboard_notices.h"

@@ -6,7 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "../shell/controller_fixture.h"
+#include "window/controller_fixture.h"
 #include "storage/proxy_state.h"
 #include "views/home/node_card.h"
 #include "views/proxies/latency_test.h"

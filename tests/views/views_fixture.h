@@ -12,7 +12,7 @@
 #include "base/coro.h"
 #include "base/rx.h"
 #include "shell/function_tags.h"
-#include "shell/ui/message_host.h"
+#include "window/message_host.h"
 #include "storage/global_state.h"
 #include "support/run_task.h"
 #include "support/virtual_clock.h"

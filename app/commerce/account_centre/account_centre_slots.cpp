@@ -8,7 +8,7 @@
 #include "commerce/failure_text.h"
 #include "core/enums.h"
 #include "l10n/localized_messages.h"
-#include "shell/ui/navigation_shell.h"
+#include "window/navigation_shell.h"
 #include "storage/global_state.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/icon_button.h"

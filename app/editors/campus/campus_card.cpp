@@ -7,7 +7,7 @@
 #include "base/coro.h"
 #include "editors/landing/one_line_text.h"
 #include "l10n/localized_messages.h"
-#include "shell/ui/message_host.h"
+#include "window/message_host.h"
 #include "storage/config_providers.h"
 #include "widgets/app_card.h"
 #include "widgets/dialogs.h"

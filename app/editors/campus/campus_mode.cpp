@@ -6,7 +6,7 @@
 #include "core/campus_host.h"
 #include "editors/campus/campus_dns.h"
 #include "l10n/localized_messages.h"
-#include "shell/ui/app_controller.h"
+#include "window/app_controller.h"
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
 #include "storage/preferences.h"

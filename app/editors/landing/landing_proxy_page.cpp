@@ -9,8 +9,8 @@
 
 #include "base/coro.h"
 #include "l10n/localized_messages.h"
-#include "shell/ui/app_controller.h"
-#include "shell/ui/controller_hosts.h"
+#include "window/app_controller.h"
+#include "window/controller_hosts.h"
 #include "storage/preferences.h"
 #include "widgets/dialogs.h"
 #include "widgets/icon_button.h"

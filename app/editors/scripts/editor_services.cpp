@@ -2,7 +2,7 @@
 
 #include "core/profile_files.h"
 #include "platform/script_engine.h"
-#include "shell/ui/app_controller.h"
+#include "window/app_controller.h"
 
 namespace corvanta::editors {
 

@@ -5,7 +5,7 @@
 #include "core/override_script.h"
 #include "editors/scripts/scripts_state.h"
 #include "l10n/localized_messages.h"
-#include "shell/ui/message_host.h"
+#include "window/message_host.h"
 #include "widgets/button.h"
 #include "widgets/code_editor.h"
 #include "widgets/dialogs.h"

@@ -11,9 +11,9 @@
 
 #include "l10n/localized_messages.h"
 #include "l10n/message_lookup.h"
-#include "shell/ui/app_controller.h"
-#include "shell/ui/controller_lookups.h"
-#include "shell/ui/navigation_shell.h"
+#include "window/app_controller.h"
+#include "window/controller_lookups.h"
+#include "window/navigation_shell.h"
 #include "storage/config_providers.h"
 #include "storage/database_notifiers.h"
 #include "storage/proxy_state.h"

@@ -9,7 +9,7 @@
 #include "account/panel_host_resolver.h"
 #include "base/coro.h"
 #include "l10n/localized_messages.h"
-#include "shell/ui/navigation_shell.h"
+#include "window/navigation_shell.h"
 #include "views/home/subscription_card_parts.h"
 #include "views/home/subscription_offline_banner.h"
 #include "views/home/subscription_plan_opener.h"

@@ -1,6 +1,6 @@
 #include "views/home/subscription_plan_opener.h"
 
-#include "shell/ui/navigation_shell.h"
+#include "window/navigation_shell.h"
 
 namespace corvanta::views {
 

@@ -10,7 +10,7 @@
 #include "l10n/localized_messages.h"
 #include "shell/file_operations.h"
 #include "shell/log_masking.h"
-#include "shell/ui/safe_run.h"
+#include "window/safe_run.h"
 #include "views/logs/log_list.h"
 #include "views/logs/logs_page_state.h"
 #include "widgets/app_scrollbar.h"

@@ -5,7 +5,7 @@
 #include "core/core_controller.h"
 #include "l10n/localized_messages.h"
 #include "shell/text_error.h"
-#include "shell/ui/safe_run.h"
+#include "window/safe_run.h"
 #include "storage/config_providers.h"
 #include "views/resources/resources_view.h"
 #include "widgets/dialogs.h"

@@ -12,7 +12,7 @@
 #include "core/enums.h"
 #include "l10n/localized_messages.h"
 #include "platform/clipboard.h"
-#include "shell/ui/app_controller.h"
+#include "window/app_controller.h"
 #include "storage/preferences.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/animated_size.h"

@@ -9,9 +9,9 @@
 
 #include "base/coro.h"
 #include "l10n/localized_messages.h"
-#include "shell/ui/app_controller.h"
-#include "shell/ui/message_host.h"
-#include "shell/ui/safe_run.h"
+#include "window/app_controller.h"
+#include "window/message_host.h"
+#include "window/safe_run.h"
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
 #include "views/settings/setting_tiles.h"

@@ -1,4 +1,4 @@
-#include "shell/ui/text_scale_wrapper.h"
+#include "window/text_scale_wrapper.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "shell/ui/navigation_shell.h"
+#include "window/navigation_shell.h"
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
 #include "widgets/theme_scope.h"

@@ -1,4 +1,4 @@
-#include "shell/ui/page_registry.h"
+#include "window/page_registry.h"
 
 #include <map>
 

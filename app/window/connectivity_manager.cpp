@@ -1,10 +1,10 @@
-#include "shell/ui/connectivity_manager.h"
+#include "window/connectivity_manager.h"
 
 #include <QVBoxLayout>
 
 #include "base/coro.h"
 #include "base/log.h"
-#include "shell/ui/app_controller.h"
+#include "window/app_controller.h"
 
 namespace corvanta::shell {
 

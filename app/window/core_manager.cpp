@@ -1,11 +1,11 @@
-#include "shell/ui/core_manager.h"
+#include "window/core_manager.h"
 
 #include <QVBoxLayout>
 
 #include "base/coro.h"
 #include "core/core_controller.h"
-#include "shell/ui/app_controller.h"
-#include "shell/ui/message_host.h"
+#include "window/app_controller.h"
+#include "window/message_host.h"
 #include "storage/config_providers.h"
 #include "storage/core_state.h"
 #include "storage/state_notifiers.h"

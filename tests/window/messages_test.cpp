@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "l10n/localized_messages.h"
-#include "shell/ui/controller_dialogs.h"
-#include "shell/ui/message_host.h"
-#include "shell/ui/safe_run.h"
+#include "window/controller_dialogs.h"
+#include "window/message_host.h"
+#include "window/safe_run.h"
 #include "storage/global_state.h"
 #include "storage/state_notifiers.h"
 #include "support/log_capture.h"

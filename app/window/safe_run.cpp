@@ -1,10 +1,10 @@
-#include "shell/ui/safe_run.h"
+#include "window/safe_run.h"
 
 #include "base/coro.h"
 #include "base/log.h"
 #include "base/stack_trace.h"
 #include "l10n/localized_messages.h"
-#include "shell/ui/message_host.h"
+#include "window/message_host.h"
 #include "widgets/dialogs.h"
 #include "widgets/navigator.h"
 

@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "shell/ui/controller_dialogs.h"
-#include "shell/ui/message_host.h"
+#include "window/controller_dialogs.h"
+#include "window/message_host.h"
 #include "storage/global_state.h"
 #include "support/run_task.h"
 #include "support/virtual_clock.h"

@@ -1,10 +1,10 @@
-#include "shell/ui/controller_hosts.h"
+#include "window/controller_hosts.h"
 
 #include "core/core_controller.h"
 #include "core/core_paths.h"
 #include "platform/command_runner.h"
 #include "platform/tool_paths.h"
-#include "shell/ui/app_controller.h"
+#include "window/app_controller.h"
 #include "storage/config_providers.h"
 #include "storage/core_state.h"
 #include "storage/database_notifiers.h"

@@ -1,4 +1,4 @@
-#include "shell/ui/navigation_shell.h"
+#include "window/navigation_shell.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -11,8 +11,8 @@
 #include "base/enum_traits.h"
 #include "l10n/locale_notifier.h"
 #include "l10n/message_lookup.h"
-#include "shell/ui/page_registry.h"
-#include "shell/ui/routes.h"
+#include "window/page_registry.h"
+#include "window/routes.h"
 #include "storage/config_providers.h"
 #include "storage/state_notifiers.h"
 #include "widgets/animation_controller.h"

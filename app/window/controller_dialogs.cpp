@@ -1,4 +1,4 @@
-#include "shell/ui/controller_dialogs.h"
+#include "window/controller_dialogs.h"
 
 #include <algorithm>
 #include <any>

@@ -1,4 +1,4 @@
-#include "shell/ui/app_state_manager.h"
+#include "window/app_state_manager.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -11,7 +11,7 @@
 #include "shell/function_tags.h"
 #include "shell/render_pauser.h"
 #include "shell/system_dns.h"
-#include "shell/ui/app_controller.h"
+#include "window/app_controller.h"
 #include "storage/config_providers.h"
 #include "storage/core_state.h"
 #include "storage/preferences.h"

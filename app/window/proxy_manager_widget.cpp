@@ -1,12 +1,12 @@
-#include "shell/ui/proxy_manager_widget.h"
+#include "window/proxy_manager_widget.h"
 
 #include <QVBoxLayout>
 
 #include "base/coro.h"
 #include "proxy/system_proxy.h"
 #include "shell/exit_sequence.h"
-#include "shell/ui/app_controller.h"
-#include "shell/ui/message_host.h"
+#include "window/app_controller.h"
+#include "window/message_host.h"
 #include "storage/config_providers.h"
 #include "storage/core_state.h"
 

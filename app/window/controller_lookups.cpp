@@ -1,6 +1,6 @@
-#include "shell/ui/controller_lookups.h"
+#include "window/controller_lookups.h"
 
-#include "shell/ui/app_controller.h"
+#include "window/app_controller.h"
 #include "storage/config_providers.h"
 #include "storage/database_notifiers.h"
 #include "storage/profile_operations.h"

@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "shell/ui/application.h"
+#include "window/application.h"
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
 #include "support/fake_window_manager.h"

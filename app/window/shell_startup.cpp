@@ -1,10 +1,10 @@
-#include "shell/ui/shell_startup.h"
+#include "window/shell_startup.h"
 
-#include "shell/ui/app_controller.h"
-#include "shell/ui/app_state_manager.h"
-#include "shell/ui/connectivity_manager.h"
-#include "shell/ui/core_manager.h"
-#include "shell/ui/proxy_manager_widget.h"
+#include "window/app_controller.h"
+#include "window/app_state_manager.h"
+#include "window/connectivity_manager.h"
+#include "window/core_manager.h"
+#include "window/proxy_manager_widget.h"
 
 namespace corvanta::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/ui/message_host.h"
+#include "window/message_host.h"
 
 #include <array>
 #include <cmath>

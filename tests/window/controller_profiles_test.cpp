@@ -10,7 +10,7 @@
 
 #include "controller_fixture.h"
 #include "l10n/localized_messages.h"
-#include "shell/ui/safe_run.h"
+#include "window/safe_run.h"
 #include "storage/profile_operations.h"
 #include "storage/proxy_state.h"
 #include "support/scoped_locale.h"

@@ -1,4 +1,4 @@
-#include "shell/ui/application.h"
+#include "window/application.h"
 
 #include <signal.h>
 
@@ -17,13 +17,13 @@
 #include "shell/exit_sequence.h"
 #include "shell/pre_release_banner.h"
 #include "shell/tray_manager_widget.h"
-#include "shell/ui/app_controller.h"
-#include "shell/ui/message_host.h"
-#include "shell/ui/navigation_shell.h"
-#include "shell/ui/page_registry.h"
-#include "shell/ui/routes.h"
-#include "shell/ui/shell_startup.h"
-#include "shell/ui/text_scale_wrapper.h"
+#include "window/app_controller.h"
+#include "window/message_host.h"
+#include "window/navigation_shell.h"
+#include "window/page_registry.h"
+#include "window/routes.h"
+#include "window/shell_startup.h"
+#include "window/text_scale_wrapper.h"
 #include "shell/window_frame.h"
 #include "shell/window_manager_widget.h"
 #include "storage/color_scheme.h"

@@ -1,12 +1,12 @@
-#include "shell/ui/routes.h"
+#include "window/routes.h"
 
 #include <QVBoxLayout>
 
 #include "base/coro.h"
 #include "l10n/locale_notifier.h"
 #include "l10n/message_loader.h"
-#include "shell/ui/navigation_shell.h"
-#include "shell/ui/page_registry.h"
+#include "window/navigation_shell.h"
+#include "window/page_registry.h"
 #include "widgets/button.h"
 #include "widgets/empty_state_view.h"
 #include "widgets/page_scaffold.h"

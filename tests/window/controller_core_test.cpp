@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "controller_fixture.h"
-#include "shell/ui/controller_dialogs.h"
+#include "window/controller_dialogs.h"
 #include "support/scoped_locale.h"
 #include "widgets/button.h"
 #include "widgets/text_field.h"
