@@ -51,9 +51,9 @@ namespace {
 QWidget* mountApplication(std::shared_ptr<corvanta::base::rx::Container> container)
 {
     using namespace corvanta;
-    shell::setApiConfigurer([] { return account::initPanelHostResolver().ensureApiConfigured(); });
+    window::setApiConfigurer([] { return account::initPanelHostResolver().ensureApiConfigured(); });
     account::publishClientConfigTo(container);
-    return new shell::Application(std::move(container), *platform::windowManager());
+    return new window::Application(std::move(container), *platform::windowManager());
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
         corvanta::commerce::openCommunityLink(from, QStringLiteral("group"));
     });
     // The plans page and the plan detail page, for the navigation, the account centre and the subscription card.
-    corvanta::shell::registerNavigationPage(corvanta::core::PageLabel::plans, [](QWidget* parent) -> QWidget* {
+    corvanta::window::registerNavigationPage(corvanta::core::PageLabel::plans, [](QWidget* parent) -> QWidget* {
         return new corvanta::commerce::PlansView(parent);
     });
     corvanta::commerce::setPlanDetailOpener([](QWidget* from, const corvanta::account::PurchasePlan& plan) {
@@ -133,7 +133,7 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
         .decodeReleaseText = [](const QString& text) { return corvanta::account::decodeReleaseText(text); },
     });
     // The stored panel token, read during the controller's start-up.
-    corvanta::shell::appController().setReadStoredAuthToken(
+    corvanta::window::appController().setReadStoredAuthToken(
         [] { return corvanta::account::initPanelApiService().readStoredAuthToken(); });
     corvanta::shell::startApplication(window, std::move(hooks));
 }

@@ -34,7 +34,7 @@ struct Rig {
     std::unique_ptr<core::CoreService> service;
     std::unique_ptr<core::CoreController> bridge;
     std::shared_ptr<base::rx::Container> state;
-    std::unique_ptr<shell::AppController> controller;
+    std::unique_ptr<window::AppController> controller;
     int reloads = 0;
 
     explicit Rig(bool startCore)
@@ -53,9 +53,9 @@ struct Rig {
         std::vector<base::rx::Override> seeds = storage::buildConfigOverrides(core::Config{});
         seeds.push_back(base::rx::seed(storage::trafficsProvider, base::FixedList<core::Traffic>(30)));
         state = std::make_shared<base::rx::Container>(std::move(seeds));
-        shell::ControllerServices services;
+        window::ControllerServices services;
         services.core = bridge.get();
-        controller = std::make_unique<shell::AppController>(std::move(services));
+        controller = std::make_unique<window::AppController>(std::move(services));
         controller->container = state;
         base::setLogSink([this](base::LogLevel, const QString& line) {
             if (line.contains(QStringLiteral("updateGroups")) && !line.contains(QStringLiteral("error")))
@@ -119,7 +119,7 @@ void BM_RunTick(benchmark::State& state)
     Rig rig(true);
     storage::globalState().startTime = QDateTime::currentDateTime();
     for (auto _ : state) {
-        await([](shell::AppController& c) -> QCoro::Task<bool> {
+        await([](window::AppController& c) -> QCoro::Task<bool> {
             auto runTime = c.refreshRunTime();
             co_await runTime;
             auto traffic = c.refreshTraffic();

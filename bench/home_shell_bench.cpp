@@ -97,7 +97,7 @@ void BM_PageSwitchSixPages(benchmark::State& state)
         bench::StallMeter meter;
         meter.start();
         const auto items = screen.c.read(storage::currentNavigationItemsStateProvider).value;
-        shell::switchToPage(screen.c, items[std::size_t(next % int(items.size()))].label);
+        window::switchToPage(screen.c, items[std::size_t(next % int(items.size()))].label);
         bench::runLoopFor(mobile ? 360 : 60);
         meter.stop();
         // The first round shows each page for the first time (its first
@@ -151,12 +151,12 @@ void BM_WideJumpWork(benchmark::State& state)
     Screen screen(QSize(1200, 800));
     const auto items = screen.c.read(storage::currentNavigationItemsStateProvider).value;
     for (std::size_t i = 0; i < items.size(); ++i) {  // every page laid out once
-        shell::switchToPage(screen.c, items[i].label);
+        window::switchToPage(screen.c, items[i].label);
         bench::runLoopFor(20);
     }
     std::size_t next = 0;
     for (auto _ : state) {
-        shell::switchToPage(screen.c, items[next++ % items.size()].label);
+        window::switchToPage(screen.c, items[next++ % items.size()].label);
         screen.frame->repaint();
     }
 }

@@ -32,7 +32,7 @@ namespace {
 using namespace corvanta;
 using bench::await;
 
-QCoro::Task<bool> attach(shell::AppController* app, QWidget* nav, std::shared_ptr<base::rx::Container> c)
+QCoro::Task<bool> attach(window::AppController* app, QWidget* nav, std::shared_ptr<base::rx::Container> c)
 {
     co_await app->attachAppController(nav, std::move(c));
     co_return true;
@@ -72,13 +72,13 @@ void BM_AttachToInitProvider(benchmark::State& state)
         core::CoreService service(options);
         core::CoreController bridge(service);
         auto* nav = new QWidget;
-        auto* host = new shell::MessageHost(nav);
-        shell::ControllerServices s;
+        auto* host = new window::MessageHost(nav);
+        window::ControllerServices s;
         s.core = &bridge;
         s.preferences = &prefs;
         s.exit = []() -> QCoro::Task<> { co_return; };
         s.fetchUpdateOffer = []() -> QCoro::Task<std::optional<base::Json>> { co_return std::nullopt; };
-        shell::AppController app(std::move(s));
+        window::AppController app(std::move(s));
 
         QElapsedTimer timer;
         timer.start();

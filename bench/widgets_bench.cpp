@@ -195,19 +195,19 @@ struct Root {
         container->listen(corvanta::storage::configProvider, [](const corvanta::core::Config&) {});
     corvanta::test::FakeWindowManager wm;
     QWidget window;
-    corvanta::shell::Application* app;
+    corvanta::window::Application* app;
 
     explicit Root(QSize size)
     {
         using namespace corvanta;
         AnimationController::setJumpToEnd(true);
-        shell::ApplicationServices s;
+        window::ApplicationServices s;
         s.attachController = [](QWidget*, std::shared_ptr<base::rx::Container>) -> QCoro::Task<> { co_return; };
         s.ensureApiConfigured = []() -> QCoro::Task<bool> { co_return true; };
         s.endProcess = [](int) {};
         auto* layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        app = new shell::Application(container, wm, std::move(s));
+        app = new window::Application(container, wm, std::move(s));
         layout->addWidget(app);
         window.resize(size);
         window.show();
@@ -235,7 +235,7 @@ void BM_RootPageSwitch(benchmark::State& state)
     bool plans = false;
     for (auto _ : state) {
         plans = !plans;
-        corvanta::shell::switchToPage(*root.container, plans ? PageLabel::plans : PageLabel::dashboard);
+        corvanta::window::switchToPage(*root.container, plans ? PageLabel::plans : PageLabel::dashboard);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         root.window.render(&image);
         benchmark::DoNotOptimize(image.bits());

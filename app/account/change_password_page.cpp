@@ -201,8 +201,8 @@ ChangePasswordHooks ChangePasswordPage::standardHooks()
             ids.push_back(profile.id);
         return ids;
     };
-    hooks.deleteProfile = [](std::int64_t id) { return shell::appController().deleteProfile(id); };
-    hooks.updateTray = [] { base::detach(shell::appController().updateTray(), "updateTray"); };
+    hooks.deleteProfile = [](std::int64_t id) { return window::appController().deleteProfile(id); };
+    hooks.updateTray = [] { base::detach(window::appController().updateTray(), "updateTray"); };
     hooks.openRoot = [] {
         widgets::Navigator* root = widgets::Navigator::root();
         if (!root)

@@ -206,7 +206,7 @@ void HomeNavigationBar::paintEvent(QPaintEvent*)
         p.setPen(style.color);
         const QRectF label(area.left() + 2, badge.bottom() + 1, area.width() - 4, 16);
         p.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
-                   QFontMetrics(font).elidedText(shell::navigationLabelText(items_[std::size_t(i)]),
+                   QFontMetrics(font).elidedText(window::navigationLabelText(items_[std::size_t(i)]),
                                                  Qt::ElideRight, int(label.width())));
     }
 }
@@ -224,7 +224,7 @@ HomeShellServices HomeShell::defaultServices()
 {
     HomeShellServices s;
     s.sync = SubscriptionSync::defaultServices();
-    s.windowClose = [] { return shell::appController().handleWindowClose(); };
+    s.windowClose = [] { return window::appController().handleWindowClose(); };
     return s;
 }
 
@@ -452,16 +452,16 @@ HomeFrame::HomeFrame(base::rx::Container& container, HomeShellServices services,
                 item.keep);
         },
         std::move(services));
-    side_ = new shell::SideNavigation(container, shell_);
+    side_ = new window::SideNavigation(container, shell_);
     column->addWidget(side_, 1);
     column->addWidget(bar_);
     connect(bar_, &HomeNavigationBar::destinationSelected, this, [this](int i) {
         const auto items = container_.read(storage::currentNavigationItemsStateProvider).value;
         if (i >= 0 && i < int(items.size()))
-            shell::switchToPage(container_, items[std::size_t(i)].label);
+            window::switchToPage(container_, items[std::size_t(i)].label);
     });
     QPointer<HomeShell> shell = shell_;
-    auto* guard = new widgets::PagePopGuard(new shell::AppStateWrapper(content), [shell]() -> QCoro::Task<bool> {
+    auto* guard = new widgets::PagePopGuard(new window::AppStateWrapper(content), [shell]() -> QCoro::Task<bool> {
         if (shell) {
             auto task = shell->handleBack();
             co_await std::move(task);
@@ -501,7 +501,7 @@ void HomeFrame::apply()
 
 void registerHomePage()
 {
-    shell::registerRoutePage(QStringLiteral("/home"), [](QWidget* parent) -> QWidget* { return new HomeFrame(parent); });
+    window::registerRoutePage(QStringLiteral("/home"), [](QWidget* parent) -> QWidget* { return new HomeFrame(parent); });
 }
 
 }  // namespace corvanta::account

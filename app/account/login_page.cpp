@@ -249,9 +249,9 @@ LoginPageHooks LoginPage::makeHooks()
     // window's navigator.
     hooks.showMessage = [self](const QString& text) {
         if (self)
-            shell::showCommonMessage(self, text);
+            window::showCommonMessage(self, text);
         else
-            shell::showGlobalMessage(text);
+            window::showGlobalMessage(text);
     };
     hooks.openCustomerServicePage = [self](const CustomerServiceTarget& target) {
         const CustomerServiceOpener& opener = customerServiceOpener();
@@ -824,7 +824,7 @@ void LoginPage::openLanguageMenu()
 void registerAccountPages()
 {
     for (const QString& route : {QStringLiteral("/"), QStringLiteral("/login")})
-        shell::registerRoutePage(route, [](QWidget* parent) -> QWidget* { return new LoginPage(parent); });
+        window::registerRoutePage(route, [](QWidget* parent) -> QWidget* { return new LoginPage(parent); });
     registerPasswordPages();
     registerMoreLinksPage();
 }

@@ -702,7 +702,7 @@ void MoreLinksPage::resizeEvent(QResizeEvent* event)
 
 void registerMoreLinksPage()
 {
-    shell::registerNavigationPage(core::PageLabel::more,
+    window::registerNavigationPage(core::PageLabel::more,
                                   [](QWidget* parent) -> QWidget* { return new MoreLinksPage(parent); });
 }
 

@@ -3,7 +3,7 @@
 // banners and the groups of link tiles of the links document, with a
 // rate-limited refresh button and pull-to-refresh.
 //
-//   shell::registerNavigationPage(core::PageLabel::more, [](QWidget* p) { return new MoreLinksPage(p); });
+//   window::registerNavigationPage(core::PageLabel::more, [](QWidget* p) { return new MoreLinksPage(p); });
 
 #include <memory>
 #include <vector>

@@ -588,10 +588,10 @@ void ResetPasswordPage::sync()
 
 void registerPasswordPages()
 {
-    shell::registerRoutePage(QStringLiteral("/register"), [](QWidget* parent) -> QWidget* { return new RegisterPage(parent); });
-    shell::registerRoutePage(QStringLiteral("/reset_password"),
+    window::registerRoutePage(QStringLiteral("/register"), [](QWidget* parent) -> QWidget* { return new RegisterPage(parent); });
+    window::registerRoutePage(QStringLiteral("/reset_password"),
                              [](QWidget* parent) -> QWidget* { return new ResetPasswordPage(parent); });
-    shell::registerRoutePage(QStringLiteral("/change_password"),
+    window::registerRoutePage(QStringLiteral("/change_password"),
                              [](QWidget* parent) -> QWidget* { return new ChangePasswordPage(parent); });
 }
 

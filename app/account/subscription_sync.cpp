@@ -85,9 +85,9 @@ SyncServices SubscriptionSync::defaultServices()
     };
     s.readAuthToken = [] { return initPanelApiService().readAuthToken(); };
     s.isOffline = [] { return initPanelHostResolver().isOfflineMode(); };
-    s.applyProfile = [] { return shell::appController().applyProfile(true); };
-    s.deleteProfile = [](std::int64_t id) { return shell::appController().deleteProfile(id); };
-    s.storeProfile = [](const core::Profile& p) { shell::appController().updateProfileAndReapply(p); };
+    s.applyProfile = [] { return window::appController().applyProfile(true); };
+    s.deleteProfile = [](std::int64_t id) { return window::appController().deleteProfile(id); };
+    s.storeProfile = [](const core::Profile& p) { window::appController().updateProfileAndReapply(p); };
     s.fetchProfile = [](core::Profile p) { return shell::fetchProfileFromUrl(std::move(p)); };
     s.replaceSubscriptionUrl = [](const QString& url) { return shell::replaceSubscriptionUrl(url); };
     s.latencyTester = [] { return installedLatencyTester(); };
@@ -95,11 +95,11 @@ SyncServices SubscriptionSync::defaultServices()
         return shell::updateProfileFromSubscriptionUrl(std::move(p), std::move(url));
     };
     s.switchToSubscriptionProfile = [](QPointer<QObject> page, core::Profile p,
-                                       std::function<void(const shell::SubscriptionNotice&)> post) {
-        return shell::appController().switchToSubscriptionProfile(std::move(page), std::move(p), std::move(post));
+                                       std::function<void(const window::SubscriptionNotice&)> post) {
+        return window::appController().switchToSubscriptionProfile(std::move(page), std::move(p), std::move(post));
     };
     s.updateProfile = [](core::Profile p) {
-        return shell::updateProfile(std::move(p), shell::appController().profileUpdateHost());
+        return shell::updateProfile(std::move(p), window::appController().profileUpdateHost());
     };
     return s;
 }
@@ -555,7 +555,7 @@ void SubscriptionSync::forceUpdateAfterLogin()
 
 QCoro::Task<> runNodeSubscriptionUpdate(base::rx::Container& container, SyncServices services,
                                         QPointer<QObject> page,
-                                        std::function<void(const shell::SubscriptionNotice&)> post)
+                                        std::function<void(const window::SubscriptionNotice&)> post)
 {
     auto notify = [page, post](QString text, int kind) {
         if (page && post)

@@ -51,7 +51,7 @@ struct SyncServices {
     // The manual update's.
     std::function<QCoro::Task<std::optional<core::Profile>>(core::Profile, QString)> updateFromSubscriptionUrl;
     std::function<QCoro::Task<>(QPointer<QObject>, core::Profile,
-                                std::function<void(const shell::SubscriptionNotice&)>)>
+                                std::function<void(const window::SubscriptionNotice&)>)>
         switchToSubscriptionProfile;
     std::function<QCoro::Task<>(core::Profile)> updateProfile;  // from its own URL, stored
 };
@@ -63,7 +63,7 @@ core::Profile newSubscriptionProfile(const QString& url);
 
 class SubscriptionSync {
 public:
-    static constexpr std::int64_t profileId = shell::AppController::subscriptionProfileId;
+    static constexpr std::int64_t profileId = window::AppController::subscriptionProfileId;
 
     // The panel service, host resolver and controller of the process.
     static SyncServices defaultServices();
@@ -123,6 +123,6 @@ private:
 // The dashboard's manual update; post gets each notice while page lives.
 QCoro::Task<> runNodeSubscriptionUpdate(base::rx::Container& container, SyncServices services,
                                         QPointer<QObject> page,
-                                        std::function<void(const shell::SubscriptionNotice&)> post);
+                                        std::function<void(const window::SubscriptionNotice&)> post);
 
 }  // namespace corvanta::account

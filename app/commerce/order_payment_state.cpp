@@ -627,7 +627,7 @@ void OrderPaymentState::handleOrderPaid()
     const l10n::LocalizedMessages m;
     if (services_.container) {
         services_.container->notifier(storage::accountRefreshSignalProvider).toggleRefreshSignal();
-        shell::switchToPage(*services_.container, core::PageLabel::dashboard);
+        window::switchToPage(*services_.container, core::PageLabel::dashboard);
     }
     if (qrDialogContext) {
         if (widgets::Route* route = widgets::Route::of(qrDialogContext))

@@ -17,16 +17,16 @@ namespace corvanta::views {
 void registerViewPages()
 {
     // The pages are built after start-up filled the global container.
-    shell::registerNavigationPage(core::PageLabel::dashboard, [](QWidget* parent) -> QWidget* {
+    window::registerNavigationPage(core::PageLabel::dashboard, [](QWidget* parent) -> QWidget* {
         return new DashboardView(*storage::globalState().container, DashboardServices::standard(), parent);
     });
-    shell::registerNavigationPage(core::PageLabel::resources, [](QWidget* parent) -> QWidget* {
+    window::registerNavigationPage(core::PageLabel::resources, [](QWidget* parent) -> QWidget* {
         return new ResourcesView(*storage::globalState().container, parent);
     });
-    shell::registerNavigationPage(core::PageLabel::logs, [](QWidget* parent) -> QWidget* {
+    window::registerNavigationPage(core::PageLabel::logs, [](QWidget* parent) -> QWidget* {
         return new LogsView(*storage::globalState().container, parent);
     });
-    shell::registerNavigationPage(core::PageLabel::proxies, [](QWidget* parent) -> QWidget* {
+    window::registerNavigationPage(core::PageLabel::proxies, [](QWidget* parent) -> QWidget* {
         return new ProxiesView(*storage::globalState().container, parent);
     });
     setTopAreaCard(TopAreaCard::node, [](QWidget* parent) -> QWidget* {

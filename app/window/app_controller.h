@@ -40,12 +40,14 @@ class Preferences;
 }
 
 namespace corvanta::shell {
-
-namespace rx = base::rx;
-
 class SetupHost;
 class ProfileUpdateHost;
 class TunAuthorizationHost;
+}  // namespace corvanta::shell
+
+namespace corvanta::window {
+
+namespace rx = base::rx;
 
 // What the subscription switch posts to its page: kind 1 success, 2 failure.
 struct SubscriptionNotice {
@@ -63,7 +65,7 @@ struct ControllerServices {
     std::function<QCoro::Task<>()> windowClose;    // exitSequence().handleWindowClose()
     std::function<bool()> isResumed;               // the application is in the foreground
     // Settles TUN before a setup; the core executable's authorisation.
-    std::function<QCoro::Task<core::Result<bool>>(TunAuthorizationHost& host, bool wanted)> authorizeTun;
+    std::function<QCoro::Task<core::Result<bool>>(shell::TunAuthorizationHost& host, bool wanted)> authorizeTun;
     // One automatic profile update; updateProfile over the controller's host.
     std::function<QCoro::Task<>(core::Profile profile)> updateProfile;
     // The update check's offer; the release manifest of the real source.
@@ -148,9 +150,9 @@ public:
     void updateViewSize(QSizeF size);
 
     core::CoreController& core();
-    SetupHost& setupHost();
-    ProfileUpdateHost& profileUpdateHost();
-    TunAuthorizationHost& tunAuthorizationHost();
+    shell::SetupHost& setupHost();
+    shell::ProfileUpdateHost& profileUpdateHost();
+    shell::TunAuthorizationHost& tunAuthorizationHost();
 
     // ---- the core's life ----
     // Starts the core and waits for it (at least 300 ms, at most
@@ -257,4 +259,4 @@ private:
 // The process-wide controller, created on first use.
 AppController& appController();
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

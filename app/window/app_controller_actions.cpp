@@ -23,7 +23,7 @@
 #include "storage/state_notifiers.h"
 #include "widgets/dialogs.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 QCoro::Task<> AppController::resolvePortConflict(int port)
 {
@@ -213,4 +213,4 @@ QCoro::Task<> AppController::clearAllData()
     base::detach(handleExit(), "exit");
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -30,7 +30,7 @@
 #include "storage/proxy_state.h"
 #include "storage/state_notifiers.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 using namespace std::chrono_literals;
 using core::CoreStatus;
@@ -89,9 +89,9 @@ core::CoreController& AppController::core()
     return services_.core ? *services_.core : core::coreController();
 }
 
-SetupHost& AppController::setupHost() { return hosts_->setup; }
-ProfileUpdateHost& AppController::profileUpdateHost() { return hosts_->update; }
-TunAuthorizationHost& AppController::tunAuthorizationHost() { return hosts_->tun; }
+shell::SetupHost& AppController::setupHost() { return hosts_->setup; }
+shell::ProfileUpdateHost& AppController::profileUpdateHost() { return hosts_->update; }
+shell::TunAuthorizationHost& AppController::tunAuthorizationHost() { return hosts_->tun; }
 
 rx::Container& AppController::state() const
 {
@@ -120,13 +120,13 @@ bool AppController::isResumed() const
 
 QCoro::Task<> AppController::handleExit()
 {
-    auto task = services_.exit ? services_.exit() : exitSequence().handleExit();
+    auto task = services_.exit ? services_.exit() : shell::exitSequence().handleExit();
     co_await task;
 }
 
 QCoro::Task<> AppController::handleWindowClose()
 {
-    auto task = services_.windowClose ? services_.windowClose() : exitSequence().handleWindowClose();
+    auto task = services_.windowClose ? services_.windowClose() : shell::exitSequence().handleWindowClose();
     co_await task;
 }
 
@@ -440,29 +440,29 @@ QCoro::Task<> AppController::handleProviderLoaded(QString name)
         provider = base::fromJson<core::ExternalProvider>(json);
     }
     c->notifier(storage::providersProvider).setExternalProvider(provider);
-    debouncer().call(FunctionTag::loadedProvider, [this] { debouncedUpdateGroups(); }, coreEventQuiet);
+    shell::debouncer().call(shell::FunctionTag::loadedProvider, [this] { debouncedUpdateGroups(); }, coreEventQuiet);
 }
 
 void AppController::debouncedUpdateDelay(const core::Delay& delay)
 {
     setDelay(delay);
-    debouncer().call(FunctionTag::updateDelay, [this] { debouncedUpdateGroups(); }, coreEventQuiet);
+    shell::debouncer().call(shell::FunctionTag::updateDelay, [this] { debouncedUpdateGroups(); }, coreEventQuiet);
 }
 
 void AppController::debouncedUpdateGroups()
 {
-    debouncer().call(FunctionTag::updateGroups, [this] { base::detach(updateGroups(), "update groups"); });
+    shell::debouncer().call(shell::FunctionTag::updateGroups, [this] { base::detach(updateGroups(), "update groups"); });
 }
 
 void AppController::debouncedApplyProfile(bool quiet, bool force)
 {
-    debouncer().call(FunctionTag::applyProfile,
+    shell::debouncer().call(shell::FunctionTag::applyProfile,
                      [this, quiet, force] { base::detach(applyProfile(quiet, force), "apply profile"); });
 }
 
 void AppController::debouncedChangeProxy(const QString& groupName, const QString& proxyName)
 {
-    debouncer().call(FunctionTag::changeProxy, [this, groupName, proxyName] {
+    shell::debouncer().call(shell::FunctionTag::changeProxy, [this, groupName, proxyName] {
         auto change = [](AppController* self, QString group, QString proxy) -> QCoro::Task<> {
             auto switching = self->switchProxy(group, proxy);
             co_await switching;
@@ -478,4 +478,4 @@ AppController& appController()
     return controller;
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -25,7 +25,7 @@
 #include "storage/setup_state.h"
 #include "storage/state_notifiers.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 using namespace std::chrono_literals;
 
@@ -81,7 +81,7 @@ QCoro::Task<> AppController::applyProfile(bool quiet, bool force, std::function<
 
 QCoro::Task<> AppController::applyProfileSteps(std::function<void()> onSetupSent)
 {
-    auto setup = setupCoreConfig(setupHost(), std::move(onSetupSent));
+    auto setup = shell::setupCoreConfig(setupHost(), std::move(onSetupSent));
     co_await setup;
     auto groups = updateGroups();
     co_await groups;
@@ -111,7 +111,7 @@ QCoro::Task<> AppController::autoUpdatePass()
             continue;
         try {
             auto updating = services_.updateProfile ? services_.updateProfile(profile)
-                                                    : updateProfile(profile, profileUpdateHost());
+                                                    : shell::updateProfile(profile, profileUpdateHost());
             co_await updating;
         } catch (const std::exception& e) {
             base::appLog(QString::fromUtf8(e.what()), base::LogLevel::warning);
@@ -184,7 +184,7 @@ QCoro::Task<> AppController::switchToSubscriptionProfile(QPointer<QObject> page,
     c->set(storage::currentProfileIdProvider, std::optional<std::int64_t>(subscriptionProfileId));
     auto settling = base::sleepFor(switchSettle);
     co_await settling;
-    debouncer().cancel(FunctionTag::applyProfile);
+    shell::debouncer().cancel(shell::FunctionTag::applyProfile);
     auto applying = applyProfile(true, true);
     co_await applying;
     bool loaded = false;
@@ -207,4 +207,4 @@ QCoro::Task<> AppController::switchToSubscriptionProfile(QPointer<QObject> page,
         post(notice);
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -45,7 +45,7 @@
 #include "widgets/bottom_sheet.h"
 #include "widgets/dialogs.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 using namespace std::chrono_literals;
 
@@ -124,7 +124,7 @@ QCoro::Task<> AppController::attachAppController(QWidget* rootNavigator, std::sh
     co_await starting;
     attached = true;
     std::shared_ptr<rx::Container> c = container;
-    attachAppLogSink([weak = std::weak_ptr<rx::Container>(c)](const core::Log& log) {
+    shell::attachAppLogSink([weak = std::weak_ptr<rx::Container>(c)](const core::Log& log) {
         if (std::shared_ptr<rx::Container> held = weak.lock())
             storage::appendLog(*held, log);
     });
@@ -162,10 +162,10 @@ QCoro::Task<> AppController::initAppController()
     base::detach(shell::updateTray(*c), "update tray");
     base::detach(autoUpdateProfiles(), "auto update profiles");
     base::detach(checkForUpdates(), "check for updates");
-    if (AutoLaunch* launch = autoLaunch())
-        base::detach(applyAutoLaunch(*launch, c->read(storage::appSettingProvider).autoLaunch), "auto launch");
+    if (shell::AutoLaunch* launch = shell::autoLaunch())
+        base::detach(shell::applyAutoLaunch(*launch, c->read(storage::appSettingProvider).autoLaunch), "auto launch");
 
-    if (WindowService* window = windowService()) {
+    if (shell::WindowService* window = shell::windowService()) {
         if (c->read(storage::appSettingProvider).silentLaunch)
             window->hideWindow();
         else
@@ -203,7 +203,7 @@ QCoro::Task<> AppController::checkPreferencesHealth()
     auto exiting = handleExit();
     co_await exiting;
     // Nothing more starts while the process ends.
-    throw ProcessEnding{0};
+    throw shell::ProcessEnding{0};
 }
 
 // ---- update check ----
@@ -221,7 +221,7 @@ QCoro::Task<std::optional<base::Json>> AppController::fetchUpdateOffer()
     } catch (const std::logic_error&) {
         version = platform::readPackageInfo().version;
     }
-    UpdateCheck check(appReleaseSource(), platform::processCommandRunner(), platform::toolPaths(), true, version);
+    shell::UpdateCheck check(shell::appReleaseSource(), platform::processCommandRunner(), platform::toolPaths(), true, version);
     auto fetching = check.fetchUpdateOffer();
     std::optional<base::Json> offer = co_await fetching;
     co_return offer;
@@ -309,7 +309,7 @@ void AppController::handleProfileChange()
 
 void AppController::debouncedUpdateConfig()
 {
-    debouncer().call(FunctionTag::updateConfig, [this] {
+    shell::debouncer().call(shell::FunctionTag::updateConfig, [this] {
         auto run = [](AppController* self) -> QCoro::Task<> {
             auto applying = safeRun([self] { return self->applyCoreSettings(); });
             co_await applying;
@@ -362,7 +362,7 @@ QCoro::Task<> AppController::updateLocalIp()
     c->set(storage::localIpProvider, std::optional<QString>{});
     auto settling = base::sleepFor(localIpSettle);
     co_await settling;
-    const QString address = getLocalIpAddress();
+    const QString address = shell::getLocalIpAddress();
     c->set(storage::localIpProvider, std::optional<QString>(address));
 }
 
@@ -385,13 +385,13 @@ QCoro::Task<> AppController::updateTray()
 void AppController::switchToPage(core::PageLabel label)
 {
     if (container)
-        shell::switchToPage(*container, label);
+        window::switchToPage(*container, label);
 }
 
 void AppController::updateViewSize(QSizeF size)
 {
     if (container)
-        shell::updateViewSize(*container, size);
+        window::updateViewSize(*container, size);
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -19,10 +19,10 @@
 #include "storage/state_notifiers.h"
 #include "widgets/navigator.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 AppStateWrapper::AppStateWrapper(QWidget* child, std::function<void()> onHover, QWidget* parent)
-    : QWidget(parent), onHover_(onHover ? std::move(onHover) : [] { renderPauser().resume(); })
+    : QWidget(parent), onHover_(onHover ? std::move(onHover) : [] { shell::renderPauser().resume(); })
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -64,8 +64,8 @@ AppStateManager::Services AppStateManager::defaultServices()
 {
     Services s;
     s.controller = &appController();
-    s.systemDns = &systemDns();
-    s.resume = [] { renderPauser().resume(); };
+    s.systemDns = &shell::systemDns();
+    s.resume = [] { shell::renderPauser().resume(); };
     s.prefersDark = platform::systemPrefersDark;
     return s;
 }
@@ -76,13 +76,13 @@ AppStateManager::AppStateManager(base::rx::Container& container, QWidget* child,
     connect(qApp, &QGuiApplication::applicationStateChanged, this, &AppStateManager::onLifecycleChanged);
     AppController* controller = services_.controller;
     autoSave_ = std::make_unique<storage::ConfigAutoSave>(
-        container_, [](std::function<void()> fn) { debouncer().call(FunctionTag::savePreferences, std::move(fn)); },
+        container_, [](std::function<void()> fn) { shell::debouncer().call(shell::FunctionTag::savePreferences, std::move(fn)); },
         [controller](core::Config config) { return controller->preferences().saveConfig(std::move(config)); });
     groups_ = container_.listen(storage::needUpdateGroupsProvider, [controller](const auto& prev, const auto& next) {
         if (prev && *prev != next)
             controller->debouncedUpdateGroups();
     });
-    if (SystemDns* dns = services_.systemDns) {
+    if (shell::SystemDns* dns = services_.systemDns) {
         dns_ = container_.listen(storage::autoSetSystemDnsStateProvider, [dns](const auto& prev, const auto& next) {
             if (prev && *prev != next)
                 dns->stateChanged({prev->a, prev->b}, {next.a, next.b});
@@ -143,4 +143,4 @@ void AppStateManager::applicationEvent(QEvent* event)
         onBrightnessChanged();
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

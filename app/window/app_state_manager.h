@@ -20,9 +20,12 @@ class ConfigAutoSave;
 }
 
 namespace corvanta::shell {
+class SystemDns;
+}  // namespace corvanta::shell
+
+namespace corvanta::window {
 
 class AppController;
-class SystemDns;
 
 // Resumes rendering when the pointer moves over its child; passes every
 // event on. The home frame's wrapper: it registers nothing else, the root's
@@ -52,7 +55,7 @@ public:
     struct Services {
         AppController* controller = nullptr;
         // Null where the platform has none: no DNS listener.
-        SystemDns* systemDns = nullptr;
+        shell::SystemDns* systemDns = nullptr;
         std::function<void()> resume;      // of the render pause
         std::function<bool()> prefersDark;  // the platform's brightness
     };
@@ -79,4 +82,4 @@ private:
     base::rx::Subscription dns_;
 };
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -33,7 +33,7 @@
 #include "widgets/navigator.h"
 #include "widgets/theme_scope.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 namespace {
 
@@ -49,7 +49,7 @@ ApplicationServices withDefaults(ApplicationServices s)
     if (!s.autoUpdateProfiles)
         s.autoUpdateProfiles = [] { return appController().autoUpdateProfiles(); };
     if (!s.ensureApiConfigured)
-        s.ensureApiConfigured = [] { return shell::ensureApiConfigured(); };
+        s.ensureApiConfigured = [] { return window::ensureApiConfigured(); };
     if (!s.endProcess)
         s.endProcess = [](int code) { QCoreApplication::exit(code); };
     if (!s.systemLocales)
@@ -57,7 +57,7 @@ ApplicationServices withDefaults(ApplicationServices s)
     if (!s.core)
         s.core = core::existingCoreService;
     if (!s.exitStoppedCore)
-        s.exitStoppedCore = [] { return exitSequence().isExiting(); };
+        s.exitStoppedCore = [] { return shell::exitSequence().isExiting(); };
     return s;
 }
 
@@ -119,13 +119,13 @@ Application::Application(std::shared_ptr<base::rx::Container> container, platfor
     storage::globalState().navigatorKey = navigator_;
 
     // The wrapper chain, built from the inside out.
-    QWidget* content = new WindowFrame(c, manager, navigator_);
+    QWidget* content = new shell::WindowFrame(c, manager, navigator_);
     content = wrapConnectivity(c, content);
     content = wrapCoreManager(c, content);
-    content = new PreReleaseBanner(content);  // the application-level wrapper
+    content = new shell::PreReleaseBanner(content);  // the application-level wrapper
     content = wrapProxyManager(c, content);
-    content = new TrayManagerWidget(c, content);
-    content = new WindowManagerWidget(c, manager, content);
+    content = new shell::TrayManagerWidget(c, content);
+    content = new shell::WindowManagerWidget(c, manager, content);
     textScale_ = new TextScaleWrapper(c, content);
     messageHost_ = new MessageHost(textScale_);
     messageHost_->followTopOffset(c);
@@ -262,4 +262,4 @@ void Application::startBackgroundServiceInit()
     });
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

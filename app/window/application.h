@@ -32,7 +32,7 @@ class ThemeScope;
 struct Theme;
 }  // namespace corvanta::widgets
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 class MessageHost;
 class TextScaleWrapper;
@@ -113,4 +113,4 @@ private:
     bool painted_ = false;
 };
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

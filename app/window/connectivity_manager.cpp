@@ -6,7 +6,7 @@
 #include "base/log.h"
 #include "window/app_controller.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 ConnectivityManager::Services ConnectivityManager::defaultServices()
 {
@@ -38,4 +38,4 @@ void ConnectivityManager::handleConnectivityChange(const platform::ConnectivityK
                  "connectivity change");
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

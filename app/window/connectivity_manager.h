@@ -13,7 +13,7 @@
 
 #include "platform/connectivity.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 class AppController;
 
@@ -42,4 +42,4 @@ private:
     QMetaObject::Connection subscription_;
 };
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

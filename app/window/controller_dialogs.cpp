@@ -21,7 +21,7 @@
 #include "widgets/text_label.h"
 #include "widgets/theme.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 using widgets::Button;
 using widgets::ButtonStyle;
@@ -285,4 +285,4 @@ QCoro::Task<std::optional<bool>> showUpdateOfferDialog(QWidget* context, QString
     co_return result;
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

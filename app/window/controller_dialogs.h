@@ -18,7 +18,7 @@ class Button;
 class TextField;
 }  // namespace corvanta::widgets
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 // The ports a user may pick for the mixed port.
 inline constexpr int minUserPort = 1024, maxUserPort = 49151;
@@ -76,4 +76,4 @@ QCoro::Task<std::optional<int>> showPortDialog(QWidget* context, int port);
 QCoro::Task<std::optional<bool>> showUpdateOfferDialog(QWidget* context, QString notes, QString platformLabel,
                                                         QString version);
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

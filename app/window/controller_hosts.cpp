@@ -14,7 +14,7 @@
 #include "storage/proxy_state.h"
 #include "storage/state_notifiers.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 QCoro::Task<std::optional<QString>> PreferencesLandingProxy::landingProxyJson()
 {
@@ -47,7 +47,7 @@ core::ClashConfig ControllerSetupHost::patchClashConfig() const
 
 QCoro::Task<core::Result<bool>> ControllerSetupHost::requestCoreAuthorization(bool wanted)
 {
-    TunAuthorizationHost& host = controller_.tunAuthorizationHost();
+    shell::TunAuthorizationHost& host = controller_.tunAuthorizationHost();
     if (authorizeTun) {
         auto task = authorizeTun(host, wanted);
         co_return co_await task;
@@ -166,4 +166,4 @@ QCoro::Task<> ControllerTunHost::restartCore()
     co_return;
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -20,7 +20,7 @@ namespace corvanta::storage {
 class Preferences;
 }
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 class AppController;
 
@@ -37,7 +37,7 @@ private:
     std::function<storage::Preferences&()> preferences_;
 };
 
-class ControllerSetupHost final : public SetupHost {
+class ControllerSetupHost final : public shell::SetupHost {
 public:
     ControllerSetupHost(AppController& controller, std::function<storage::Preferences&()> preferences);
 
@@ -60,16 +60,16 @@ public:
     core::ProfileConfigCore& profileCore() override;
 
     // Settles TUN; the core executable's authorisation unless replaced.
-    std::function<QCoro::Task<core::Result<bool>>(TunAuthorizationHost& host, bool wanted)> authorizeTun;
+    std::function<QCoro::Task<core::Result<bool>>(shell::TunAuthorizationHost& host, bool wanted)> authorizeTun;
 
 private:
     AppController& controller_;
     PreferencesLandingProxy landing_;
     std::optional<core::ControllerProfileCore> profileCore_;
-    std::optional<CoreAuthorization> authorization_;
+    std::optional<shell::CoreAuthorization> authorization_;
 };
 
-class ControllerProfileUpdateHost final : public ProfileUpdateHost {
+class ControllerProfileUpdateHost final : public shell::ProfileUpdateHost {
 public:
     explicit ControllerProfileUpdateHost(AppController& controller) : controller_(controller) {}
 
@@ -84,7 +84,7 @@ private:
     std::optional<core::ControllerProfileCore> profileCore_;
 };
 
-class ControllerTunHost final : public TunAuthorizationHost {
+class ControllerTunHost final : public shell::TunAuthorizationHost {
 public:
     explicit ControllerTunHost(AppController& controller) : controller_(controller) {}
 
@@ -96,4 +96,4 @@ private:
     AppController& controller_;
 };
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -7,7 +7,7 @@
 #include "storage/proxy_state.h"
 #include "storage/state_notifiers.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 const core::Group* groupNamed(const std::vector<core::Group>& groups, const QString& name)
 {
@@ -52,4 +52,4 @@ void AppController::updateProfileAndReapply(const core::Profile& profile)
         debouncedApplyProfile(false, false);
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

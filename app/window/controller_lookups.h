@@ -10,7 +10,7 @@
 
 #include "core/reported_records.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 // The group the global mode routes through.
 inline constexpr QLatin1String globalGroupName{"GLOBAL"};
@@ -22,4 +22,4 @@ std::optional<core::Group> findGroupByName(const std::vector<core::Group>& group
 // Not one of the built-in targets "DIRECT" and "REJECT".
 bool isNotDirectOrReject(const core::Proxy& proxy);
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

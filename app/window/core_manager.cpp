@@ -10,7 +10,7 @@
 #include "storage/core_state.h"
 #include "storage/state_notifiers.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 CoreManager::Services CoreManager::defaultServices()
 {
@@ -101,4 +101,4 @@ void CoreManager::onCrash(const QString& message)
     base::detach(services_.controller->handleCoreCrash(message), "core crash");
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

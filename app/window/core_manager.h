@@ -15,7 +15,7 @@
 #include "base/rx.h"
 #include "core/core_event_dispatcher.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 class AppController;
 
@@ -54,4 +54,4 @@ private:
     base::rx::Subscription logs_;
 };
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -22,7 +22,7 @@
 #include "widgets/theme.h"
 #include "widgets/transition_effect.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 using namespace std::chrono_literals;
 using widgets::Theme;
@@ -418,4 +418,4 @@ void showGlobalMessage(const QString& text, std::optional<core::MessageActionSta
         showCommonMessage(context, text, std::move(actionState));
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

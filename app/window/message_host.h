@@ -19,7 +19,7 @@ namespace corvanta::widgets {
 class Button;
 }
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 // A random version-4 UUID in its usual lower-case text form.
 QString newMessageId();
@@ -114,4 +114,4 @@ void showCommonMessage(QWidget* context, const QString& text,
 // Through the root navigator; an empty text or no navigator: nothing.
 void showGlobalMessage(const QString& text, std::optional<core::MessageActionState> actionState = std::nullopt);
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -21,7 +21,7 @@
 #include "widgets/navigator.h"
 #include "widgets/theme.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 using core::NavigationItemMode;
 using core::PageLabel;
@@ -71,7 +71,7 @@ class ShellNavigation final : public storage::NavigationSource {
 public:
     std::vector<core::NavigationItem> buildNavigationItems(bool openLogs, bool hasMore) const override
     {
-        return shell::buildNavigationItems(hasMore, openLogs);
+        return window::buildNavigationItems(hasMore, openLogs);
     }
 };
 
@@ -429,4 +429,4 @@ void PageArea::showLabel(PageLabel label)
     current_->show();
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

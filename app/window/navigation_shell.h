@@ -22,7 +22,7 @@ class AnimationController;
 class IconButton;
 }  // namespace corvanta::widgets
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 // The six entries in their order. An entry's page is the one registered for
 // its label, else a placeholder; the same entry keeps the same builder from
@@ -140,4 +140,4 @@ private:
     core::PageLabel label_ = core::PageLabel::dashboard;
 };
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -2,7 +2,7 @@
 
 #include <map>
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 namespace {
 
@@ -67,4 +67,4 @@ QCoro::Task<bool> ensureApiConfigured()
     co_return configured;
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -15,7 +15,7 @@
 #include "core/enums.h"
 #include "core/widget_factory.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 // A later registration for the same route or label replaces the earlier one.
 void registerRoutePage(const QString& route, core::WidgetFactory factory);
@@ -34,4 +34,4 @@ using ApiConfigurer = std::function<QCoro::Task<bool>()>;
 void setApiConfigurer(ApiConfigurer configurer);
 QCoro::Task<bool> ensureApiConfigured();
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -10,7 +10,7 @@
 #include "storage/config_providers.h"
 #include "storage/core_state.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 bool ControllerProxyManagerHost::isTunEnabled() const
 {
@@ -32,12 +32,12 @@ void ControllerProxyManagerHost::updateStatus(bool isStart)
 
 void ControllerProxyManagerHost::showGlobalMessage(const QString& text)
 {
-    shell::showGlobalMessage(text);
+    window::showGlobalMessage(text);
 }
 
 ProxyManagerWidget::Services ProxyManagerWidget::defaultServices()
 {
-    return {&appController(), &plugins::systemProxy(), &exitSequence()};
+    return {&appController(), &plugins::systemProxy(), &shell::exitSequence()};
 }
 
 ProxyManagerWidget::ProxyManagerWidget(base::rx::Container& container, QWidget* child, Services services,
@@ -49,7 +49,7 @@ ProxyManagerWidget::ProxyManagerWidget(base::rx::Container& container, QWidget* 
     layout->setSpacing(0);
     if (child)
         layout->addWidget(child);
-    manager_ = std::make_unique<ProxyManager>(services_.systemProxy, host_);
+    manager_ = std::make_unique<shell::ProxyManager>(services_.systemProxy, host_);
     if (services_.exit)
         services_.exit->setProxyManager(manager_.get());
     // At once too: a system proxy an earlier run left is set right at start.
@@ -64,4 +64,4 @@ ProxyManagerWidget::~ProxyManagerWidget()
         services_.exit->setProxyManager(nullptr);
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

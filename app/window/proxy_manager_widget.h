@@ -18,12 +18,15 @@ class SystemProxy;
 }
 
 namespace corvanta::shell {
+class ExitSequence;
+}  // namespace corvanta::shell
+
+namespace corvanta::window {
 
 class AppController;
-class ExitSequence;
 
 // The driver's view of the controller and the state.
-class ControllerProxyManagerHost final : public ProxyManagerHost {
+class ControllerProxyManagerHost final : public shell::ProxyManagerHost {
 public:
     ControllerProxyManagerHost(base::rx::Container& container, AppController& controller)
         : container_(container), controller_(controller)
@@ -47,20 +50,20 @@ public:
     struct Services {
         AppController* controller = nullptr;
         plugins::SystemProxy* systemProxy = nullptr;  // null: nothing is applied
-        ExitSequence* exit = nullptr;                 // null: not registered
+        shell::ExitSequence* exit = nullptr;                 // null: not registered
     };
     static Services defaultServices();
 
     ProxyManagerWidget(base::rx::Container& container, QWidget* child, Services services, QWidget* parent = nullptr);
     ~ProxyManagerWidget() override;
 
-    ProxyManager& manager() { return *manager_; }
+    shell::ProxyManager& manager() { return *manager_; }
 
 private:
     Services services_;
     ControllerProxyManagerHost host_;
-    std::unique_ptr<ProxyManager> manager_;
+    std::unique_ptr<shell::ProxyManager> manager_;
     base::rx::Subscription state_;
 };
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -11,7 +11,7 @@
 #include "widgets/empty_state_view.h"
 #include "widgets/page_scaffold.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 namespace {
 
@@ -108,4 +108,4 @@ QWidget* homePlaceholder(base::rx::Container& container, QWidget* parent)
     return new SideNavigation(container, new PageArea(container), parent);
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -14,7 +14,7 @@
 #include "base/rx.h"
 #include "widgets/navigator.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 inline constexpr const char* initialRoute = "/";
 
@@ -33,4 +33,4 @@ QWidget* loginPlaceholder(QWidget* parent = nullptr);
 // "/home": the side navigation around the page of the current label.
 QWidget* homePlaceholder(base::rx::Container& container, QWidget* parent = nullptr);
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

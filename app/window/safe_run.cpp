@@ -8,7 +8,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/navigator.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 void reportSafeRunError(const SafeRunOptions& options, const std::exception_ptr& error)
 {
@@ -25,4 +25,4 @@ void reportSafeRunError(const SafeRunOptions& options, const std::exception_ptr&
     base::detach(widgets::showConfirmDialog(widgets::Navigator::root(), msgs.tip(), e.message), "safeRun dialog");
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -13,7 +13,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 struct SafeRunOptions {
     bool quiet = true;
@@ -71,4 +71,4 @@ QCoro::Task<detail::SafeRunResult<F>> safeRun(F action, SafeRunOptions options =
     co_return detail::SafeRunResult<F>{};
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

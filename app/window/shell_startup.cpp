@@ -6,7 +6,7 @@
 #include "window/core_manager.h"
 #include "window/proxy_manager_widget.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 QCoro::Task<> attachAppController(QWidget* context, std::shared_ptr<base::rx::Container> container)
 {
@@ -34,4 +34,4 @@ QWidget* wrapConnectivity(base::rx::Container&, QWidget* child)
     return new ConnectivityManager(child, ConnectivityManager::defaultServices());
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -13,7 +13,7 @@
 
 #include "base/rx.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 // The controller's start-up after the first frame: token, housekeeping,
 // window, preferences check, core connection and start.
@@ -30,4 +30,4 @@ QWidget* wrapCoreManager(base::rx::Container& container, QWidget* child);
 // keeping whether the last change had a VPN.
 QWidget* wrapConnectivity(base::rx::Container& container, QWidget* child);
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -12,7 +12,7 @@
 #include "widgets/theme_scope.h"
 #include "widgets/view_measures.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 double effectiveTextScale(const core::TextScale& setting, double platformFactor)
 {
@@ -89,4 +89,4 @@ void TextScaleWrapper::resizeEvent(QResizeEvent* event)
     updateViewSize(container_, QSizeF(size()));
 }
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

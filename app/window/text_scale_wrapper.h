@@ -18,7 +18,7 @@ class TextMeasurer;
 class ViewMeasure;
 }  // namespace corvanta::widgets
 
-namespace corvanta::shell {
+namespace corvanta::window {
 
 inline constexpr double minTextScale = 0.8, maxTextScale = 1.4;
 
@@ -65,4 +65,4 @@ private:
     int rebuilds_ = 0;
 };
 
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

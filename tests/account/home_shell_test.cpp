@@ -36,7 +36,7 @@ struct Home : ::testing::Test {
     {
         widgets::AnimationController::setJumpToEnd(true);
         l10n::loadLocalizedMessages(l10n::Locale{QStringLiteral("en"), {}, {}});
-        c.set(storage::navigationSourceProvider, shell::shellNavigation());
+        c.set(storage::navigationSourceProvider, window::shellNavigation());
     }
     void TearDown() override { widgets::AnimationController::setJumpToEnd(false); }
 
@@ -109,7 +109,7 @@ TEST_F(Home, PagesFollowTheLabelAnimatedOnlyOnMobile)
         auto frame = show(width);
         HomeShell* shell = frame->shell();
         ASSERT_GE(shell->pageCount(), 2);
-        shell::switchToPage(c, PageLabel::plans);
+        window::switchToPage(c, PageLabel::plans);
         EXPECT_EQ(shell->currentIndex(), 1);
         EXPECT_EQ(shell->lastSwitchAnimated(), width < 600);
         EXPECT_EQ(frame->bottomBar()->isVisible(), width < 600);
@@ -171,7 +171,7 @@ TEST_F(Home, TheMobileSlideTakes300msOnTheEaseOutCurve)
     c.set(storage::currentPageLabelProvider, PageLabel::dashboard);
     auto frame = show(400, 700);
     widgets::PageView* view = frame->shell()->pageView();
-    shell::switchToPage(c, PageLabel::plans);
+    window::switchToPage(c, PageLabel::plans);
     ASSERT_TRUE(view->isAnimating());
     EXPECT_EQ(view->controller()->duration(), 300ms);
     view->controller()->setCurrentTime(150);
@@ -186,7 +186,7 @@ TEST_F(Home, TheMobileSlideTakes300msOnTheEaseOutCurve)
 
     // Wide: at once, even with motion on.
     auto wide = show(1200, 800);
-    shell::switchToPage(c, PageLabel::dashboard);
+    window::switchToPage(c, PageLabel::dashboard);
     EXPECT_FALSE(wide->shell()->pageView()->isAnimating());
     EXPECT_EQ(wide->shell()->pageView()->position(), 0.0);
 }
@@ -201,7 +201,7 @@ TEST_F(Home, TheOverlayCoversTheRailAndTheBar)
         ASSERT_NE(overlay, nullptr);
         EXPECT_EQ(overlay->parentWidget(), frame.get());
         EXPECT_EQ(overlay->geometry(), frame->rect());
-        QWidget* covered = size.width() > 600 ? frame->findChild<shell::SideNavigation*>()->sideColumn()
+        QWidget* covered = size.width() > 600 ? frame->findChild<window::SideNavigation*>()->sideColumn()
                                               : static_cast<QWidget*>(frame->bottomBar());
         ASSERT_NE(covered, nullptr);
         const QPoint centre = covered->mapTo(frame.get(), covered->rect().center());

@@ -44,9 +44,9 @@ protected:
         resolver = std::make_unique<PanelHostResolver>(std::vector<QString>{demo.configSourceUrl()},
                                                        DohResolvers{demo.base(), demo.base()});
         profileCore = std::make_unique<core::ControllerProfileCore>(*controller);
-        state->set(storage::navigationSourceProvider, shell::shellNavigation());
+        state->set(storage::navigationSourceProvider, window::shellNavigation());
         // app/account cannot reach the views: a marked page stands for the dashboard.
-        shell::registerNavigationPage(core::PageLabel::dashboard, [](QWidget* parent) -> QWidget* {
+        window::registerNavigationPage(core::PageLabel::dashboard, [](QWidget* parent) -> QWidget* {
             auto* page = new QLabel(QStringLiteral("dashboard"), parent);
             page->setObjectName(QStringLiteral("testDashboard"));
             return page;
@@ -58,7 +58,7 @@ protected:
     }
     void TearDown() override
     {
-        shell::clearPageRegistry();
+        window::clearPageRegistry();
         ControllerFixture::TearDown();
         shell::setCurrentApiBaseUrl(std::nullopt);
         setCurrentClientConfig(nullptr);
@@ -71,7 +71,7 @@ protected:
         s.sync = SubscriptionSync::defaultServices();
         PanelApiService* p = panel.get();
         PanelHostResolver* r = resolver.get();
-        shell::AppController* c = app.get();
+        window::AppController* c = app.get();
         core::ControllerProfileCore* validator = profileCore.get();
         s.sync.getSubscribeInfo = [p]() -> QCoro::Task<SubscribeInfo> {
             auto task = p->getSubscribeInfo();
@@ -88,7 +88,7 @@ protected:
         };
         s.sync.latencyTester = [] { return std::shared_ptr<LatencyTester>(); };
         s.sync.switchToSubscriptionProfile = [c](QPointer<QObject> page, core::Profile profile,
-                                                 std::function<void(const shell::SubscriptionNotice&)> post) {
+                                                 std::function<void(const window::SubscriptionNotice&)> post) {
             return c->switchToSubscriptionProfile(std::move(page), std::move(profile), std::move(post));
         };
         s.sync.updateProfile = [c](core::Profile profile) {

@@ -284,13 +284,13 @@ TEST_F(Sync, ManualUpdateFallbackHandsOnTheProfileAsStoredAfterTheUpdate)
     };
     std::optional<core::Profile> switched;
     s.switchToSubscriptionProfile = [&](QPointer<QObject>, core::Profile p,
-                                        std::function<void(const shell::SubscriptionNotice&)>) -> QCoro::Task<> {
+                                        std::function<void(const window::SubscriptionNotice&)>) -> QCoro::Task<> {
         switched = p;
         co_return;
     };
     QObject page;
-    std::vector<shell::SubscriptionNotice> notices;
-    run(runNodeSubscriptionUpdate(*c, s, &page, [&](const shell::SubscriptionNotice& n) { notices.push_back(n); }));
+    std::vector<window::SubscriptionNotice> notices;
+    run(runNodeSubscriptionUpdate(*c, s, &page, [&](const window::SubscriptionNotice& n) { notices.push_back(n); }));
     ASSERT_TRUE(switched);
     EXPECT_EQ(switched->lastUpdateDate, QDateTime::fromSecsSinceEpoch(42));
     ASSERT_EQ(notices.size(), 1u);
@@ -369,18 +369,18 @@ TEST_F(Sync, ManualUpdateImportsOrUpdatesThroughItsUrlOrder)
         bool replaces;                     // replaceSubscriptionUrl maps to the mirror
         QStringList working;               // URLs whose download succeeds
         QStringList tried;
-        std::optional<shell::SubscriptionNotice> notice;  // none: the switch posts its own
+        std::optional<window::SubscriptionNotice> notice;  // none: the switch posts its own
     };
     const l10n::LocalizedMessages m;
     const std::vector<Case> cases{
         {"import, first URL", std::nullopt, true, {url}, {url}, std::nullopt},
         {"import, replaced URL", std::nullopt, true, {replaced}, {url, replaced}, std::nullopt},
         {"import fails", std::nullopt, true, {}, {url, replaced},
-         shell::SubscriptionNotice{QStringLiteral("导入配置失败: ") + m.cannotGetConfig(), 2}},
+         window::SubscriptionNotice{QStringLiteral("导入配置失败: ") + m.cannotGetConfig(), 2}},
         {"update, first URL", url, true, {url}, {url}, std::nullopt},
         {"update, replaced URL", url, true, {replaced}, {url, replaced}, std::nullopt},
         {"update, replaced equal: one try", url, false, {}, {url},
-         shell::SubscriptionNotice{QStringLiteral("更新配置失败: ") + m.cannotGetConfigError(), 2}},
+         window::SubscriptionNotice{QStringLiteral("更新配置失败: ") + m.cannotGetConfigError(), 2}},
         {"update, the profile's own URL last", own, true, {own}, {url, replaced, own}, std::nullopt},
     };
     for (const Case& k : cases) {
@@ -410,13 +410,13 @@ TEST_F(Sync, ManualUpdateImportsOrUpdatesThroughItsUrlOrder)
             co_return result;
         };
         s.switchToSubscriptionProfile = [&](QPointer<QObject>, core::Profile p,
-                                            std::function<void(const shell::SubscriptionNotice&)>) -> QCoro::Task<> {
+                                            std::function<void(const window::SubscriptionNotice&)>) -> QCoro::Task<> {
             switched = p;
             co_return;
         };
         QObject page;
-        std::vector<shell::SubscriptionNotice> notices;
-        run(runNodeSubscriptionUpdate(*c, s, &page, [&](const shell::SubscriptionNotice& n) { notices.push_back(n); }));
+        std::vector<window::SubscriptionNotice> notices;
+        run(runNodeSubscriptionUpdate(*c, s, &page, [&](const window::SubscriptionNotice& n) { notices.push_back(n); }));
         EXPECT_EQ(tried, k.tried);
         if (k.notice) {
             EXPECT_FALSE(switched);
@@ -436,11 +436,11 @@ TEST_F(Sync, ManualUpdateImportsOrUpdatesThroughItsUrlOrder)
 
     // No URL in the answer: nothing is tried.
     info.subscribeUrl.reset();
-    std::vector<shell::SubscriptionNotice> notices;
+    std::vector<window::SubscriptionNotice> notices;
     QObject page;
-    run(runNodeSubscriptionUpdate(*c, services(), &page, [&](const shell::SubscriptionNotice& n) { notices.push_back(n); }));
+    run(runNodeSubscriptionUpdate(*c, services(), &page, [&](const window::SubscriptionNotice& n) { notices.push_back(n); }));
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], (shell::SubscriptionNotice{m.noFoundSubscription(), 2}));
+    EXPECT_EQ(notices[0], (window::SubscriptionNotice{m.noFoundSubscription(), 2}));
 }
 
 }  // namespace

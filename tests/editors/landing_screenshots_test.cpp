@@ -53,7 +53,7 @@ struct Scene {
         return {store, []() -> QCoro::Task<> { co_return; }};
     }
     storage::Preferences prefs;
-    shell::PreferencesLandingProxy reader;
+    window::PreferencesLandingProxy reader;
     std::shared_ptr<LandingProxyStore> store;
 };
 

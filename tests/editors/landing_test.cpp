@@ -56,7 +56,7 @@ struct LandingBench {
 
     std::shared_ptr<platform::SecretStore> secrets;
     std::unique_ptr<storage::Preferences> prefs;
-    shell::PreferencesLandingProxy reader;
+    window::PreferencesLandingProxy reader;
     std::shared_ptr<LandingProxyStore> store;
 };
 
@@ -349,7 +349,7 @@ TEST_F(LandingEndToEndTest, AnActiveLandingProxyIsChainedBehindEveryProxy)
     connect();
     addProfile(1);
     ASSERT_TRUE(finish(app->applyProfile(false, true)));
-    shell::PreferencesLandingProxy reader([this]() -> storage::Preferences& { return *prefs; });
+    window::PreferencesLandingProxy reader([this]() -> storage::Preferences& { return *prefs; });
     auto store = std::make_shared<LandingProxyStore>(reader, [this]() -> storage::Preferences& { return *prefs; });
     LandingProxyPageState page(store, [this] { return app->restartCore(); });
     LandingProxy exit = item({}, QStringLiteral("L"), QStringLiteral("exit.example.net"), 1081);

@@ -26,8 +26,8 @@ TEST_F(DashboardEndToEnd, QuickConnectTurnsTheSystemProxyOnAndStopClearsTheRun)
     corvanta::test::StandinTools tools;
     tools.writeState({{"services", {corvanta::test::StandinTools::service("Wi-Fi", "en0")}}});
     plugins::SystemProxy proxy(tools.runner, tools.paths(), [](const QString&) {});
-    auto driver = std::make_unique<shell::ProxyManagerWidget>(*state, nullptr,
-                                                              shell::ProxyManagerWidget::Services{app.get(), &proxy, nullptr});
+    auto driver = std::make_unique<window::ProxyManagerWidget>(*state, nullptr,
+                                                              window::ProxyManagerWidget::Services{app.get(), &proxy, nullptr});
     connect();
     addProfile(1);
     const int port = corvanta::test::freePort();
@@ -43,7 +43,7 @@ TEST_F(DashboardEndToEnd, QuickConnectTurnsTheSystemProxyOnAndStopClearsTheRun)
     DashboardServices services;
     services.getClientConfig = []() -> QCoro::Task<account::ClientConfig> { co_return account::ClientConfig{}; };
     services.fetchNotices = []() -> QCoro::Task<std::vector<base::Json>> { co_return {}; };
-    shell::AppController* controller = app.get();
+    window::AppController* controller = app.get();
     services.updateStatus = [controller](bool start) { return controller->updateStatus(start); };
     services.changeMode = [controller](core::Mode m) { controller->changeMode(m); };
     services.restartCore = [controller]() { return controller->restartCore(); };

@@ -37,7 +37,7 @@ public:
         nav = new widgets::Navigator;
         base::detach(nav->push<int>(new widgets::PageRoute([] { return new QLabel("home"); },
                                                            widgets::PageTransition::fade)));
-        host = new shell::MessageHost(nav);
+        host = new window::MessageHost(nav);
         storage::globalState().navigatorKey = nav;
         widgets::test::showWindow(host, size);
     }
@@ -97,7 +97,7 @@ public:
     corvanta::test::VirtualClock& clock;
     base::rx::Container container;
     widgets::Navigator* nav = nullptr;
-    shell::MessageHost* host = nullptr;
+    window::MessageHost* host = nullptr;
 };
 
 }  // namespace corvanta::views::test

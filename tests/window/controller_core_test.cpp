@@ -166,8 +166,8 @@ TEST_F(ControllerCoreTest, ATakenPortOpensTheDialogAndANewPortStartsAgain)
 
     // Cancel: no run, the port unchanged.
     auto first = go(app->updateStatus(true));
-    ASSERT_TRUE(until([&] { return nav->top()->widget()->findChild<shell::PortDialog*>() != nullptr; }));
-    auto* dialog = nav->top()->widget()->findChild<shell::PortDialog*>();
+    ASSERT_TRUE(until([&] { return nav->top()->widget()->findChild<window::PortDialog*>() != nullptr; }));
+    auto* dialog = nav->top()->widget()->findChild<window::PortDialog*>();
     EXPECT_EQ(dialog->field()->text(), QString::number(port + 1));
     QTest::mouseClick(dialog->cancelButton(), Qt::LeftButton);
     ASSERT_TRUE(settle(first));
@@ -177,8 +177,8 @@ TEST_F(ControllerCoreTest, ATakenPortOpensTheDialogAndANewPortStartsAgain)
 
     // A new port: stored, and the run starts through the init path.
     auto second = go(app->updateStatus(true));
-    ASSERT_TRUE(until([&] { return nav->top()->widget()->findChild<shell::PortDialog*>() != nullptr; }));
-    dialog = nav->top()->widget()->findChild<shell::PortDialog*>();
+    ASSERT_TRUE(until([&] { return nav->top()->widget()->findChild<window::PortDialog*>() != nullptr; }));
+    dialog = nav->top()->widget()->findChild<window::PortDialog*>();
     const int next = freePort();
     dialog->field()->setText(QString::number(next));
     QTest::mouseClick(dialog->confirmButton(), Qt::LeftButton);
@@ -222,7 +222,7 @@ TEST_F(ControllerCoreTest, RestartKeepsTheRunTimeAndWaitsForACoreThatIgnoresSigt
     EXPECT_EQ(state->read(storage::coreStatusProvider), CoreStatus::connected);
     EXPECT_EQ(service->liveProcessCount(), 1u);
     EXPECT_EQ(recordsOf("start").size(), 2u);
-    EXPECT_FALSE(host->findChild<shell::PortDialog*>());
+    EXPECT_FALSE(host->findChild<window::PortDialog*>());
     ASSERT_TRUE(until([&] { return requestsFor("startListener").size() == 2; }));
     EXPECT_EQ(*globalState().startTime, started);
     // Counting on from the first start, by the one ticker.

@@ -39,11 +39,11 @@ using namespace std::chrono_literals;
 // The bridge's events, handed to the controller as the core manager does.
 class ControllerEvents : public core::CoreEventListener {
 public:
-    explicit ControllerEvents(shell::AppController& c) : controller(c) {}
+    explicit ControllerEvents(window::AppController& c) : controller(c) {}
     void onCrash(const QString& m) override { base::detach(controller.handleCoreCrash(m)); }
     void onLoaded(const QString& n) override { base::detach(controller.handleProviderLoaded(n)); }
     void onDelay(const core::Delay& d) override { controller.debouncedUpdateDelay(d); }
-    shell::AppController& controller;
+    window::AppController& controller;
 };
 
 struct TaskRun {
@@ -140,12 +140,12 @@ protected:
         }
 
         nav = new widgets::Navigator;
-        host = new shell::MessageHost(nav);
+        host = new window::MessageHost(nav);
         auto home = nav->push<int>(new widgets::PageRoute([] { return new QWidget; }, widgets::PageTransition::fade));
         g.navigatorKey = nav;
         ASSERT_TRUE(widgets::test::showWindow(host, {680, 580}));
 
-        shell::ControllerServices services;
+        window::ControllerServices services;
         services.core = controller.get();
         services.preferences = prefs.get();
         services.exit = [this]() -> QCoro::Task<> {
@@ -158,7 +158,7 @@ protected:
             co_return core::Result<bool>::success(false);
         };
         services.updateProfile = [this](core::Profile p) { return updateProfile(std::move(p)); };
-        app = std::make_unique<shell::AppController>(std::move(services));
+        app = std::make_unique<window::AppController>(std::move(services));
         app->attach(nav, state);
         coreEvents = std::make_unique<ControllerEvents>(*app);
         dispatcher.addListener(coreEvents.get());
@@ -296,8 +296,8 @@ protected:
     std::shared_ptr<platform::MemorySecretStore> secrets;
     std::unique_ptr<storage::Preferences> prefs;
     widgets::Navigator* nav = nullptr;
-    shell::MessageHost* host = nullptr;
-    std::unique_ptr<shell::AppController> app;
+    window::MessageHost* host = nullptr;
+    std::unique_ptr<window::AppController> app;
     std::unique_ptr<ControllerEvents> coreEvents;
     int exits = 0;
     bool resumed = true;

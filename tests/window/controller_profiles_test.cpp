@@ -143,7 +143,7 @@ TEST_F(ControllerProfilesTest, DuplicateSubscriptionsOfTheSamePanelGo)
     app->dedupeSubscriptionProfiles();
     EXPECT_EQ(ids(), (std::vector<std::int64_t>{2}));
 
-    putProfile(shell::AppController::subscriptionProfileId,
+    putProfile(window::AppController::subscriptionProfileId,
                QStringLiteral("https://panel.test/api/v1/client/subscribe?token=new"));
     putProfile(3, QStringLiteral("https://panel.test:443/client/subscribe?token=older"));  // same panel
     putProfile(4, QStringLiteral("https://other.test/api/v1/client/subscribe?token=x"));   // another provider
@@ -151,13 +151,13 @@ TEST_F(ControllerProfilesTest, DuplicateSubscriptionsOfTheSamePanelGo)
     putProfile(6, QStringLiteral("https://panel.test/profile.yaml"));                      // not a subscription
     putProfile(7, QString());                                                              // local
     app->dedupeSubscriptionProfiles();
-    EXPECT_EQ(ids(), (std::vector<std::int64_t>{shell::AppController::subscriptionProfileId, 4, 5, 6, 7}));
+    EXPECT_EQ(ids(), (std::vector<std::int64_t>{window::AppController::subscriptionProfileId, 4, 5, 6, 7}));
     // The token never reaches the log.
     for (const auto& [level, line] : logs)
         EXPECT_FALSE(line.contains(QStringLiteral("token="))) << line.toStdString();
 
     // An empty subscription url removes nothing.
-    putProfile(shell::AppController::subscriptionProfileId, QString());
+    putProfile(window::AppController::subscriptionProfileId, QString());
     putProfile(8, QStringLiteral("https://panel.test/subscribe"));
     app->dedupeSubscriptionProfiles();
     EXPECT_EQ(ids().size(), 6u);
@@ -193,8 +193,8 @@ TEST_F(ControllerProfilesTest, DeletingProfiles)
 TEST_F(ControllerProfilesTest, SubscriptionSwitchPostsItsOutcome)
 {
     connect();
-    const std::int64_t sub = shell::AppController::subscriptionProfileId;
-    using shell::SubscriptionNotice;
+    const std::int64_t sub = window::AppController::subscriptionProfileId;
+    using window::SubscriptionNotice;
     const std::vector<std::pair<bool, SubscriptionNotice>> cases = {
         {true, {l10n::LocalizedMessages().updateNodeSubscriptionSuccess(), 1}},
         {false, {QStringLiteral("配置已更新，但未能加载代理节点，请重试"), 2}},
@@ -218,10 +218,10 @@ TEST_F(ControllerProfilesTest, SubscriptionSwitchPostsItsOutcome)
         EXPECT_EQ(posted[0], expected);
     }
     // A page closed meanwhile gets nothing.
-    std::vector<shell::SubscriptionNotice> posted;
+    std::vector<window::SubscriptionNotice> posted;
     auto page = std::make_unique<QObject>();
     auto run = go(app->switchToSubscriptionProfile(page.get(), *state->read(storage::currentProfileProvider),
-                                                   [&](const shell::SubscriptionNotice& n) { posted.push_back(n); }));
+                                                   [&](const window::SubscriptionNotice& n) { posted.push_back(n); }));
     page.reset();
     ASSERT_TRUE(settle(run));
     EXPECT_TRUE(posted.empty());
@@ -266,9 +266,9 @@ TEST_F(ControllerProfilesTest, ModeAndProxyChanges)
 TEST_F(ControllerProfilesTest, SafeRunWithoutTitleLogsNullAndBracketsOnce)
 {
     int starts = 0, ends = 0;
-    shell::SafeRunOptions options{.onStart = [&] { ++starts; }, .onEnd = [&] { ++ends; }};
+    window::SafeRunOptions options{.onStart = [&] { ++starts; }, .onEnd = [&] { ++ends; }};
     auto failing = [] () -> QCoro::Task<int> { throw std::runtime_error("bad profile"); co_return 0; };
-    const std::optional<int> value = runTask(shell::safeRun(failing, options));
+    const std::optional<int> value = runTask(window::safeRun(failing, options));
     EXPECT_EQ(value, std::nullopt);
     EXPECT_EQ(starts, 1);
     EXPECT_EQ(ends, 1);

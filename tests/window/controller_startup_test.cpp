@@ -135,7 +135,7 @@ TEST_F(ControllerStartupTest, AStoreThatFailedToOpenAsksBeforeTheCoreAndEndsEith
         damaged.close();
         exits = 0;
         storage::Preferences broken(nullptr, std::make_shared<platform::MemorySecretStore>());
-        shell::ControllerServices s;
+        window::ControllerServices s;
         s.core = controller.get();
         s.preferences = &broken;
         s.exit = [this]() -> QCoro::Task<> {
@@ -143,7 +143,7 @@ TEST_F(ControllerStartupTest, AStoreThatFailedToOpenAsksBeforeTheCoreAndEndsEith
             co_return;
         };
         s.fetchUpdateOffer = []() -> QCoro::Task<std::optional<base::Json>> { co_return std::nullopt; };
-        shell::AppController ctl(std::move(s));
+        window::AppController ctl(std::move(s));
 
         auto run = go(ctl.attachAppController(nav, state));
         ASSERT_TRUE(until([&] { return nav->depth() == 2; }));

@@ -27,7 +27,7 @@
 #include "widgets/page_route.h"
 #include "widgets/widget_test_support.h"
 
-namespace corvanta::shell {
+namespace corvanta::window {
 namespace {
 
 using namespace std::chrono_literals;
@@ -288,4 +288,4 @@ TEST(MessageId, IsAVersion4UuidInLowerCaseHex)
 }
 
 }  // namespace
-}  // namespace corvanta::shell
+}  // namespace corvanta::window

@@ -35,7 +35,7 @@ TEST(Screenshots, RootLoginAndHomePlaceholders)
                     t.themeMode = mode;
                     return t;
                 });
-                shell::ApplicationServices s;
+                window::ApplicationServices s;
                 s.attachController = [](QWidget*, std::shared_ptr<base::rx::Container>) -> QCoro::Task<> { co_return; };
                 s.ensureApiConfigured = []() -> QCoro::Task<bool> { co_return true; };
                 s.endProcess = [](int) {};
@@ -43,7 +43,7 @@ TEST(Screenshots, RootLoginAndHomePlaceholders)
                 QWidget window;
                 auto* layout = new QVBoxLayout(&window);
                 layout->setContentsMargins(0, 0, 0, 0);
-                auto* app = new shell::Application(container, wm, std::move(s));
+                auto* app = new window::Application(container, wm, std::move(s));
                 layout->addWidget(app);
                 ASSERT_TRUE(widgets::test::showWindow(&window, size));
                 if (page == QLatin1String("home"))

@@ -49,13 +49,13 @@ protected:
     void TearDown() override
     {
         window.reset();
-        shell::clearPageRegistry();
+        window::clearPageRegistry();
         widgets::AnimationController::setJumpToEnd(false);
     }
 
-    shell::ApplicationServices services()
+    window::ApplicationServices services()
     {
-        shell::ApplicationServices s;
+        window::ApplicationServices s;
         s.attachController = [this](QWidget* context, std::shared_ptr<base::rx::Container>) -> QCoro::Task<> {
             attachedWith = context;
             co_return;
@@ -68,17 +68,17 @@ protected:
         return s;
     }
 
-    shell::Application& make(shell::ApplicationServices s, QSize size = {1200, 800})
+    window::Application& make(window::ApplicationServices s, QSize size = {1200, 800})
     {
         window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        app = new shell::Application(container, wm, std::move(s));
+        app = new window::Application(container, wm, std::move(s));
         layout->addWidget(app);
         EXPECT_TRUE(widgets::test::showWindow(window.get(), size));
         return *app;
     }
-    shell::Application& make() { return make(services()); }
+    window::Application& make() { return make(services()); }
 
     widgets::PageRoute* top() const { return static_cast<widgets::PageRoute*>(app->navigator()->top()); }
 
@@ -96,7 +96,7 @@ protected:
     base::rx::Subscription keep = container->listen(storage::configProvider, [](const core::Config&) {});
     test::FakeWindowManager wm;
     std::unique_ptr<QWidget> window;
-    shell::Application* app = nullptr;
+    window::Application* app = nullptr;
     QWidget* attachedWith = nullptr;
     std::vector<int> exits;
 };
@@ -125,10 +125,10 @@ TEST_F(RootFixture, SlashAndLoginAreOnePageAndItsButtonGoesHome)
     QTest::mouseClick(top()->page()->findChild<QAbstractButton*>(QStringLiteral("loginButton")), Qt::LeftButton);
     EXPECT_EQ(top()->name(), QStringLiteral("/home"));
     EXPECT_EQ(app->navigator()->depth(), 2) << "replaced, not pushed";
-    EXPECT_NE(qobject_cast<shell::SideNavigation*>(top()->page()), nullptr);
+    EXPECT_NE(qobject_cast<window::SideNavigation*>(top()->page()), nullptr);
 
     // A registered login page serves both names.
-    shell::registerRoutePage(QStringLiteral("/login"), [](QWidget* parent) {
+    window::registerRoutePage(QStringLiteral("/login"), [](QWidget* parent) {
         auto* page = new QLabel(parent);
         page->setObjectName(QStringLiteral("signIn"));
         return page;
@@ -145,7 +145,7 @@ TEST_F(RootFixture, EveryRouteAndEntryOpensItsPlaceholder)
     const std::map<QString, QString> titles = {{QStringLiteral("/register"), QStringLiteral("Register")},
                                                {QStringLiteral("/reset_password"), QStringLiteral("Reset password")},
                                                {QStringLiteral("/change_password"), QStringLiteral("Change password")}};
-    for (const QString& name : shell::routeNames()) {
+    for (const QString& name : window::routeNames()) {
         base::detach(app->navigator()->pushNamed(name));
         ASSERT_EQ(top()->name(), name);
         ASSERT_NE(top()->page(), nullptr) << name.toStdString();
@@ -159,7 +159,7 @@ TEST_F(RootFixture, EveryRouteAndEntryOpensItsPlaceholder)
     // Entries: the label's message, the profile's description.
     const std::map<PageLabel, QString> entries = {{PageLabel::dashboard, QStringLiteral("Home")},
                                                   {PageLabel::profile, QStringLiteral("My Profile")}};
-    for (const core::NavigationItem& item : shell::buildNavigationItems(true, true)) {
+    for (const core::NavigationItem& item : window::buildNavigationItems(true, true)) {
         std::unique_ptr<QWidget> page(item.builder(nullptr));
         ASSERT_NE(page, nullptr);
         if (entries.count(item.label)) {
@@ -170,7 +170,7 @@ TEST_F(RootFixture, EveryRouteAndEntryOpensItsPlaceholder)
 
 TEST_F(RootFixture, LocaleFollowsTheSystemUntilSetAndPagesFollowIt)
 {
-    shell::ApplicationServices s = services();
+    window::ApplicationServices s = services();
     s.systemLocales = [] { return QList<l10n::Locale>{l10n::Locale{QStringLiteral("ko"), {}, QStringLiteral("KR")}}; };
     make(std::move(s));
     base::detach(app->navigator()->pushNamed(QStringLiteral("/register")));
@@ -187,13 +187,13 @@ TEST_F(RootFixture, LocaleFollowsTheSystemUntilSetAndPagesFollowIt)
 
 TEST_F(RootFixture, PureBlackDarkensTheDarkThemeOnly)
 {
-    const auto [light, dark] = shell::applicationThemes(*container, 1.0);
+    const auto [light, dark] = window::applicationThemes(*container, 1.0);
     container->notifier(storage::themeSettingProvider).updateThemeSettingState([](core::ThemeProps t) {
         t.pureBlack = true;
         t.themeMode = core::ThemeMode::dark;
         return t;
     });
-    const auto [pureLight, pureDark] = shell::applicationThemes(*container, 1.0);
+    const auto [pureLight, pureDark] = window::applicationThemes(*container, 1.0);
     EXPECT_EQ(pureLight, light);
     EXPECT_EQ(pureDark.colors.surface, QColor::fromRgbF(0, 0, 0, 1));
     EXPECT_NEAR(pureDark.colors.surfaceContainer.lightnessF(), dark.colors.surfaceContainer.lightnessF() - 0.05, 0.005);
@@ -213,14 +213,14 @@ TEST(TextScale, ClampedScaleAndTopInset)
     };
     for (const Scale& k : {Scale{{false, 1.0}, 2.0, 1.4}, Scale{{true, 0.5}, 1.0, 0.8}, Scale{{true, 1.2}, 2.0, 1.2},
                            Scale{{true, 2.0}, 1.0, 1.4}, Scale{{false, 1.0}, 0.5, 0.8}})
-        EXPECT_DOUBLE_EQ(shell::effectiveTextScale(k.setting, k.platform), k.expected)
+        EXPECT_DOUBLE_EQ(window::effectiveTextScale(k.setting, k.platform), k.expected)
             << k.setting.enable << " " << k.setting.scale << " " << k.platform;
 
     struct Inset {
         double top, height, expected;
     };
     for (const Inset& k : {Inset{300, 800, 20}, Inset{28, 800, 28}, Inset{240, 800, 240}, Inset{0, 800, 0}})
-        EXPECT_DOUBLE_EQ(shell::adjustedTopInset(k.top, k.height), k.expected) << k.top;
+        EXPECT_DOUBLE_EQ(window::adjustedTopInset(k.top, k.height), k.expected) << k.top;
 }
 
 TEST_F(RootFixture, ResizeStoresTheSizeOneFrameLaterWithFreshMeasurers)
@@ -229,7 +229,7 @@ TEST_F(RootFixture, ResizeStoresTheSizeOneFrameLaterWithFreshMeasurers)
     clock.advance(0ms);
     const QSizeF first = container->read(storage::viewSizeProvider);
     EXPECT_EQ(first, QSizeF(app->textScaleWrapper()->size()));
-    const auto measurer = shell::currentTextMeasurer();
+    const auto measurer = window::currentTextMeasurer();
     ASSERT_NE(measurer, nullptr);
 
     window->resize(500, 700);
@@ -242,9 +242,9 @@ TEST_F(RootFixture, ResizeStoresTheSizeOneFrameLaterWithFreshMeasurers)
         return t;
     });
     EXPECT_DOUBLE_EQ(app->textScaleWrapper()->textScale(), 1.2);
-    EXPECT_NE(shell::currentTextMeasurer(), measurer);
-    EXPECT_DOUBLE_EQ(shell::currentTextMeasurer()->textScale(), 1.2);
-    EXPECT_DOUBLE_EQ(shell::currentViewMeasure()->textScale(), 1.2);
+    EXPECT_NE(window::currentTextMeasurer(), measurer);
+    EXPECT_DOUBLE_EQ(window::currentTextMeasurer()->textScale(), 1.2);
+    EXPECT_DOUBLE_EQ(window::currentViewMeasure()->textScale(), 1.2);
     EXPECT_DOUBLE_EQ(app->themeScope()->current().textScale, 1.2);
 }
 
@@ -252,7 +252,7 @@ TEST_F(RootFixture, PostFrameStartupAttachesThenArmsTheUpdateEvenAfterAFailure)
 {
     std::vector<base::Millis> starts;
     const auto t0 = clock.now();
-    shell::ApplicationServices s = services();
+    window::ApplicationServices s = services();
     s.autoUpdateProfiles = [&]() -> QCoro::Task<> {
         starts.push_back(std::chrono::duration_cast<base::Millis>(clock.now() - t0));
         if (starts.size() == 2)
@@ -310,7 +310,7 @@ TEST(ApiServices, LogsWhatTheConfigurationStepGives)
     for (const Case& k : cases) {
         test::LogCapture info(base::LogLevel::info);
         auto done = test::launch([](std::function<QCoro::Task<bool>()> fn) -> QCoro::Task<bool> {
-            auto init = shell::initApiServices(std::move(fn));
+            auto init = window::initApiServices(std::move(fn));
             co_await init;
             co_return true;
         }(k.ensure));
@@ -328,7 +328,7 @@ TEST(ApiServices, LogsWhatTheConfigurationStepGives)
 
 TEST_F(RootFixture, BackgroundInitRunsAfterTheControllerWithTheSeam)
 {
-    shell::ApplicationServices s = services();
+    window::ApplicationServices s = services();
     s.ensureApiConfigured = {};  // the registry's seam: false until the composition root sets it
     test::LogCapture info(base::LogLevel::info);
     make(std::move(s));
@@ -353,7 +353,7 @@ TEST(Navigation, EntriesForTheFourSwitchCombinations)
     for (const Case& k : {Case{false, false, {}, {}}, Case{true, false, {}, {M::desktop, M::mobile}},
                           Case{false, true, {M::desktop, M::more}, {}},
                           Case{true, true, {M::desktop, M::more}, {M::desktop, M::mobile}}}) {
-        const auto items = shell::buildNavigationItems(k.more, k.logs);
+        const auto items = window::buildNavigationItems(k.more, k.logs);
         ASSERT_EQ(items.size(), 6u);
         const std::vector<PageLabel> order = {PageLabel::dashboard, PageLabel::resources, PageLabel::logs,
                                               PageLabel::plans,     PageLabel::more,      PageLabel::profile};
@@ -371,7 +371,7 @@ TEST(Navigation, EntriesForTheFourSwitchCombinations)
         EXPECT_EQ(items[1].modes, Modes{M::more});
         EXPECT_EQ(items[2].modes, k.logsModes);
         EXPECT_EQ(items[4].modes, k.moreModes);
-        EXPECT_EQ(items, shell::buildNavigationItems(k.more, k.logs)) << "stable builders: equal lists";
+        EXPECT_EQ(items, window::buildNavigationItems(k.more, k.logs)) << "stable builders: equal lists";
     }
 }
 
@@ -381,15 +381,15 @@ protected:
     {
         widgets::AnimationController::setJumpToEnd(true);
         l10n::loadLocalizedMessages(l10n::Locale{QStringLiteral("en"), {}, {}});
-        c.set(storage::navigationSourceProvider, shell::shellNavigation());
+        c.set(storage::navigationSourceProvider, window::shellNavigation());
     }
     void TearDown() override { widgets::AnimationController::setJumpToEnd(false); }
 
-    shell::SideNavigation& show(double width)
+    window::SideNavigation& show(double width)
     {
         c.set(storage::viewSizeProvider, QSizeF(width, 700));
         page = new QWidget;
-        side = std::make_unique<shell::SideNavigation>(c, page);
+        side = std::make_unique<window::SideNavigation>(c, page);
         EXPECT_TRUE(widgets::test::showWindow(side.get(), QSize(int(width), 700)));
         clock.advance(0ms);
         return *side;
@@ -399,7 +399,7 @@ protected:
     base::rx::Container c;
     base::rx::Subscription keep = c.listen(storage::configProvider, [](const core::Config&) {});
     QWidget* page = nullptr;
-    std::unique_ptr<shell::SideNavigation> side;
+    std::unique_ptr<window::SideNavigation> side;
 };
 
 TEST_F(SideNavigationFixture, WideViewPutsTheRailBesideThePage)
@@ -409,7 +409,7 @@ TEST_F(SideNavigationFixture, WideViewPutsTheRailBesideThePage)
     EXPECT_GT(page->width(), 0);
     EXPECT_DOUBLE_EQ(c.read(storage::sideWidthProvider), 1200.0 - page->width());
     EXPECT_DOUBLE_EQ(c.read(storage::sideWidthProvider), side->sideColumn()->width());
-    shell::NavigationRail* rail = side->rail();
+    window::NavigationRail* rail = side->rail();
     ASSERT_EQ(rail->count(), 3);
     EXPECT_EQ(rail->labelText(0), QStringLiteral("Home"));
     EXPECT_EQ(rail->labelText(2), QStringLiteral("My Profile"));
@@ -445,21 +445,21 @@ TEST_F(SideNavigationFixture, LabelButtonTogglesAndStoresEachTime)
 
 TEST_F(RootFixture, HomeShowsThePageOfTheCurrentLabel)
 {
-    shell::registerNavigationPage(PageLabel::plans, [](QWidget* parent) {
+    window::registerNavigationPage(PageLabel::plans, [](QWidget* parent) {
         auto* page = new QLabel(QStringLiteral("plans"), parent);
         page->setObjectName(QStringLiteral("plansPage"));
         return page;
     });
     make();
     base::detach(app->navigator()->pushNamed(QStringLiteral("/home")));
-    auto* area = top()->page()->findChild<shell::PageArea*>();
+    auto* area = top()->page()->findChild<window::PageArea*>();
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(titleOf(area->currentPage()), QStringLiteral("Home"));
-    shell::switchToPage(*container, PageLabel::plans);
+    window::switchToPage(*container, PageLabel::plans);
     EXPECT_EQ(area->currentPage()->objectName(), QStringLiteral("plansPage"));
     QWidget* plans = area->currentPage();
-    shell::switchToPage(*container, PageLabel::dashboard);
-    shell::switchToPage(*container, PageLabel::plans);
+    window::switchToPage(*container, PageLabel::dashboard);
+    window::switchToPage(*container, PageLabel::plans);
     EXPECT_EQ(area->currentPage(), plans) << "kept, not built again";
 }
 
@@ -475,12 +475,12 @@ TEST_F(RootTeardown, EndsTheCoreAtOnceUnlessTheExitStoppedIt)
     auto container = std::make_shared<base::rx::Container>();
     test::FakeWindowManager wm;
     for (const bool exitStopped : {true, false}) {
-        shell::ApplicationServices s;
+        window::ApplicationServices s;
         s.attachController = [](QWidget*, std::shared_ptr<base::rx::Container>) -> QCoro::Task<> { co_return; };
         s.core = [this] { return service.get(); };
         s.exitStoppedCore = [exitStopped] { return exitStopped; };
         s.endProcess = [](int) {};
-        auto app = std::make_unique<shell::Application>(container, wm, std::move(s));
+        auto app = std::make_unique<window::Application>(container, wm, std::move(s));
         app->startProfileAutoUpdateTimer();
         const base::TimerHandle timer = *app->profileAutoUpdateTimer();
         app.reset();

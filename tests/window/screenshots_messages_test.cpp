@@ -43,19 +43,19 @@ protected:
 void open(const QString& name, widgets::Navigator* nav)
 {
     if (name == "message-card") {
-        shell::showGlobalMessage("Profile updated");
+        window::showGlobalMessage("Profile updated");
     } else if (name == "message-card-long") {
-        shell::showGlobalMessage(
+        window::showGlobalMessage(
             "The core could not be reached: the socket closed before the first answer arrived. Check that no "
             "other program holds the mixed port, then start the proxy again from the dashboard. If it keeps "
             "happening, restart the application.");
     } else if (name == "message-card-action") {
-        shell::showGlobalMessage("A new version is available",
+        window::showGlobalMessage("A new version is available",
                                  core::MessageActionState{.label = "View", .action = [] {}});
     } else if (name == "port-dialog") {
-        test::startTask(shell::showPortDialog(nav, 7890));
+        test::startTask(window::showPortDialog(nav, 7890));
     } else {
-        test::startTask(shell::showUpdateOfferDialog(nav,
+        test::startTask(window::showUpdateOfferDialog(nav,
                                            "- Faster start-up of the core\n- The proxies page keeps its scroll "
                                            "position\n- Fixed: the tray menu showed the old mode after a switch\n"
                                            "- Fixed: a subscription with an empty name could not be edited\n"
@@ -78,7 +78,7 @@ TEST(Screenshots, MessagesAndControllerDialogs)
             for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
                 auto* nav = new widgets::Navigator;
                 test::startTask(nav->push<int>(new widgets::PageRoute([] { return new Page; }, widgets::PageTransition::fade)));
-                auto host = std::make_unique<shell::MessageHost>(nav);
+                auto host = std::make_unique<window::MessageHost>(nav);
                 (new widgets::ThemeScope(host.get()))->setMode(mode);
                 storage::globalState().navigatorKey = nav;
                 host->resize(size);

@@ -75,9 +75,9 @@ protected:
         ControllerFixture::TearDown();
     }
 
-    std::unique_ptr<shell::AppController> makeController()
+    std::unique_ptr<window::AppController> makeController()
     {
-        shell::ControllerServices s;
+        window::ControllerServices s;
         s.core = controller.get();
         s.preferences = prefs.get();
         s.exit = [this]() -> QCoro::Task<> {
@@ -94,7 +94,7 @@ protected:
             ++updateChecks;
             co_return std::nullopt;
         };
-        return std::make_unique<shell::AppController>(std::move(s));
+        return std::make_unique<window::AppController>(std::move(s));
     }
 
     // The root's chain, outside in, around an empty page.
@@ -102,18 +102,18 @@ protected:
     {
         dns = std::make_unique<shell::SystemDns>(tools.runner, tools.paths());
         proxy = std::make_unique<plugins::SystemProxy>(tools.runner, tools.paths(), [](const QString&) {});
-        auto* connectivityWrapper = new shell::ConnectivityManager(new QWidget, {app.get(), &connectivity});
+        auto* connectivityWrapper = new window::ConnectivityManager(new QWidget, {app.get(), &connectivity});
         connectivityManager = connectivityWrapper;
-        auto* coreWrapper = new shell::CoreManager(*state, connectivityWrapper, {app.get(), &dispatcher});
-        auto* proxyWrapper = new shell::ProxyManagerWidget(*state, coreWrapper, {app.get(), proxy.get(), nullptr});
+        auto* coreWrapper = new window::CoreManager(*state, connectivityWrapper, {app.get(), &dispatcher});
+        auto* proxyWrapper = new window::ProxyManagerWidget(*state, coreWrapper, {app.get(), proxy.get(), nullptr});
         proxyManager = proxyWrapper;
-        shell::AppStateManager::Services s;
+        window::AppStateManager::Services s;
         s.controller = app.get();
         s.systemDns = dns.get();
         s.resume = [this] { ++resumes; };
         s.prefersDark = [this] { return dark; };
-        root.reset(new shell::AppStateManager(*state, proxyWrapper, s));
-        stateManager = static_cast<shell::AppStateManager*>(root.get());
+        root.reset(new window::AppStateManager(*state, proxyWrapper, s));
+        stateManager = static_cast<window::AppStateManager*>(root.get());
     }
 
     // A stored profile before any core runs (the controller fixture's
@@ -162,9 +162,9 @@ protected:
     std::unique_ptr<shell::SystemDns> dns;
     std::unique_ptr<plugins::SystemProxy> proxy;
     std::unique_ptr<QWidget> root;
-    shell::AppStateManager* stateManager = nullptr;
-    shell::ProxyManagerWidget* proxyManager = nullptr;
-    shell::ConnectivityManager* connectivityManager = nullptr;
+    window::AppStateManager* stateManager = nullptr;
+    window::ProxyManagerWidget* proxyManager = nullptr;
+    window::ConnectivityManager* connectivityManager = nullptr;
     int updateChecks = 0;
     int resumes = 0;
     bool dark = false;

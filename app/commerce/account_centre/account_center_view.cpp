@@ -584,7 +584,7 @@ AccountCentreHooks AccountCenterView::hooksFor(QWidget* context, base::rx::Conta
     };
     hooks.switchToPlans = [container] {
         if (container)
-            shell::switchToPage(*container, core::PageLabel::plans);
+            window::switchToPage(*container, core::PageLabel::plans);
     };
     hooks.profileIds = [container] {
         std::vector<std::int64_t> ids;
@@ -594,8 +594,8 @@ AccountCentreHooks AccountCenterView::hooksFor(QWidget* context, base::rx::Conta
         }
         return ids;
     };
-    hooks.deleteProfile = [](std::int64_t id) { return shell::appController().deleteProfile(id); };
-    hooks.updateTray = [] { base::detach(shell::appController().updateTray(), "updateTray"); };
+    hooks.deleteProfile = [](std::int64_t id) { return window::appController().deleteProfile(id); };
+    hooks.updateTray = [] { base::detach(window::appController().updateTray(), "updateTray"); };
     hooks.openLogin = [at] {
         widgets::Navigator* nav = at ? widgets::Navigator::rootOf(at) : widgets::Navigator::root();
         if (!nav)
@@ -898,7 +898,7 @@ void AccountCenterView::showLogoutConfirm()
 
 void registerAccountCenterPage()
 {
-    shell::registerNavigationPage(core::PageLabel::profile,
+    window::registerNavigationPage(core::PageLabel::profile,
                                   [](QWidget* parent) -> QWidget* { return new AccountCenterView(parent); });
 }
 

@@ -4,7 +4,7 @@
 // account-management card with the logout confirmation. Each change of its
 // state rebuilds the page.
 //
-//   shell::registerNavigationPage(core::PageLabel::profile, [](QWidget* p) { return new AccountCenterView(p); });
+//   window::registerNavigationPage(core::PageLabel::profile, [](QWidget* p) { return new AccountCenterView(p); });
 
 #include <functional>
 #include <optional>

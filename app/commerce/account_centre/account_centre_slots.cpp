@@ -90,7 +90,7 @@ PlanDetailOpener planDetailOpener()
         return planDetailSlot();
     return [](QWidget*, const account::PurchasePlan&) {
         if (storage::globalState().container)
-            shell::switchToPage(*storage::globalState().container, core::PageLabel::plans);
+            window::switchToPage(*storage::globalState().container, core::PageLabel::plans);
     };
 }
 

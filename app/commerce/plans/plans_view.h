@@ -9,7 +9,7 @@
 // the loop up. A card keeps its content (one document per card) for as long
 // as the list and the layout stay.
 //
-//   shell::registerNavigationPage(core::PageLabel::plans, [](QWidget* p) { return new PlansView(p); });
+//   window::registerNavigationPage(core::PageLabel::plans, [](QWidget* p) { return new PlansView(p); });
 
 #include <map>
 #include <optional>

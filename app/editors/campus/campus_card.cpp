@@ -105,11 +105,11 @@ QCoro::Task<> CampusNetworkCard::turn(bool on)
     const CampusOutcome outcome = co_await running;
     const QString text = campusOutcomeText(outcome);
     if (!self) {
-        shell::showGlobalMessage(text);
+        window::showGlobalMessage(text);
         co_return;
     }
     showIdle();
-    shell::showCommonMessage(this, text);
+    window::showCommonMessage(this, text);
 }
 
 QWidget* createCampusNetworkFeatureCard(QWidget* parent)

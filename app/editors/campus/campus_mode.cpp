@@ -70,7 +70,7 @@ CampusServices campusServices()
 {
     CampusServices s;
     s.container = storage::globalState().container.get();
-    s.preferences = []() -> storage::Preferences& { return shell::appController().preferences(); };
+    s.preferences = []() -> storage::Preferences& { return window::appController().preferences(); };
     s.campusHosts = []() -> QCoro::Task<std::vector<QString>> {
         auto reading = account::initPanelHostResolver().getClientConfig();
         const account::ClientConfig config = co_await reading;
@@ -80,7 +80,7 @@ CampusServices campusServices()
         account::PanelHostResolver& resolver = account::initPanelHostResolver();
         return lookupARecords(resolver.client(), resolver.resolvers(), std::move(host));
     };
-    s.applyProfile = [] { return shell::appController().applyProfile(false, true); };
+    s.applyProfile = [] { return window::appController().applyProfile(false, true); };
     return s;
 }
 

@@ -68,12 +68,12 @@ QString subtitleOf(const LandingProxy& item)
 
 LandingServices landingServices()
 {
-    static shell::PreferencesLandingProxy reader([]() -> storage::Preferences& {
-        return shell::appController().preferences();
+    static window::PreferencesLandingProxy reader([]() -> storage::Preferences& {
+        return window::appController().preferences();
     });
     static const auto store = std::make_shared<LandingProxyStore>(
-        reader, []() -> storage::Preferences& { return shell::appController().preferences(); });
-    return {store, [] { return shell::appController().restartCore(); }};
+        reader, []() -> storage::Preferences& { return window::appController().preferences(); });
+    return {store, [] { return window::appController().restartCore(); }};
 }
 
 LandingProxyPage::LandingProxyPage(LandingServices services, QWidget* parent)

@@ -10,9 +10,9 @@ EditorServices EditorServices::orProcessWide() const
 {
     EditorServices s = *this;
     if (!s.applyProfile)
-        s.applyProfile = [] { return shell::appController().applyProfile(); };
+        s.applyProfile = [] { return window::appController().applyProfile(); };
     if (!s.reapplyProfile)
-        s.reapplyProfile = [] { return shell::appController().applyProfile(false, true); };
+        s.reapplyProfile = [] { return window::appController().applyProfile(false, true); };
     if (!s.profileCore)
         s.profileCore = &core::profileConfigCore();
     if (!s.engine)

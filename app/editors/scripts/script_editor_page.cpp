@@ -86,7 +86,7 @@ QCoro::Task<bool> ScriptEditorPage::save(bool close)
     if (save_)
         save_->setBusy(false);
     if (error) {
-        shell::showCommonMessage(this, *error);
+        window::showCommonMessage(this, *error);
         co_return false;
     }
     storedText_ = text;
@@ -129,7 +129,7 @@ QCoro::Task<> openScriptEditor(QWidget* context, base::rx::Container& container,
             text = stored.value_or(QString());
         } catch (const std::exception& e) {
             if (ctx)
-                shell::showCommonMessage(ctx, QString::fromUtf8(e.what()));
+                window::showCommonMessage(ctx, QString::fromUtf8(e.what()));
             co_return;
         }
     }

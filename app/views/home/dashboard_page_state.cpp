@@ -42,14 +42,14 @@ DashboardServices DashboardServices::standard()
     DashboardServices s;
     s.getClientConfig = []() { return account::initPanelHostResolver().getClientConfig(); };
     s.fetchNotices = []() { return account::fetchNotices(account::initPanelApiService()); };
-    s.updateStatus = [](bool start) { return shell::appController().updateStatus(start); };
-    s.changeMode = [](core::Mode mode) { shell::appController().changeMode(mode); };
-    s.restartCore = []() { return shell::appController().restartCore(); };
+    s.updateStatus = [](bool start) { return window::appController().updateStatus(start); };
+    s.changeMode = [](core::Mode mode) { window::appController().changeMode(mode); };
+    s.restartCore = []() { return window::appController().restartCore(); };
     s.showUpdateDialog = []() {
-        shell::AppController& app = shell::appController();
+        window::AppController& app = window::appController();
         return app.showUpdateDialog(app.latestUpdateOffer());
     };
-    s.hasNewVersion = &shell::appController().hasNewVersion;
+    s.hasNewVersion = &window::appController().hasNewVersion;
     return s;
 }
 
@@ -167,7 +167,7 @@ void DashboardPageState::tapPowerButton(bool started)
     }
     const storage::AccountStatus status = c_.read(storage::accountStatusProvider);
     if (!status.ok) {
-        shell::showGlobalMessage(status.message.value_or(l10n::LocalizedMessages().noPlan()));
+        window::showGlobalMessage(status.message.value_or(l10n::LocalizedMessages().noPlan()));
         return;
     }
     QPointer<DashboardPageState> self(this);

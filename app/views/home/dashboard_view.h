@@ -4,7 +4,7 @@
 // subscription card, the node card) and the connection section under it,
 // in one scrolling column.
 //
-//   shell::registerNavigationPage(core::PageLabel::dashboard, [](QWidget* p) {
+//   window::registerNavigationPage(core::PageLabel::dashboard, [](QWidget* p) {
 //       return new DashboardView(*globalState().container, DashboardServices::standard(), p);
 //   });
 

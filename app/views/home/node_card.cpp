@@ -301,7 +301,7 @@ std::optional<QString> nodeCardGroupName(const std::vector<QString>& names)
     if (names.empty())
         return std::nullopt;
     for (const QString& n : names) {
-        if (n == shell::globalGroupName || n.toUpper().contains(shell::globalGroupName))
+        if (n == window::globalGroupName || n.toUpper().contains(window::globalGroupName))
             return n;
     }
     return names.front();
@@ -316,7 +316,7 @@ QString nodeCardText(bool hasNodes, bool canSelect, const storage::AccountStatus
     // An empty selection reads as a missing one.
     if (!selection || selection->isEmpty())
         return texts.noNodesAvailable();
-    if (const core::Group* g = shell::groupNamed(groups, *selection)) {
+    if (const core::Group* g = window::groupNamed(groups, *selection)) {
         const QString now = g->now.value_or(QString());
         if (!now.isEmpty() && g->type == core::GroupType::URLTest)
             return QStringLiteral("自动选择") + QStringLiteral(" → ") + now;
@@ -381,7 +381,7 @@ void NodeCardContent::refresh()
     std::optional<QString> testUrl;
     if (hasNodes_ && group_) {
         selection = container_.read(storage::getSelectedProxyNameProvider(*group_));
-        if (const core::Group* g = shell::groupNamed(groups, *group_))
+        if (const core::Group* g = window::groupNamed(groups, *group_))
             testUrl = g->testUrl.value_or(QString());
     }
     text_ = nodeCardText(hasNodes_, canSelect_, account, selection, groups);
@@ -466,7 +466,7 @@ NodeCard::NodeCard(rx::Container& container, QWidget* parent) : QWidget(parent),
     container_.bindSelect(this, storage::profilesProvider,
                           [](const storage::Profiles& profiles) {
                               return std::any_of(profiles.begin(), profiles.end(), [](const core::Profile& p) {
-                                  return p.id == shell::AppController::subscriptionProfileId && !p.url.isEmpty();
+                                  return p.id == window::AppController::subscriptionProfileId && !p.url.isEmpty();
                               });
                           },
                           [this](const bool&) { rebuild(); });
@@ -484,7 +484,7 @@ void NodeCard::rebuild()
     const storage::AccountStatus account = container_.read(storage::accountStatusProvider);
     const auto& profiles = container_.read(storage::profilesProvider);
     const bool subscription = std::any_of(profiles.begin(), profiles.end(), [](const core::Profile& p) {
-        return p.id == shell::AppController::subscriptionProfileId && !p.url.isEmpty();
+        return p.id == window::AppController::subscriptionProfileId && !p.url.isEmpty();
     });
     const bool canSelect = account.ok || !names.empty() || subscription;
     const QWidget* screen = window();
@@ -492,7 +492,7 @@ void NodeCard::rebuild()
     const std::optional<QString> group = nodeCardGroupName(names);
     bool hasNodes = false;
     if (group) {
-        if (const core::Group* g = shell::groupNamed(container_.read(storage::groupsProvider), *group))
+        if (const core::Group* g = window::groupNamed(container_.read(storage::groupsProvider), *group))
             hasNodes = !g->all.empty();
     }
     if (content_ && canSelect == canSelect_ && hasNodes == hasNodes_ && narrow == isNarrow_ && group == groupName_)
@@ -518,14 +518,14 @@ void NodeCard::tap()
     options.backgroundColor = QColor(0xF4, 0x43, 0x36);
     options.actionLabel = texts.buyPlan();
     rx::Container* c = &container_;
-    options.onAction = [c] { shell::switchToPage(*c, core::PageLabel::plans); };
+    options.onAction = [c] { window::switchToPage(*c, core::PageLabel::plans); };
     widgets::showSnackBar(this, account.message.value_or(texts.planError()), std::chrono::seconds(3), options);
 }
 
 void NodeCard::showNodeSelection()
 {
     if (container_.read(storage::groupsProvider).empty())
-        shell::appController().debouncedUpdateGroups();
+        window::appController().debouncedUpdateGroups();
     scrolledToSelected_ = false;
     isNarrow_ = isNarrowWidth(window() ? window()->width() : width());
     auto notifiers = std::make_shared<NodeSheetNotifiers>();
@@ -663,7 +663,7 @@ QCoro::Task<> renewNodeSubscription(rx::Container& container, QPointer<QObject> 
     sheet->status.set(NodeSheetStatus{texts.updateNodeSubscription(), NodeSheetStatus::inProgress});
     bool failed = false;
     try {
-        auto post = [card, sheet](const shell::SubscriptionNotice& n) {
+        auto post = [card, sheet](const window::SubscriptionNotice& n) {
             if (card)
                 sheet->status.set(NodeSheetStatus{n.text, n.kind});
         };

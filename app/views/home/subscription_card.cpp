@@ -152,7 +152,7 @@ SubscriptionCardHooks SubscriptionCard::hooksFor(QWidget* context, base::rx::Con
     };
     hooks.switchToPlans = [container] {
         if (container)
-            shell::switchToPage(*container, core::PageLabel::plans);
+            window::switchToPage(*container, core::PageLabel::plans);
     };
     hooks.openLogin = [at] {
         widgets::Navigator* nav = at ? widgets::Navigator::rootOf(at) : widgets::Navigator::root();

@@ -15,7 +15,7 @@ PlanPageOpener& installed()
 void openPlansEntry(const PlanPageRequest& request)
 {
     if (request.container)
-        shell::switchToPage(*request.container, core::PageLabel::plans);
+        window::switchToPage(*request.container, core::PageLabel::plans);
 }
 
 }  // namespace

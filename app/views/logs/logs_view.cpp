@@ -70,7 +70,7 @@ QCoro::Task<> handleLogExport(QWidget* context, base::rx::Container& container)
     QPointer<QWidget> ctx(context);
     const l10n::LocalizedMessages msgs;
     base::rx::Container* c = &container;
-    auto run = shell::safeRun([c] { return shell::exportLogsToFile(*c); }, {.title = msgs.exportLogs()});
+    auto run = window::safeRun([c] { return shell::exportLogsToFile(*c); }, {.title = msgs.exportLogs()});
     const std::optional<bool> saved = co_await run;
     if (saved != true)
         co_return;

@@ -29,7 +29,7 @@ QCoro::Task<core::Delay> runDelayTest(QString testUrl, QString proxyName)
         core::Delay d = co_await task;
         co_return d;
     }
-    auto task = shell::appController().core().testDelay(testUrl, proxyName);
+    auto task = window::appController().core().testDelay(testUrl, proxyName);
     core::Delay d = co_await task;
     co_return d;
 }

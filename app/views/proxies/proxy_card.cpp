@@ -45,7 +45,7 @@ bool isGroupTypeName(const QString& type)
 
 std::shared_ptr<widgets::TextMeasurer> measurer()
 {
-    if (auto held = shell::currentTextMeasurer())
+    if (auto held = window::currentTextMeasurer())
         return held;
     // Before the root's wrapper made one (tests of a lone view).
     static auto fallback = std::make_shared<widgets::TextMeasurer>(widgets::Theme{}, 1.0);
@@ -97,7 +97,7 @@ void tapProxyCard(rx::Container& container, QWidget* context, const core::Group&
     const auto stored = container.read(storage::getProxyNameProvider(group.name));
     const std::optional<QString> next = proxyTapSelection(group.type, stored, proxyName);
     if (!next) {
-        shell::showCommonMessage(context, l10n::LocalizedMessages().notSelectedTip());
+        window::showCommonMessage(context, l10n::LocalizedMessages().notSelectedTip());
         return;
     }
     storage::updateCurrentProfileSelection(container, group.name, *next);
@@ -107,7 +107,7 @@ void tapProxyCard(rx::Container& container, QWidget* context, const core::Group&
 
 std::vector<core::Proxy> shownProxies(const core::Group& group, core::Mode mode)
 {
-    if (mode != core::Mode::global || group.name != shell::globalGroupName)
+    if (mode != core::Mode::global || group.name != window::globalGroupName)
         return group.all;
     std::vector<core::Proxy> out;
     for (const core::Proxy& p : group.all) {
@@ -163,7 +163,7 @@ std::vector<ProxyGroupModel::Row> ProxyGroupModel::computeRows() const
     for (Row& r : out) {
         r.delay = storage::lookupDelay(r.proxy.name, group_.testUrl, groups, selected, delays, appTestUrl);
         r.selected = current && !current->isEmpty() && *current == r.proxy.name;
-        if (isGroupTypeName(r.proxy.type) && shell::groupNamed(groups, r.proxy.name)) {
+        if (isGroupTypeName(r.proxy.type) && window::groupNamed(groups, r.proxy.name)) {
             QString target = core::resolveSelectedProxy(r.proxy.name, groups, selected).proxyName;
             r.desc = QStringLiteral("%1(%2)").arg(r.proxy.type, target.isEmpty() ? QStringLiteral("*") : target);
         } else {

@@ -80,7 +80,7 @@ QCoro::Task<> GeoDataItemState::syncGeoData()
     QPointer<GeoDataItemState> self(this);
     core::CoreController* controller = &controller_;
     const core::UpdateGeoDataParams params{item_.label, item_.fileName};
-    auto run = shell::safeRun(
+    auto run = window::safeRun(
         [self, controller, params]() -> QCoro::Task<> {
             if (self)
                 self->syncing.set(true);

@@ -180,7 +180,7 @@ std::vector<QWidget*> joined(std::vector<QWidget*> a, const std::vector<QWidget*
 
 SecretSource& secretSource()
 {
-    static SecretSource source = [] { return shell::appController().preferences().externalControllerSecret(); };
+    static SecretSource source = [] { return window::appController().preferences().externalControllerSecret(); };
     return source;
 }
 

@@ -79,7 +79,7 @@ ThemeAsks ThemeAsks::dialogs(QWidget* context, rx::Container& container)
     };
     asks.message = [ctx](QString text) {
         if (ctx)
-            shell::showCommonMessage(ctx, text);
+            window::showCommonMessage(ctx, text);
     };
     return asks;
 }

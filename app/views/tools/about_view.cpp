@@ -82,7 +82,7 @@ void enableDeveloperMode(QWidget* context, rx::Container& c)
         p.developerMode = true;
         return p;
     });
-    shell::showCommonMessage(context, l10n::LocalizedMessages().developerModeEnableTip());
+    window::showCommonMessage(context, l10n::LocalizedMessages().developerModeEnableTip());
 }
 
 QCoro::Task<> checkUpdateFromAbout(QPointer<QWidget> page, FetchOffer fetch)
@@ -91,19 +91,19 @@ QCoro::Task<> checkUpdateFromAbout(QPointer<QWidget> page, FetchOffer fetch)
         co_return;
     const l10n::LocalizedMessages msgs;
     try {
-        FetchOffer source = fetch ? fetch : FetchOffer([] { return shell::appController().fetchUpdateOffer(); });
-        auto running = shell::safeRun(source, {.title = msgs.checkUpdate()});
+        FetchOffer source = fetch ? fetch : FetchOffer([] { return window::appController().fetchUpdateOffer(); });
+        auto running = window::safeRun(source, {.title = msgs.checkUpdate()});
         std::optional<std::optional<base::Json>> offer = co_await running;
         if (page) {
-            auto showing = shell::appController().showUpdateDialog(offer ? *offer : std::nullopt, true);
+            auto showing = window::appController().showUpdateDialog(offer ? *offer : std::nullopt, true);
             co_await showing;
         }
     } catch (const std::exception& e) {
         const QString text = msgs.checkError() + QStringLiteral(": ") + QString::fromUtf8(e.what());
         if (page)
-            shell::showCommonMessage(page, text);
+            window::showCommonMessage(page, text);
         else
-            shell::showGlobalMessage(text);
+            window::showGlobalMessage(text);
     }
 }
 

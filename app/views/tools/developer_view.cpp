@@ -42,7 +42,7 @@ QCoro::Task<> handleClearData(QWidget* context, std::function<QCoro::Task<>()> c
         auto clearing = clearAllData();
         co_await clearing;
     } else {
-        auto clearing = shell::appController().clearAllData();
+        auto clearing = window::appController().clearAllData();
         co_await clearing;
     }
 }
@@ -97,7 +97,7 @@ DeveloperView::DeveloperView(rx::Container& c, QWidget* parent) : QWidget(parent
         logcat,
         level,
         tapTile(m.messageTest(),
-                [](SettingTile* t) { shell::showCommonMessage(t, l10n::LocalizedMessages().messageTestTip()); }),
+                [](SettingTile* t) { window::showCommonMessage(t, l10n::LocalizedMessages().messageTestTip()); }),
         tapTile(m.logsTest(), [cp](SettingTile*) { runLogsTest(*cp); }),
         tapTile(m.clearData(), [](SettingTile* t) { base::detach(handleClearData(t)); }),
         tapTile(m.pruneCache(),
