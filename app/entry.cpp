@@ -31,9 +31,6 @@
 #include "shell/host_method_channel.h"
 #include "shell/release_source.h"
 #include "shell/start_app.h"
-#include "window/app_controller.h"
-#include "window/application.h"
-#include "window/page_registry.h"
 #include "shell/window_frame.h"
 #include "storage/global_state.h"
 #include "views/home/dashboard_slots.h"
@@ -43,6 +40,9 @@
 #include "views/view_pages.h"
 #include "widgets/animation_controller.h"
 #include "widgets/theme.h"
+#include "window/app_controller.h"
+#include "window/application.h"
+#include "window/page_registry.h"
 
 namespace {
 

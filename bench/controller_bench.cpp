@@ -9,18 +9,18 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "bench_main.h"
 #include "base/log.h"
+#include "bench_main.h"
 #include "core/core_controller.h"
 #include "core/core_event_dispatcher.h"
 #include "core/core_service.h"
 #include "event_loop.h"
 #include "platform/app_paths.h"
 #include "shell/function_tags.h"
-#include "window/app_controller.h"
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
 #include "storage/state_notifiers.h"
+#include "window/app_controller.h"
 
 namespace {
 

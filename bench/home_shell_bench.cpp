@@ -11,11 +11,11 @@
 #include "event_loop.h"
 #include "l10n/message_loader.h"
 #include "storage/config_providers.h"
-#include "window/navigation_shell.h"
-#include "storage/state_notifiers.h"
 #include "storage/navigation_state.h"
+#include "storage/state_notifiers.h"
 #include "views/settings/settings_pages.h"
 #include "widgets/theme_scope.h"
+#include "window/navigation_shell.h"
 
 namespace {
 

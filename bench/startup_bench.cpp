@@ -9,8 +9,8 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
-#include "bench_main.h"
 #include "base/log.h"
+#include "bench_main.h"
 #include "core/core_controller.h"
 #include "core/core_service.h"
 #include "event_loop.h"
@@ -18,14 +18,14 @@
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
 #include "shell/app_log_sink.h"
-#include "window/app_controller.h"
-#include "window/message_host.h"
 #include "storage/app_database.h"
 #include "storage/config_providers.h"
 #include "storage/database_notifiers.h"
 #include "storage/global_state.h"
 #include "storage/preferences.h"
 #include "storage/state_notifiers.h"
+#include "window/app_controller.h"
+#include "window/message_host.h"
 
 namespace {
 

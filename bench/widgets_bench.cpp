@@ -12,22 +12,22 @@
 #include <QVBoxLayout>
 
 #include "bench_main.h"
-#include "window/application.h"
-#include "window/navigation_shell.h"
 #include "storage/config_providers.h"
 #include "storage/state_notifiers.h"
 #include "support/fake_window_manager.h"
-#include "widgets/kit_gallery.h"
-#include "widgets/navigator.h"
 #include "widgets/animation_controller.h"
 #include "widgets/app_card.h"
 #include "widgets/backdrop_blur.h"
-#include "widgets/list_editor.h"
-#include "widgets/page_route.h"
-#include "widgets/view_measures.h"
 #include "widgets/icons.h"
+#include "widgets/kit_gallery.h"
+#include "widgets/list_editor.h"
+#include "widgets/navigator.h"
+#include "widgets/page_route.h"
 #include "widgets/shadow.h"
 #include "widgets/theme_scope.h"
+#include "widgets/view_measures.h"
+#include "window/application.h"
+#include "window/navigation_shell.h"
 
 using namespace corvanta::widgets;
 

@@ -11,7 +11,6 @@
 #include "base/coro.h"
 #include "base/log.h"
 #include "l10n/localized_messages.h"
-#include "window/app_controller.h"
 #include "storage/database_notifiers.h"
 #include "storage/global_state.h"
 #include "widgets/animation_controller.h"
@@ -23,6 +22,7 @@
 #include "widgets/shadow.h"
 #include "widgets/text_field.h"
 #include "widgets/theme.h"
+#include "window/app_controller.h"
 
 namespace corvanta::account {
 

@@ -9,9 +9,6 @@
 #include "base/coro.h"
 #include "base/log.h"
 #include "l10n/localized_messages.h"
-#include "window/app_state_manager.h"
-#include "window/navigation_shell.h"
-#include "window/page_registry.h"
 #include "storage/account_state.h"
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
@@ -27,6 +24,9 @@
 #include "widgets/progress.h"
 #include "widgets/theme.h"
 #include "widgets/theme_scope.h"
+#include "window/app_state_manager.h"
+#include "window/navigation_shell.h"
+#include "window/page_registry.h"
 
 namespace corvanta::account {
 

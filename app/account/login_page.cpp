@@ -19,8 +19,6 @@
 #include "l10n/locale_notifier.h"
 #include "l10n/localized_messages.h"
 #include "l10n/message_lookup.h"
-#include "window/message_host.h"
-#include "window/page_registry.h"
 #include "storage/config_providers.h"
 #include "widgets/button.h"
 #include "widgets/check_box.h"
@@ -36,6 +34,8 @@
 #include "widgets/switch.h"
 #include "widgets/text_field.h"
 #include "widgets/theme.h"
+#include "window/message_host.h"
+#include "window/page_registry.h"
 
 namespace corvanta::account {
 

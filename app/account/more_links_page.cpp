@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 #include "l10n/localized_messages.h"
-#include "window/page_registry.h"
 #include "widgets/animation_controller.h"
 #include "widgets/banner_carousel.h"
 #include "widgets/bottom_sheet.h"
@@ -27,6 +26,7 @@
 #include "widgets/remote_image.h"
 #include "widgets/shadow.h"
 #include "widgets/theme.h"
+#include "window/page_registry.h"
 
 namespace corvanta::account {
 

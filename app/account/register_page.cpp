@@ -14,7 +14,6 @@
 #include "base/coro.h"
 #include "base/log.h"
 #include "l10n/localized_messages.h"
-#include "window/page_registry.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/button.h"
 #include "widgets/icon_button.h"
@@ -23,6 +22,7 @@
 #include "widgets/tab_bar.h"
 #include "widgets/text_field.h"
 #include "widgets/theme.h"
+#include "window/page_registry.h"
 
 namespace corvanta::account {
 

@@ -14,12 +14,12 @@
 #include "l10n/localized_messages.h"
 #include "platform/url_opener.h"
 #include "platform/web_view_availability.h"
-#include "window/navigation_shell.h"
 #include "storage/account_state.h"
 #include "storage/global_state.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/navigator.h"
 #include "widgets/route.h"
+#include "window/navigation_shell.h"
 
 namespace corvanta::commerce {
 

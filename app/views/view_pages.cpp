@@ -1,7 +1,6 @@
 #include "views/view_pages.h"
 
 #include "account/subscription_sync.h"
-#include "window/page_registry.h"
 #include "storage/global_state.h"
 #include "views/home/dashboard_slots.h"
 #include "views/home/dashboard_view.h"
@@ -11,6 +10,7 @@
 #include "views/proxies/latency_test.h"
 #include "views/proxies/proxies_view.h"
 #include "views/resources/resources_view.h"
+#include "window/page_registry.h"
 
 namespace corvanta::views {
 

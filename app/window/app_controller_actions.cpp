@@ -12,8 +12,6 @@
 #include "core/profile_files.h"
 #include "l10n/localized_messages.h"
 #include "platform/app_paths.h"
-#include "window/app_controller.h"
-#include "window/controller_dialogs.h"
 #include "storage/app_database.h"
 #include "storage/config_providers.h"
 #include "storage/database_notifiers.h"
@@ -22,6 +20,8 @@
 #include "storage/profile_operations.h"
 #include "storage/state_notifiers.h"
 #include "widgets/dialogs.h"
+#include "window/app_controller.h"
+#include "window/controller_dialogs.h"
 
 namespace corvanta::window {
 

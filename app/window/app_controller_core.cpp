@@ -17,10 +17,6 @@
 #include "l10n/localized_messages.h"
 #include "shell/exit_sequence.h"
 #include "shell/function_tags.h"
-#include "window/app_controller.h"
-#include "window/controller_hosts.h"
-#include "window/message_host.h"
-#include "window/safe_run.h"
 #include "storage/config_providers.h"
 #include "storage/core_state.h"
 #include "storage/database_notifiers.h"
@@ -29,6 +25,10 @@
 #include "storage/profile_operations.h"
 #include "storage/proxy_state.h"
 #include "storage/state_notifiers.h"
+#include "window/app_controller.h"
+#include "window/controller_hosts.h"
+#include "window/message_host.h"
+#include "window/safe_run.h"
 
 namespace corvanta::window {
 

@@ -15,8 +15,6 @@
 #include "shell/function_tags.h"
 #include "shell/profile_download.h"
 #include "shell/setup_pipeline.h"
-#include "window/app_controller.h"
-#include "window/safe_run.h"
 #include "storage/config_providers.h"
 #include "storage/core_state.h"
 #include "storage/database_notifiers.h"
@@ -24,6 +22,8 @@
 #include "storage/proxy_state.h"
 #include "storage/setup_state.h"
 #include "storage/state_notifiers.h"
+#include "window/app_controller.h"
+#include "window/safe_run.h"
 
 namespace corvanta::window {
 

@@ -30,10 +30,6 @@
 #include "shell/shell_utils.h"
 #include "shell/single_instance_lock.h"
 #include "shell/tray_service.h"
-#include "window/app_controller.h"
-#include "window/controller_hosts.h"
-#include "window/navigation_shell.h"
-#include "window/safe_run.h"
 #include "shell/update_check.h"
 #include "shell/window_service.h"
 #include "storage/account_state.h"
@@ -44,6 +40,10 @@
 #include "storage/state_notifiers.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/dialogs.h"
+#include "window/app_controller.h"
+#include "window/controller_hosts.h"
+#include "window/navigation_shell.h"
+#include "window/safe_run.h"
 
 namespace corvanta::window {
 

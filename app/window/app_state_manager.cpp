@@ -11,13 +11,13 @@
 #include "shell/function_tags.h"
 #include "shell/render_pauser.h"
 #include "shell/system_dns.h"
-#include "window/app_controller.h"
 #include "storage/config_providers.h"
 #include "storage/core_state.h"
 #include "storage/preferences.h"
 #include "storage/proxy_state.h"
 #include "storage/state_notifiers.h"
 #include "widgets/navigator.h"
+#include "window/app_controller.h"
 
 namespace corvanta::window {
 

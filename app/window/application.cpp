@@ -17,13 +17,6 @@
 #include "shell/exit_sequence.h"
 #include "shell/pre_release_banner.h"
 #include "shell/tray_manager_widget.h"
-#include "window/app_controller.h"
-#include "window/message_host.h"
-#include "window/navigation_shell.h"
-#include "window/page_registry.h"
-#include "window/routes.h"
-#include "window/shell_startup.h"
-#include "window/text_scale_wrapper.h"
 #include "shell/window_frame.h"
 #include "shell/window_manager_widget.h"
 #include "storage/color_scheme.h"
@@ -32,6 +25,13 @@
 #include "storage/navigation_state.h"
 #include "widgets/navigator.h"
 #include "widgets/theme_scope.h"
+#include "window/app_controller.h"
+#include "window/message_host.h"
+#include "window/navigation_shell.h"
+#include "window/page_registry.h"
+#include "window/routes.h"
+#include "window/shell_startup.h"
+#include "window/text_scale_wrapper.h"
 
 namespace corvanta::window {
 

@@ -4,7 +4,6 @@
 #include "core/core_paths.h"
 #include "platform/command_runner.h"
 #include "platform/tool_paths.h"
-#include "window/app_controller.h"
 #include "storage/config_providers.h"
 #include "storage/core_state.h"
 #include "storage/database_notifiers.h"
@@ -13,6 +12,7 @@
 #include "storage/preferences.h"
 #include "storage/proxy_state.h"
 #include "storage/state_notifiers.h"
+#include "window/app_controller.h"
 
 namespace corvanta::window {
 

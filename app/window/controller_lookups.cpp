@@ -1,11 +1,11 @@
 #include "window/controller_lookups.h"
 
-#include "window/app_controller.h"
 #include "storage/config_providers.h"
 #include "storage/database_notifiers.h"
 #include "storage/profile_operations.h"
 #include "storage/proxy_state.h"
 #include "storage/state_notifiers.h"
+#include "window/app_controller.h"
 
 namespace corvanta::window {
 

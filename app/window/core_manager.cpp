@@ -4,11 +4,11 @@
 
 #include "base/coro.h"
 #include "core/core_controller.h"
-#include "window/app_controller.h"
-#include "window/message_host.h"
 #include "storage/config_providers.h"
 #include "storage/core_state.h"
 #include "storage/state_notifiers.h"
+#include "window/app_controller.h"
+#include "window/message_host.h"
 
 namespace corvanta::window {
 

@@ -11,8 +11,6 @@
 #include "base/enum_traits.h"
 #include "l10n/locale_notifier.h"
 #include "l10n/message_lookup.h"
-#include "window/page_registry.h"
-#include "window/routes.h"
 #include "storage/config_providers.h"
 #include "storage/state_notifiers.h"
 #include "widgets/animation_controller.h"
@@ -20,6 +18,8 @@
 #include "widgets/icons.h"
 #include "widgets/navigator.h"
 #include "widgets/theme.h"
+#include "window/page_registry.h"
+#include "window/routes.h"
 
 namespace corvanta::window {
 

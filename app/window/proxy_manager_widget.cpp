@@ -5,10 +5,10 @@
 #include "base/coro.h"
 #include "proxy/system_proxy.h"
 #include "shell/exit_sequence.h"
-#include "window/app_controller.h"
-#include "window/message_host.h"
 #include "storage/config_providers.h"
 #include "storage/core_state.h"
+#include "window/app_controller.h"
+#include "window/message_host.h"
 
 namespace corvanta::window {
 

@@ -5,11 +5,11 @@
 #include "base/coro.h"
 #include "l10n/locale_notifier.h"
 #include "l10n/message_loader.h"
-#include "window/navigation_shell.h"
-#include "window/page_registry.h"
 #include "widgets/button.h"
 #include "widgets/empty_state_view.h"
 #include "widgets/page_scaffold.h"
+#include "window/navigation_shell.h"
+#include "window/page_registry.h"
 
 namespace corvanta::window {
 

@@ -4,9 +4,9 @@
 #include "base/log.h"
 #include "base/stack_trace.h"
 #include "l10n/localized_messages.h"
-#include "window/message_host.h"
 #include "widgets/dialogs.h"
 #include "widgets/navigator.h"
+#include "window/message_host.h"
 
 namespace corvanta::window {
 

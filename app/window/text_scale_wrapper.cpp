@@ -6,11 +6,11 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "window/navigation_shell.h"
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
 #include "widgets/theme_scope.h"
 #include "widgets/view_measures.h"
+#include "window/navigation_shell.h"
 
 namespace corvanta::window {
 

@@ -7,7 +7,6 @@
 
 #include "account/home_shell.h"
 #include "l10n/message_loader.h"
-#include "window/navigation_shell.h"
 #include "storage/config_providers.h"
 #include "storage/navigation_state.h"
 #include "storage/state_notifiers.h"
@@ -18,6 +17,7 @@
 #include "widgets/page_view.h"
 #include "widgets/theme_scope.h"
 #include "widgets/widget_test_support.h"
+#include "window/navigation_shell.h"
 
 namespace corvanta::account {
 namespace {

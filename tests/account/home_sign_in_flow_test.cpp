@@ -14,13 +14,13 @@
 #include "core/profile_files.h"
 #include "demo_panel.h"
 #include "l10n/message_loader.h"
-#include "window/controller_fixture.h"
 #include "shell/profile_download.h"
-#include "window/navigation_shell.h"
-#include "window/page_registry.h"
 #include "storage/account_state.h"
 #include "storage/navigation_state.h"
 #include "widgets/page_view.h"
+#include "window/controller_fixture.h"
+#include "window/navigation_shell.h"
+#include "window/page_registry.h"
 
 namespace corvanta::account {
 namespace {

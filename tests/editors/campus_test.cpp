@@ -18,13 +18,13 @@
 #include "editors/campus/campus_dns.h"
 #include "editors/campus/campus_mode.h"
 #include "l10n/localized_messages.h"
-#include "widgets/app_card.h"
 #include "panel_server.h"
-#include "window/controller_fixture.h"
 #include "storage/config_providers.h"
 #include "support/run_task.h"
 #include "views/views_fixture.h"
+#include "widgets/app_card.h"
 #include "widgets/switch.h"
+#include "window/controller_fixture.h"
 
 namespace corvanta::editors {
 namespace {

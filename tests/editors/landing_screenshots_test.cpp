@@ -12,7 +12,6 @@
 #include "editors/landing/landing_proxy_page.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
-#include "window/controller_hosts.h"
 #include "storage/config_providers.h"
 #include "storage/preferences.h"
 #include "support/run_task.h"
@@ -20,6 +19,7 @@
 #include "widgets/sheet_props.h"
 #include "widgets/text_field.h"
 #include "widgets/theme_scope.h"
+#include "window/controller_hosts.h"
 
 namespace corvanta::editors {
 namespace {

@@ -17,19 +17,19 @@
 #include "editors/landing/landing_proxy_page.h"
 #include "editors/landing/landing_proxy_page_state.h"
 #include "l10n/localized_messages.h"
-#include "widgets/app_card.h"
 #include "platform/app_paths.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
-#include "window/controller_fixture.h"
-#include "window/controller_hosts.h"
 #include "storage/preferences.h"
 #include "support/run_task.h"
 #include "support/virtual_clock.h"
 #include "views/views_fixture.h"
+#include "widgets/app_card.h"
 #include "widgets/button.h"
 #include "widgets/segmented_button.h"
 #include "widgets/text_field.h"
+#include "window/controller_fixture.h"
+#include "window/controller_hosts.h"
 
 namespace corvanta::editors {
 namespace {

@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "proxy/system_proxy.h"
-#include "window/controller_fixture.h"
 #include "shell/standin_tools.h"
-#include "window/proxy_manager_widget.h"
 #include "storage/account_state.h"
 #include "views/home/connect_power_button.h"
 #include "views/home/dashboard_notices.h"
 #include "views/home/dashboard_view.h"
 #include "views/home/home_status_section.h"
+#include "window/controller_fixture.h"
+#include "window/proxy_manager_widget.h"
 
 namespace corvanta::views {
 namespace {

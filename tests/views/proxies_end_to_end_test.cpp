@@ -6,7 +6,6 @@
 #include <QScrollBar>
 #include <QTest>
 
-#include "window/controller_fixture.h"
 #include "storage/proxy_state.h"
 #include "views/home/node_card.h"
 #include "views/proxies/latency_test.h"
@@ -14,6 +13,7 @@
 #include "views/proxies/proxy_card.h"
 #include "widgets/icon_button.h"
 #include "widgets/page_route.h"
+#include "window/controller_fixture.h"
 
 namespace corvanta::views {
 namespace {

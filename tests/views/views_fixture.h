@@ -12,7 +12,6 @@
 #include "base/coro.h"
 #include "base/rx.h"
 #include "shell/function_tags.h"
-#include "window/message_host.h"
 #include "storage/global_state.h"
 #include "support/run_task.h"
 #include "support/virtual_clock.h"
@@ -20,6 +19,7 @@
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
 #include "widgets/widget_test_support.h"
+#include "window/message_host.h"
 
 namespace corvanta::views::test {
 

@@ -8,10 +8,10 @@
 #include <QTest>
 
 #include "controller_fixture.h"
-#include "window/controller_dialogs.h"
 #include "support/scoped_locale.h"
 #include "widgets/button.h"
 #include "widgets/text_field.h"
+#include "window/controller_dialogs.h"
 
 namespace corvanta::test {
 namespace {

@@ -16,10 +16,8 @@
 #include "core/profile_files.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
-#include "shell/function_tags.h"
 #include "shell/core_authorization.h"
-#include "window/app_controller.h"
-#include "window/message_host.h"
+#include "shell/function_tags.h"
 #include "storage/app_database.h"
 #include "storage/config_providers.h"
 #include "storage/core_state.h"
@@ -31,6 +29,8 @@
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
 #include "widgets/widget_test_support.h"
+#include "window/app_controller.h"
+#include "window/message_host.h"
 
 namespace corvanta::test {
 

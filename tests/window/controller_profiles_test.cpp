@@ -10,11 +10,11 @@
 
 #include "controller_fixture.h"
 #include "l10n/localized_messages.h"
-#include "window/safe_run.h"
 #include "storage/profile_operations.h"
 #include "storage/proxy_state.h"
 #include "support/scoped_locale.h"
 #include "widgets/button.h"
+#include "window/safe_run.h"
 
 namespace corvanta::test {
 namespace {

@@ -10,9 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "l10n/localized_messages.h"
-#include "window/controller_dialogs.h"
-#include "window/message_host.h"
-#include "window/safe_run.h"
 #include "storage/global_state.h"
 #include "storage/state_notifiers.h"
 #include "support/log_capture.h"
@@ -21,11 +18,14 @@
 #include "widgets/animation_controller.h"
 #include "widgets/button.h"
 #include "widgets/dialog_frame.h"
-#include "widgets/text_field.h"
-#include "widgets/text_label.h"
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
+#include "widgets/text_field.h"
+#include "widgets/text_label.h"
 #include "widgets/widget_test_support.h"
+#include "window/controller_dialogs.h"
+#include "window/message_host.h"
+#include "window/safe_run.h"
 
 namespace corvanta::window {
 namespace {

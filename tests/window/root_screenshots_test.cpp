@@ -6,7 +6,6 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "window/application.h"
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
 #include "support/fake_window_manager.h"
@@ -14,6 +13,7 @@
 #include "widgets/animation_controller.h"
 #include "widgets/navigator.h"
 #include "widgets/widget_test_support.h"
+#include "window/application.h"
 
 using namespace corvanta;
 using namespace std::chrono_literals;

@@ -11,11 +11,6 @@
 #include "base/log.h"
 #include "core/core_fixture.h"
 #include "l10n/message_loader.h"
-#include "window/application.h"
-#include "window/navigation_shell.h"
-#include "window/page_registry.h"
-#include "window/routes.h"
-#include "window/text_scale_wrapper.h"
 #include "storage/color_scheme.h"
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
@@ -33,6 +28,11 @@
 #include "widgets/theme_scope.h"
 #include "widgets/view_measures.h"
 #include "widgets/widget_test_support.h"
+#include "window/application.h"
+#include "window/navigation_shell.h"
+#include "window/page_registry.h"
+#include "window/routes.h"
+#include "window/text_scale_wrapper.h"
 
 using namespace corvanta;
 using namespace std::chrono_literals;

@@ -7,8 +7,6 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
-#include "window/controller_dialogs.h"
-#include "window/message_host.h"
 #include "storage/global_state.h"
 #include "support/run_task.h"
 #include "support/virtual_clock.h"
@@ -17,6 +15,8 @@
 #include "widgets/page_route.h"
 #include "widgets/text_label.h"
 #include "widgets/theme_scope.h"
+#include "window/controller_dialogs.h"
+#include "window/message_host.h"
 
 using namespace corvanta;
 

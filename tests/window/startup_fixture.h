@@ -13,16 +13,16 @@
 #include "shell/app_log_sink.h"
 #include "shell/core_authorization.h"
 #include "shell/exit_sequence.h"
+#include "shell/standin_tools.h"
 #include "shell/system_dns.h"
 #include "shell/tray_service.h"
+#include "shell/window_service.h"
+#include "support/fake_tray.h"
+#include "support/fake_window_manager.h"
 #include "window/app_state_manager.h"
 #include "window/connectivity_manager.h"
 #include "window/core_manager.h"
 #include "window/proxy_manager_widget.h"
-#include "shell/window_service.h"
-#include "shell/standin_tools.h"
-#include "support/fake_tray.h"
-#include "support/fake_window_manager.h"
 
 namespace corvanta::test {
 

@@ -21,9 +21,6 @@
 #include "commerce/money.h"
 #include "core/enums.h"
 #include "l10n/localized_messages.h"
-#include "window/app_controller.h"
-#include "window/navigation_shell.h"
-#include "window/page_registry.h"
 #include "storage/database_notifiers.h"
 #include "storage/global_state.h"
 #include "widgets/animation_controller.h"
@@ -42,6 +39,9 @@
 #include "widgets/route.h"
 #include "widgets/sheet_props.h"
 #include "widgets/theme.h"
+#include "window/app_controller.h"
+#include "window/navigation_shell.h"
+#include "window/page_registry.h"
 
 namespace corvanta::commerce {
 

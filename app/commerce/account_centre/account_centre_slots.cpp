@@ -8,12 +8,12 @@
 #include "commerce/failure_text.h"
 #include "core/enums.h"
 #include "l10n/localized_messages.h"
-#include "window/navigation_shell.h"
 #include "storage/global_state.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/icon_button.h"
 #include "widgets/sheet_props.h"
 #include "widgets/theme.h"
+#include "window/navigation_shell.h"
 
 namespace corvanta::commerce {
 

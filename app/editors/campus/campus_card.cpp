@@ -7,13 +7,13 @@
 #include "base/coro.h"
 #include "editors/landing/one_line_text.h"
 #include "l10n/localized_messages.h"
-#include "window/message_host.h"
 #include "storage/config_providers.h"
 #include "widgets/app_card.h"
 #include "widgets/dialogs.h"
 #include "widgets/switch.h"
 #include "widgets/text_label.h"
 #include "widgets/theme.h"
+#include "window/message_host.h"
 
 namespace corvanta::editors {
 

@@ -6,10 +6,10 @@
 #include "core/campus_host.h"
 #include "editors/campus/campus_dns.h"
 #include "l10n/localized_messages.h"
-#include "window/app_controller.h"
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
 #include "storage/preferences.h"
+#include "window/app_controller.h"
 
 namespace corvanta::editors {
 

@@ -8,9 +8,9 @@
 #include <QVBoxLayout>
 
 #include "base/coro.h"
+#include "editors/landing/landing_proxy_dialog.h"
+#include "editors/landing/one_line_text.h"
 #include "l10n/localized_messages.h"
-#include "window/app_controller.h"
-#include "window/controller_hosts.h"
 #include "storage/preferences.h"
 #include "widgets/dialogs.h"
 #include "widgets/icon_button.h"
@@ -18,8 +18,8 @@
 #include "widgets/page_scaffold.h"
 #include "widgets/text_label.h"
 #include "widgets/theme.h"
-#include "editors/landing/landing_proxy_dialog.h"
-#include "editors/landing/one_line_text.h"
+#include "window/app_controller.h"
+#include "window/controller_hosts.h"
 
 namespace corvanta::editors {
 

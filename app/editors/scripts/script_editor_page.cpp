@@ -5,7 +5,6 @@
 #include "core/override_script.h"
 #include "editors/scripts/scripts_state.h"
 #include "l10n/localized_messages.h"
-#include "window/message_host.h"
 #include "widgets/button.h"
 #include "widgets/code_editor.h"
 #include "widgets/dialogs.h"
@@ -13,6 +12,7 @@
 #include "widgets/page_scaffold.h"
 #include "widgets/route.h"
 #include "widgets/sheet_props.h"
+#include "window/message_host.h"
 
 namespace corvanta::editors {
 

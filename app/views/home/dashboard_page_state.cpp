@@ -8,8 +8,6 @@
 #include "base/log.h"
 #include "l10n/localized_messages.h"
 #include "shell/function_tags.h"
-#include "window/app_controller.h"
-#include "window/message_host.h"
 #include "storage/account_state.h"
 #include "storage/config_providers.h"
 #include "storage/state_notifiers.h"
@@ -19,6 +17,8 @@
 #include "widgets/dialogs.h"
 #include "widgets/notice_popup_dialog.h"
 #include "widgets/sheet_props.h"
+#include "window/app_controller.h"
+#include "window/message_host.h"
 
 namespace corvanta::views {
 

@@ -11,9 +11,6 @@
 
 #include "l10n/localized_messages.h"
 #include "l10n/message_lookup.h"
-#include "window/app_controller.h"
-#include "window/controller_lookups.h"
-#include "window/navigation_shell.h"
 #include "storage/config_providers.h"
 #include "storage/database_notifiers.h"
 #include "storage/proxy_state.h"
@@ -35,6 +32,9 @@
 #include "widgets/sheet_props.h"
 #include "widgets/text_label.h"
 #include "widgets/theme.h"
+#include "window/app_controller.h"
+#include "window/controller_lookups.h"
+#include "window/navigation_shell.h"
 
 namespace corvanta::views {
 

@@ -9,7 +9,6 @@
 #include "account/panel_host_resolver.h"
 #include "base/coro.h"
 #include "l10n/localized_messages.h"
-#include "window/navigation_shell.h"
 #include "views/home/subscription_card_parts.h"
 #include "views/home/subscription_offline_banner.h"
 #include "views/home/subscription_plan_opener.h"
@@ -19,6 +18,7 @@
 #include "widgets/icon_button.h"
 #include "widgets/navigator.h"
 #include "widgets/progress.h"
+#include "window/navigation_shell.h"
 
 namespace corvanta::views {
 

@@ -10,7 +10,6 @@
 #include "l10n/localized_messages.h"
 #include "shell/file_operations.h"
 #include "shell/log_masking.h"
-#include "window/safe_run.h"
 #include "views/logs/log_list.h"
 #include "views/logs/logs_page_state.h"
 #include "widgets/app_scrollbar.h"
@@ -25,6 +24,7 @@
 #include "widgets/route.h"
 #include "widgets/scroll_to_end_box.h"
 #include "widgets/text_label.h"
+#include "window/safe_run.h"
 
 namespace corvanta::views {
 

@@ -7,10 +7,10 @@
 #include "core/compute_groups.h"
 #include "core/core_controller.h"
 #include "l10n/localized_messages.h"
-#include "window/app_controller.h"
 #include "storage/proxy_state.h"
 #include "storage/state_notifiers.h"
 #include "views/home/node_sheet_status.h"
+#include "window/app_controller.h"
 
 namespace corvanta::views {
 

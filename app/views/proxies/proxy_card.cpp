@@ -15,9 +15,6 @@
 #include "core/compute_groups.h"
 #include "l10n/localized_messages.h"
 #include "l10n/message_lookup.h"
-#include "window/controller_lookups.h"
-#include "window/message_host.h"
-#include "window/text_scale_wrapper.h"
 #include "storage/config_providers.h"
 #include "storage/profile_operations.h"
 #include "storage/proxy_state.h"
@@ -29,6 +26,9 @@
 #include "widgets/one_line.h"
 #include "widgets/theme.h"
 #include "widgets/view_measures.h"
+#include "window/controller_lookups.h"
+#include "window/message_host.h"
+#include "window/text_scale_wrapper.h"
 
 namespace corvanta::views {
 

@@ -5,10 +5,10 @@
 #include "core/core_controller.h"
 #include "l10n/localized_messages.h"
 #include "shell/text_error.h"
-#include "window/safe_run.h"
 #include "storage/config_providers.h"
 #include "views/resources/resources_view.h"
 #include "widgets/dialogs.h"
+#include "window/safe_run.h"
 
 namespace corvanta::views {
 

@@ -12,11 +12,10 @@
 #include "core/enums.h"
 #include "l10n/localized_messages.h"
 #include "platform/clipboard.h"
-#include "window/app_controller.h"
 #include "storage/preferences.h"
-#include "widgets/bottom_sheet.h"
 #include "widgets/animated_size.h"
 #include "widgets/animation_controller.h"
+#include "widgets/bottom_sheet.h"
 #include "widgets/button.h"
 #include "widgets/dialog_frame.h"
 #include "widgets/dialog_route.h"
@@ -28,6 +27,7 @@
 #include "widgets/route.h"
 #include "widgets/sheet_props.h"
 #include "widgets/text_field.h"
+#include "window/app_controller.h"
 
 namespace corvanta::views {
 

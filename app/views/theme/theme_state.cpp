@@ -8,10 +8,10 @@
 #include "base/enum_traits.h"
 #include "l10n/localized_messages.h"
 #include "l10n/message_lookup.h"
-#include "window/message_host.h"
 #include "views/theme/palette_dialog.h"
 #include "widgets/dialog_route.h"
 #include "widgets/dialogs.h"
+#include "window/message_host.h"
 
 namespace corvanta::views {
 

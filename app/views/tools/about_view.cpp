@@ -9,9 +9,6 @@
 
 #include "base/coro.h"
 #include "l10n/localized_messages.h"
-#include "window/app_controller.h"
-#include "window/message_host.h"
-#include "window/safe_run.h"
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
 #include "views/settings/setting_tiles.h"
@@ -19,6 +16,9 @@
 #include "widgets/page_scaffold.h"
 #include "widgets/setting_tile.h"
 #include "widgets/text_label.h"
+#include "window/app_controller.h"
+#include "window/message_host.h"
+#include "window/safe_run.h"
 
 namespace corvanta::views {
 

@@ -8,14 +8,14 @@
 #include "l10n/localized_messages.h"
 #include "shell/file_operations.h"
 #include "shell/shell_utils.h"
-#include "window/app_controller.h"
-#include "window/message_host.h"
 #include "storage/state_notifiers.h"
 #include "views/settings/setting_tiles.h"
-#include "widgets/layout_helpers.h"
 #include "widgets/app_card.h"
 #include "widgets/dialogs.h"
+#include "widgets/layout_helpers.h"
 #include "widgets/setting_tile.h"
+#include "window/app_controller.h"
+#include "window/message_host.h"
 
 namespace corvanta::views {
 
