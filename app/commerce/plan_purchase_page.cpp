@@ -98,34 +98,11 @@ Text* heading(const QString& text, QWidget* parent)
     return new Text(text, &TextTheme::titleMedium, roleColor(&ColorScheme::onSurface), true, parent);
 }
 
-}  // namespace
-
-PlanPurchasePage::PlanPurchasePage(account::PurchasePlan plan, std::optional<bool> resetPackageOffered,
-                                   PlanPurchaseServices services, QWidget* parent)
-    : QWidget(parent)
+// The plan card: the name over the traffic and device allowances.
+QWidget* purchasePlanCard(const account::PurchasePlan& p, QWidget* parent)
 {
-    setObjectName(QStringLiteral("planPurchasePage"));
-    state_ = new PlanPurchasePageState(std::move(plan), resetPackageOffered, std::move(services), this);
     const l10n::LocalizedMessages m;
-    const account::PurchasePlan& p = state_->plan();
-
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-
-    scroll_ = new QScrollArea(this);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidgetResizable(true);
-    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll_->setAttribute(Qt::WA_TranslucentBackground);
-    scroll_->viewport()->setAutoFillBackground(false);
-    auto* column = new QWidget;
-    auto* l = new QVBoxLayout(column);
-    l->setContentsMargins(16, 16, 16, 0);
-    l->setSpacing(0);
-
-    // The plan card.
-    auto* card = new Box(roleColor(&ColorScheme::primaryContainer), 16, column);
+    auto* card = new Box(roleColor(&ColorScheme::primaryContainer), 16, parent);
     card->setObjectName(QStringLiteral("planCard"));
     auto* cl = new QVBoxLayout(card);
     cl->setContentsMargins(20, 16, 20, 16);
@@ -141,8 +118,64 @@ PlanPurchasePage::PlanPurchasePage(account::PurchasePlan plan, std::optional<boo
     allowance->setObjectName(QStringLiteral("allowance"));
     allowance->wrapped();
     cl->addWidget(allowance);
-    l->addWidget(card);
+    return card;
+}
 
+}  // namespace
+
+PlanPurchasePage::PlanPurchasePage(account::PurchasePlan plan, std::optional<bool> resetPackageOffered,
+                                   PlanPurchaseServices services, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("planPurchasePage"));
+    state_ = new PlanPurchasePageState(std::move(plan), resetPackageOffered, std::move(services), this);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(buildScrollingContent(), 1);
+    outer->addWidget(buildBuyBar());
+    connectState();
+    rebuild();
+
+    // After the first frame: fetch the subscription when none is held yet.
+    QPointer<PlanPurchasePage> self(this);
+    firstFrame_ = base::scheduler().singleShot(0ms, [self] {
+        if (self)
+            base::detach(self->state_->loadSubscribeInfoIfMissing(), "subscription for the purchase page");
+    });
+}
+
+QScrollArea* PlanPurchasePage::buildScrollingContent()
+{
+    scroll_ = new QScrollArea(this);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidgetResizable(true);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setAttribute(Qt::WA_TranslucentBackground);
+    scroll_->viewport()->setAutoFillBackground(false);
+    auto* column = new QWidget;
+    auto* l = new QVBoxLayout(column);
+    l->setContentsMargins(16, 16, 16, 0);
+    l->setSpacing(0);
+    l->addWidget(purchasePlanCard(state_->plan(), column));
+    addPeriodSection(l, column);
+    addCouponSection(l, column);
+    l->addSpacing(12);
+    summaryHost_ = new QVBoxLayout;
+    summaryHost_->setContentsMargins(0, 0, 0, 0);
+    l->addLayout(summaryHost_);
+    l->addSpacing(bottomPadding);
+    l->addStretch();
+    scroll_->setWidget(column);
+    // setWidget fills the column with the window colour: the page's surface shows through instead.
+    column->setAutoFillBackground(false);
+    return scroll_;
+}
+
+void PlanPurchasePage::addPeriodSection(QVBoxLayout* l, QWidget* column)
+{
+    const l10n::LocalizedMessages m;
     l->addSpacing(12);
     l->addWidget(heading(m.selectPricePeriod(), column));
     l->addSpacing(12);
@@ -154,7 +187,11 @@ PlanPurchasePage::PlanPurchasePage(account::PurchasePlan plan, std::optional<boo
     noticeHost_ = new QVBoxLayout;
     noticeHost_->setContentsMargins(0, 0, 0, 0);
     l->addLayout(noticeHost_);
+}
 
+void PlanPurchasePage::addCouponSection(QVBoxLayout* l, QWidget* column)
+{
+    const l10n::LocalizedMessages m;
     l->addSpacing(12);
     l->addWidget(heading(m.useCoupon(), column));
     l->addSpacing(12);
@@ -184,17 +221,11 @@ PlanPurchasePage::PlanPurchasePage(account::PurchasePlan plan, std::optional<boo
     bannerHost_ = new QVBoxLayout;
     bannerHost_->setContentsMargins(0, 0, 0, 0);
     l->addLayout(bannerHost_);
-    l->addSpacing(12);
-    summaryHost_ = new QVBoxLayout;
-    summaryHost_->setContentsMargins(0, 0, 0, 0);
-    l->addLayout(summaryHost_);
-    l->addSpacing(bottomPadding);
-    l->addStretch();
-    scroll_->setWidget(column);
-    // setWidget fills the column with the window colour: the page's surface shows through instead.
-    column->setAutoFillBackground(false);
-    outer->addWidget(scroll_, 1);
+}
 
+QWidget* PlanPurchasePage::buildBuyBar()
+{
+    const l10n::LocalizedMessages m;
     auto* bar = new BuyBar(this);
     bar->setObjectName(QStringLiteral("buyBar"));
     auto* bl = new QVBoxLayout(bar);
@@ -207,8 +238,11 @@ PlanPurchasePage::PlanPurchasePage(account::PurchasePlan plan, std::optional<boo
     buy_->setObjectName(QStringLiteral("buyButton"));
     buy_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     bl->addWidget(buy_);
-    outer->addWidget(bar);
+    return bar;
+}
 
+void PlanPurchasePage::connectState()
+{
     QPointer<PlanPurchasePageState> state = state_;
     connect(couponField_, &widgets::TextField::textChanged, state_, &PlanPurchasePageState::setCouponText);
     connect(check_, &QAbstractButton::clicked, state_, [state] {
@@ -229,14 +263,6 @@ PlanPurchasePage::PlanPurchasePage(account::PurchasePlan plan, std::optional<boo
             },
             false);
     }
-    rebuild();
-
-    // After the first frame: fetch the subscription when none is held yet.
-    QPointer<PlanPurchasePage> self(this);
-    firstFrame_ = base::scheduler().singleShot(0ms, [self] {
-        if (self)
-            base::detach(self->state_->loadSubscribeInfoIfMissing(), "subscription for the purchase page");
-    });
 }
 
 PlanPurchasePage::~PlanPurchasePage()

@@ -54,6 +54,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The page's parts, top to bottom: the scrolling column (the plan card,
+    // the period section, the coupon section and the summary's place) and
+    // the buy bar under it; then the wiring to the state.
+    QScrollArea* buildScrollingContent();
+    // The heading "Select the price period" over the grid and the notice's place.
+    void addPeriodSection(QVBoxLayout* layout, QWidget* column);
+    // The heading "Use a coupon" over the field with its check button and the banner's place.
+    void addCouponSection(QVBoxLayout* layout, QWidget* column);
+    QWidget* buildBuyBar();
+    void connectState();
     void rebuild();
     void rebuildGrid(const std::vector<PeriodOption>& options);
     QWidget* buildPeriodOption(const PeriodOption& option, bool selected, QWidget* parent);

@@ -83,6 +83,16 @@ void paintWhite(QWidget* widget)
     widget->setPalette(p);
 }
 
+void placeChatLayers(QWidget* host, QWidget* webView, QWidget* loadingLayer, QWidget* errorView)
+{
+    if (webView)
+        webView->setGeometry(host->rect());
+    loadingLayer->setGeometry(host->rect());
+    errorView->setGeometry(host->rect());
+    loadingLayer->raise();
+    errorView->raise();
+}
+
 ChatLoadLayers::ChatLoadLayers(WebViewFactory factory, QWidget* parent) : QWidget(parent), factory_(std::move(factory))
 {
     loadingLayer_ = new WhiteLayer(this);
@@ -225,12 +235,7 @@ void ChatLoadLayers::apply()
 
 void ChatLoadLayers::place()
 {
-    if (webView_)
-        webView_->setGeometry(rect());
-    loadingLayer_->setGeometry(rect());
-    errorView_->setGeometry(rect());
-    loadingLayer_->raise();
-    errorView_->raise();
+    placeChatLayers(this, webView_, loadingLayer_, errorView_);
 }
 
 void ChatLoadLayers::resizeEvent(QResizeEvent*)

@@ -60,6 +60,10 @@ platform::WebView* createChatWebView(const ChatWebViewOptions& options, QWidget*
 QString chatLoadErrorText(const platform::WebLoadError& error);
 // The white page behind the chat box, in both themes.
 void paintWhite(QWidget* widget);
+// The layers of a chat page over host's whole area: the web view (when
+// there is one) at the bottom, the loading layer over it and the error view
+// on top.
+void placeChatLayers(QWidget* host, QWidget* webView, QWidget* loadingLayer, QWidget* errorView);
 
 class ChatLoadLayers : public QWidget {
     Q_OBJECT

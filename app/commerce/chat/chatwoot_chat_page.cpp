@@ -295,12 +295,7 @@ void ChatwootChatPage::rebuild()
 
 void ChatwootChatPage::place()
 {
-    if (webView_)
-        webView_->setGeometry(rect());
-    loadingLayer_->setGeometry(rect());
-    errorView_->setGeometry(rect());
-    loadingLayer_->raise();
-    errorView_->raise();
+    placeChatLayers(this, webView_, loadingLayer_, errorView_);
 }
 
 void ChatwootChatPage::resizeEvent(QResizeEvent*)

@@ -102,76 +102,78 @@ void InvitePageState::onInviteTabChanged(int index)
         base::detach(loadCommissionRecords(), "commission records");
 }
 
-QCoro::Task<> InvitePageState::loadInviteData()
+template <class Answer>
+QCoro::Task<> InvitePageState::runLoad(std::uint64_t InvitePageState::*counter, bool InvitePageFields::*loading,
+                                       std::optional<QString> InvitePageFields::*error,
+                                       std::function<QCoro::Task<Answer>()> fetch,
+                                       std::function<void(InvitePageFields&, Answer&)> store)
 {
     QPointer<InvitePageState> self(this);
-    const std::uint64_t load = ++inviteLoad_;
-    update([](InvitePageFields& f) {
-        f.isLoadingInvite = true;
-        f.inviteError.reset();
+    const std::uint64_t load = ++(this->*counter);
+    update([loading, error](InvitePageFields& f) {
+        f.*loading = true;
+        (f.*error).reset();
     });
-    std::optional<account::InviteCodeResponse> codes;
-    std::optional<account::UserInfo> user;
+    Answer answer{};
     std::exception_ptr failure;
     try {
-        auto codesTask = account::fetchInviteCodes(*env_.panel);
-        codes = co_await codesTask;
-        if (!self)
-            co_return;
-        auto userTask = account::fetchUserInfo(*env_.panel);
-        const account::UserInfoResponse info = co_await userTask;
-        user = info.data;
+        auto task = fetch();
+        answer = co_await task;
     } catch (...) {
         failure = std::current_exception();
     }
     // Gone, or a newer load (or a creation) started since: its answer counts.
-    if (!self || load != inviteLoad_)
+    if (!self || load != this->*counter)
         co_return;
     if (failure) {
         const QString text = loadFailure(failure);
-        update([&text](InvitePageFields& f) {
-            f.inviteError = text;
-            f.isLoadingInvite = false;
+        update([&text, loading, error](InvitePageFields& f) {
+            f.*error = text;
+            f.*loading = false;
         });
         co_return;
     }
     update([&](InvitePageFields& f) {
-        f.inviteData = std::move(codes);
-        f.userInfo = std::move(user);
-        f.isLoadingInvite = false;
+        store(f, answer);
+        f.*loading = false;
     });
+}
+
+QCoro::Task<> InvitePageState::loadInviteData()
+{
+    QPointer<InvitePageState> self(this);
+    using Answer = std::pair<std::optional<account::InviteCodeResponse>, std::optional<account::UserInfo>>;
+    auto load = runLoad<Answer>(
+        &InvitePageState::inviteLoad_, &InvitePageFields::isLoadingInvite, &InvitePageFields::inviteError,
+        [this, self]() -> QCoro::Task<Answer> {
+            Answer answer;
+            auto codesTask = account::fetchInviteCodes(*env_.panel);
+            answer.first = co_await codesTask;
+            if (!self)
+                co_return answer;
+            auto userTask = account::fetchUserInfo(*env_.panel);
+            const account::UserInfoResponse info = co_await userTask;
+            answer.second = info.data;
+            co_return answer;
+        },
+        [](InvitePageFields& f, Answer& answer) {
+            f.inviteData = std::move(answer.first);
+            f.userInfo = std::move(answer.second);
+        });
+    co_await load;
 }
 
 QCoro::Task<> InvitePageState::loadCommissionRecords()
 {
-    QPointer<InvitePageState> self(this);
-    const std::uint64_t load = ++commissionLoad_;
-    update([](InvitePageFields& f) {
-        f.isLoadingCommission = true;
-        f.commissionError.reset();
-    });
-    std::optional<account::CommissionRecordsResponse> records;
-    std::exception_ptr failure;
-    try {
-        auto task = account::fetchCommissionRecords(*env_.panel);
-        records = co_await task;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || load != commissionLoad_)
-        co_return;
-    if (failure) {
-        const QString text = loadFailure(failure);
-        update([&text](InvitePageFields& f) {
-            f.commissionError = text;
-            f.isLoadingCommission = false;
-        });
-        co_return;
-    }
-    update([&](InvitePageFields& f) {
-        f.commissionData = std::move(records);
-        f.isLoadingCommission = false;
-    });
+    using Answer = std::optional<account::CommissionRecordsResponse>;
+    auto load = runLoad<Answer>(
+        &InvitePageState::commissionLoad_, &InvitePageFields::isLoadingCommission, &InvitePageFields::commissionError,
+        [this]() -> QCoro::Task<Answer> {
+            auto task = account::fetchCommissionRecords(*env_.panel);
+            co_return co_await task;
+        },
+        [](InvitePageFields& f, Answer& records) { f.commissionData = std::move(records); });
+    co_await load;
 }
 
 QCoro::Task<> InvitePageState::addInviteCode()

@@ -130,6 +130,14 @@ signals:
 private:
     void update(const std::function<void(InvitePageFields&)>& change);
     void snack(const QString& text) const;
+    // The load shared by the codes and the records: counter numbered, the
+    // loading flag on and the error cleared, fetch; then, unless the state
+    // is gone or a newer load (or a creation) started since, the failure's
+    // text in error, or the answer put in by store, and the flag off.
+    template <class Answer>
+    QCoro::Task<> runLoad(std::uint64_t InvitePageState::*counter, bool InvitePageFields::*loading,
+                          std::optional<QString> InvitePageFields::*error, std::function<QCoro::Task<Answer>()> fetch,
+                          std::function<void(InvitePageFields&, Answer&)> store);
     // The throttled start shared by the two money flows.
     QCoro::Task<> startMoneyFlow(std::optional<base::TimePoint> InvitePageFields::*lastTap,
                                  widgets::ValueNotifier<bool>& busy, std::function<QCoro::Task<>()> flow);

@@ -68,6 +68,39 @@ void makeAlwaysScrollable(QAbstractScrollArea* area)
     makeScrollAreaTransparent(area);
 }
 
+// Whether a page puts up a title bar of its own: decided once, at its first
+// show, and only outside a page frame.
+bool takesOwnAppBar(QWidget* page, bool& decided)
+{
+    if (decided)
+        return false;
+    decided = true;
+    return !findPageScaffoldState(page);
+}
+
+// The page's own title bar, title and action, at the top of its column.
+AppBar* insertOwnAppBar(QWidget* page, QVBoxLayout* column, const QString& title, IconButton* action)
+{
+    AppBarOptions o;
+    o.title = title;
+    o.actions = {action};
+    auto* bar = new AppBar(std::move(o), page);
+    column->insertWidget(0, bar);
+    return bar;
+}
+
+// area under a pull that runs page's load, reached through a guard.
+template <class Page>
+RefreshIndicator* pullToRefresh(QAbstractScrollArea* area, Page* page, QCoro::Task<> (Page::*load)())
+{
+    return new RefreshIndicator(area, [self = QPointer<Page>(page), load]() -> QCoro::Task<> {
+        if (!self)
+            co_return;
+        auto task = (self.data()->*load)();
+        co_await task;
+    });
+}
+
 // The article's category: a rounded primary-container box behind the text.
 class CategoryChip : public ContentLabel {
 public:
@@ -90,6 +123,116 @@ protected:
         ContentLabel::paintEvent(event);
     }
 };
+
+using KnowledgeRow = KnowledgeListModel::Row;
+
+// The card's slice: the card's own rectangle reaches past the row where
+// the card goes on, so only its first and last rows round their corners.
+QRectF cardSlice(const KnowledgeRow& r, const QRect& row)
+{
+    const int top = r.firstOfCard ? row.top() + (r.firstRow ? knowledgeListPadding : 0) : row.top() - 40;
+    const int bottom
+        = r.lastOfCard ? row.bottom() + 1 - cardGap - (r.lastRow ? knowledgeListPadding : 0) : row.bottom() + 41;
+    return QRectF(row.left() + knowledgeListPadding + 0.5, top + 0.5, row.width() - 2 * knowledgeListPadding - 1.0,
+                  bottom - top - 1.0);
+}
+
+// The card's soft shadow and its surface.
+void paintCardSurface(QPainter& p, const Theme& theme, const QRectF& card, const QPainterPath& path)
+{
+    const ColorScheme& c = theme.colors;
+    const bool dark = theme.dark();
+    const QColor shadow = c.shadow.isValid() ? c.shadow : QColor(Qt::black);
+    for (int i = 1; i <= 3; ++i) {
+        QPainterPath s;
+        s.addRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), cardRadius + i, cardRadius + i);
+        p.fillPath(s, withAlpha(shadow, (dark ? 0.10 : 0.05) / 2.0));
+    }
+    p.fillPath(path, dark ? c.surfaceContainer : c.surface);
+}
+
+// A category's header: its tinted band, the icon, the name and the count badge.
+void paintHeaderRow(QPainter& p, const Theme& theme, const KnowledgeRow& r, const QRect& row, const QRectF& card,
+                    const QPainterPath& path)
+{
+    const ColorScheme& c = theme.colors;
+    const bool dark = theme.dark();
+    const double x = card.left();
+    const double w = card.width();
+    const QRectF band(x, card.top(), w, headerHeight);
+    p.save();
+    p.setClipRect(band.intersected(QRectF(row)), Qt::IntersectClip);
+    p.fillPath(path, withAlpha(c.primaryContainer, dark ? 0.3 : 0.5));
+    p.restore();
+    const double mid = band.center().y();
+    paintIcon(p, 0xF091, QRectF(x + 12, mid - 10, 20, 20), c.primary);
+    // The count badge at the end.
+    const QFont badgeFont = theme.text.bodySmall.withWeight(QFont::DemiBold).font();
+    const QString count = QString::number(r.count);
+    const QFontMetricsF bm(badgeFont);
+    const QRectF badge(x + w - 12 - (bm.horizontalAdvance(count) + 16), mid - (bm.height() + 8) / 2,
+                       bm.horizontalAdvance(count) + 16, bm.height() + 8);
+    QPainterPath bp;
+    bp.addRoundedRect(badge, 12, 12);
+    p.fillPath(bp, withAlpha(c.primary, 0.2));
+    p.setFont(badgeFont);
+    p.setPen(c.primary);
+    p.drawText(badge, Qt::AlignCenter, count);
+    const QFont nameFont = theme.text.titleMedium.withWeight(QFont::DemiBold).font();
+    p.setFont(nameFont);
+    p.setPen(c.onPrimaryContainer);
+    const QRectF name(x + 12 + 20 + 8, band.top(), badge.left() - 8 - (x + 40), headerHeight);
+    p.drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(nameFont).elidedText(r.category, Qt::ElideRight, name.width()));
+}
+
+// An article's row: the hover, the divider above, the icon in its box, the
+// title with the time of its last change, and the chevron.
+void paintArticleRow(QPainter& p, const Theme& theme, const KnowledgeRow& r, const QRect& row, const QRectF& card,
+                     const QPainterPath& path, bool hovered)
+{
+    const ColorScheme& c = theme.colors;
+    const bool dark = theme.dark();
+    const double x = card.left();
+    const double w = card.width();
+    const double rowTop = row.top();
+    const double rowBottom = r.lastOfCard ? card.bottom() : row.bottom() + 1;
+    if (hovered) {
+        p.save();
+        p.setClipRect(QRectF(x, rowTop, w, rowBottom - rowTop), Qt::IntersectClip);
+        p.fillPath(path, withAlpha(c.onSurface, widgets::stateLayer::hover));
+        p.restore();
+    }
+    p.setPen(QPen(withAlpha(c.outlineVariant, 0.1), 1));
+    p.drawLine(QPointF(x, rowTop + 0.5), QPointF(x + w, rowTop + 0.5));
+    const double mid = (rowTop + rowBottom) / 2;
+    const QRectF iconBox(x + 16, mid - 15, 30, 30);
+    QPainterPath ib;
+    ib.addRoundedRect(iconBox, 6, 6);
+    p.fillPath(ib, withAlpha(c.secondaryContainer, dark ? 0.3 : 0.5));
+    paintIcon(p, 0xE0A2, iconBox.adjusted(6, 6, -6, -6), c.onSecondaryContainer);
+    paintIcon(p, 0xE15F, QRectF(x + w - 16 - 20, mid - 10, 20, 20), c.onSurfaceVariant);
+    const double textLeft = iconBox.right() + 12;
+    const double textWidth = x + w - 16 - 20 - 8 - textLeft;
+    const QFont titleFont = theme.text.bodyLarge.withWeight(QFont::Medium).font();
+    const double titleHeight = std::ceil(theme.text.bodyLarge.lineHeight);
+    const double block = titleHeight + (r.item.updatedAt ? 4 + 16 : 0);
+    const double textTop = mid - block / 2;
+    p.setFont(titleFont);
+    p.setPen(c.onSurface);
+    p.drawText(QRectF(textLeft, textTop, textWidth, titleHeight), Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(titleFont).elidedText(widgets::oneLine(r.item.title), Qt::ElideRight, textWidth));
+    if (r.item.updatedAt) {
+        const double y = textTop + titleHeight + 4;
+        paintIcon(p, 0xE03A, QRectF(textLeft, y + 2, 12, 12), c.onSurfaceVariant);
+        TextStyle small = theme.text.bodySmall;
+        small.size = 11 * theme.textScale;
+        p.setFont(small.font());
+        p.setPen(c.onSurfaceVariant);
+        p.drawText(QRectF(textLeft + 16, y, textWidth - 16, 16), Qt::AlignVCenter | Qt::AlignLeft,
+                   formatRelativeTime(*r.item.updatedAt));
+    }
+}
 
 }  // namespace
 
@@ -179,90 +322,14 @@ void KnowledgeRowDelegate::paint(QPainter* p, const QStyleOptionViewItem& option
     p->setRenderHint(QPainter::Antialiasing);
     p->setClipRect(row);
 
-    // The card's slice: the card's own rectangle reaches past the row where
-    // the card goes on, so only its first and last rows round their corners.
-    const int top = r.firstOfCard ? row.top() + (r.firstRow ? knowledgeListPadding : 0) : row.top() - 40;
-    const int bottom
-        = r.lastOfCard ? row.bottom() + 1 - cardGap - (r.lastRow ? knowledgeListPadding : 0) : row.bottom() + 41;
-    const QRectF card(row.left() + knowledgeListPadding + 0.5, top + 0.5, row.width() - 2 * knowledgeListPadding - 1.0,
-                      bottom - top - 1.0);
-    const QColor shadow = c.shadow.isValid() ? c.shadow : QColor(Qt::black);
-    for (int i = 1; i <= 3; ++i) {
-        QPainterPath s;
-        s.addRoundedRect(card.adjusted(-i, -i + 2, i, i + 2), cardRadius + i, cardRadius + i);
-        p->fillPath(s, withAlpha(shadow, (dark ? 0.10 : 0.05) / 2.0));
-    }
+    const QRectF card = cardSlice(r, row);
     QPainterPath path;
     path.addRoundedRect(card, cardRadius, cardRadius);
-    p->fillPath(path, dark ? c.surfaceContainer : c.surface);
-
-    const double x = card.left();
-    const double w = card.width();
-    if (r.header) {
-        const QRectF band(x, card.top(), w, headerHeight);
-        p->save();
-        p->setClipRect(band.intersected(QRectF(row)), Qt::IntersectClip);
-        p->fillPath(path, withAlpha(c.primaryContainer, dark ? 0.3 : 0.5));
-        p->restore();
-        const double mid = band.center().y();
-        paintIcon(*p, 0xF091, QRectF(x + 12, mid - 10, 20, 20), c.primary);
-        // The count badge at the end.
-        const QFont badgeFont = theme.text.bodySmall.withWeight(QFont::DemiBold).font();
-        const QString count = QString::number(r.count);
-        const QFontMetricsF bm(badgeFont);
-        const QRectF badge(x + w - 12 - (bm.horizontalAdvance(count) + 16), mid - (bm.height() + 8) / 2,
-                           bm.horizontalAdvance(count) + 16, bm.height() + 8);
-        QPainterPath bp;
-        bp.addRoundedRect(badge, 12, 12);
-        p->fillPath(bp, withAlpha(c.primary, 0.2));
-        p->setFont(badgeFont);
-        p->setPen(c.primary);
-        p->drawText(badge, Qt::AlignCenter, count);
-        const QFont nameFont = theme.text.titleMedium.withWeight(QFont::DemiBold).font();
-        p->setFont(nameFont);
-        p->setPen(c.onPrimaryContainer);
-        const QRectF name(x + 12 + 20 + 8, band.top(), badge.left() - 8 - (x + 40), headerHeight);
-        p->drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
-                    QFontMetricsF(nameFont).elidedText(r.category, Qt::ElideRight, name.width()));
-    } else {
-        const double rowTop = row.top();
-        const double rowBottom = r.lastOfCard ? card.bottom() : row.bottom() + 1;
-        if (option.state & QStyle::State_MouseOver) {
-            p->save();
-            p->setClipRect(QRectF(x, rowTop, w, rowBottom - rowTop), Qt::IntersectClip);
-            p->fillPath(path, withAlpha(c.onSurface, widgets::stateLayer::hover));
-            p->restore();
-        }
-        p->setPen(QPen(withAlpha(c.outlineVariant, 0.1), 1));
-        p->drawLine(QPointF(x, rowTop + 0.5), QPointF(x + w, rowTop + 0.5));
-        const double mid = (rowTop + rowBottom) / 2;
-        const QRectF iconBox(x + 16, mid - 15, 30, 30);
-        QPainterPath ib;
-        ib.addRoundedRect(iconBox, 6, 6);
-        p->fillPath(ib, withAlpha(c.secondaryContainer, dark ? 0.3 : 0.5));
-        paintIcon(*p, 0xE0A2, iconBox.adjusted(6, 6, -6, -6), c.onSecondaryContainer);
-        paintIcon(*p, 0xE15F, QRectF(x + w - 16 - 20, mid - 10, 20, 20), c.onSurfaceVariant);
-        const double textLeft = iconBox.right() + 12;
-        const double textWidth = x + w - 16 - 20 - 8 - textLeft;
-        const QFont titleFont = theme.text.bodyLarge.withWeight(QFont::Medium).font();
-        const double titleHeight = std::ceil(theme.text.bodyLarge.lineHeight);
-        const double block = titleHeight + (r.item.updatedAt ? 4 + 16 : 0);
-        const double textTop = mid - block / 2;
-        p->setFont(titleFont);
-        p->setPen(c.onSurface);
-        p->drawText(QRectF(textLeft, textTop, textWidth, titleHeight), Qt::AlignVCenter | Qt::AlignLeft,
-                    QFontMetricsF(titleFont).elidedText(widgets::oneLine(r.item.title), Qt::ElideRight, textWidth));
-        if (r.item.updatedAt) {
-            const double y = textTop + titleHeight + 4;
-            paintIcon(*p, 0xE03A, QRectF(textLeft, y + 2, 12, 12), c.onSurfaceVariant);
-            TextStyle small = theme.text.bodySmall;
-            small.size = 11 * theme.textScale;
-            p->setFont(small.font());
-            p->setPen(c.onSurfaceVariant);
-            p->drawText(QRectF(textLeft + 16, y, textWidth - 16, 16), Qt::AlignVCenter | Qt::AlignLeft,
-                        formatRelativeTime(*r.item.updatedAt));
-        }
-    }
+    paintCardSurface(*p, theme, card, path);
+    if (r.header)
+        paintHeaderRow(*p, theme, r, row, card, path);
+    else
+        paintArticleRow(*p, theme, r, row, card, path, option.state & QStyle::State_MouseOver);
     p->setClipping(false);
     p->setPen(QPen(withAlpha(c.outlineVariant, dark ? 0.3 : 0.2), 1));
     p->setClipRect(row);
@@ -293,19 +360,12 @@ QCoro::Task<> KnowledgeCenterPage::loadKnowledgeList()
 void KnowledgeCenterPage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (frameDecided_)
-        return;
-    frameDecided_ = true;
-    if (findPageScaffoldState(this))
+    if (!takesOwnAppBar(this, frameDecided_))
         return;
     refreshAction_ = newRefreshAction();
     connect(refreshAction_, &IconButton::clicked, this, [this] { base::detach(loadKnowledgeList()); });
     refreshAction_->setEnabled(!state_->isLoading());
-    AppBarOptions o;
-    o.title = l10n::LocalizedMessages().knowledgeCenter();
-    o.actions = {refreshAction_};
-    bar_ = new AppBar(std::move(o), this);
-    column_->insertWidget(0, bar_);
+    bar_ = insertOwnAppBar(this, column_, l10n::LocalizedMessages().knowledgeCenter(), refreshAction_);
 }
 
 void KnowledgeCenterPage::rebuild()
@@ -360,12 +420,7 @@ QWidget* KnowledgeCenterPage::buildKnowledgeListBody()
     list_->setModel(model_);
     list_->setItemDelegate(new KnowledgeRowDelegate(model_, list_));
     connect(list_, &QListView::clicked, this, &KnowledgeCenterPage::openRow);
-    refresh_ = new RefreshIndicator(list_, [self = QPointer<KnowledgeCenterPage>(this)]() -> QCoro::Task<> {
-        if (!self)
-            co_return;
-        auto task = self->loadKnowledgeList();
-        co_await task;
-    });
+    refresh_ = pullToRefresh(list_, this, &KnowledgeCenterPage::loadKnowledgeList);
     return refresh_;
 }
 
@@ -403,18 +458,13 @@ QCoro::Task<> KnowledgeArticlePage::loadKnowledgeArticle()
 void KnowledgeArticlePage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (frameDecided_)
-        return;
-    frameDecided_ = true;
-    if (findPageScaffoldState(this))
+    if (!takesOwnAppBar(this, frameDecided_))
         return;
     refreshAction_ = newRefreshAction();
     connect(refreshAction_, &IconButton::clicked, this, [this] { base::detach(loadKnowledgeArticle()); });
-    AppBarOptions o;
-    o.title = state_->article() ? state_->article()->title : l10n::LocalizedMessages().knowledgeDetail();
-    o.actions = {refreshAction_};
-    bar_ = new AppBar(std::move(o), this);
-    column_->insertWidget(0, bar_);
+    bar_ = insertOwnAppBar(this, column_,
+                           state_->article() ? state_->article()->title : l10n::LocalizedMessages().knowledgeDetail(),
+                           refreshAction_);
     rebuild();
 }
 
@@ -490,12 +540,7 @@ QWidget* KnowledgeArticlePage::buildKnowledgeArticleBody()
     scroll->setWidget(content);
     // setWidget turns the fill on.
     content->setAutoFillBackground(false);
-    refresh_ = new RefreshIndicator(scroll, [self = QPointer<KnowledgeArticlePage>(this)]() -> QCoro::Task<> {
-        if (!self)
-            co_return;
-        auto task = self->loadKnowledgeArticle();
-        co_await task;
-    });
+    refresh_ = pullToRefresh(scroll, this, &KnowledgeArticlePage::loadKnowledgeArticle);
     return refresh_;
 }
 

@@ -79,6 +79,40 @@ private:
     Shape shape_;
 };
 
+
+QWidget* newNoticeLoadingView()
+{
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("loading"));
+    auto* column = new QVBoxLayout(box);
+    column->addWidget(new CircularProgress, 0, Qt::AlignCenter);
+    return box;
+}
+
+// No notice: the icon, the text and its description.
+QWidget* newNoNoticeView()
+{
+    const l10n::LocalizedMessages m;
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("noNotice"));
+    auto* column = new QVBoxLayout(box);
+    column->setSpacing(0);
+    column->addStretch(1);
+    column->addWidget(new ContentIcon(0xF236, 48, &ColorScheme::primary, 0.5), 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    column->addWidget(new ContentLabel(m.noNotice(), &TextTheme::titleLarge, QFont::Normal,
+                                       &ColorScheme::onSurface),
+                      0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    auto* desc = new ContentLabel(m.noNoticeDesc(), &TextTheme::bodyMedium, QFont::Normal,
+                                  &ColorScheme::onSurface, 0.6);
+    desc->setAlignment(Qt::AlignCenter);
+    desc->setWordWrap(true);
+    column->addWidget(desc);
+    column->addStretch(1);
+    return box;
+}
+
 }  // namespace
 
 // ---- picture ----
@@ -306,61 +340,47 @@ void NoticeCenterPage::rebuild()
 
 QWidget* NoticeCenterPage::buildNoticeBody()
 {
+    if (state_->isLoading())
+        return newNoticeLoadingView();
+    if (state_->errorMessage())
+        return buildNoticeError();
+    if (state_->notices().empty())
+        return newNoNoticeView();
+    return buildNoticeList();
+}
+
+QWidget* NoticeCenterPage::buildNoticeError()
+{
     const l10n::LocalizedMessages m;
-    if (state_->isLoading()) {
-        auto* box = new QWidget;
-        box->setObjectName(QStringLiteral("loading"));
-        auto* column = new QVBoxLayout(box);
-        column->addWidget(new CircularProgress, 0, Qt::AlignCenter);
-        return box;
-    }
-    if (state_->errorMessage()) {
-        auto* box = new QWidget;
-        box->setObjectName(QStringLiteral("noticeError"));
-        auto* column = new QVBoxLayout(box);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(0);
-        column->addStretch(1);
-        column->addWidget(new ContentIcon(0xE238, 48, &ColorScheme::error), 0, Qt::AlignHCenter);
-        column->addSpacing(16);
-        column->addWidget(new ContentLabel(m.loadingFailed(), &TextTheme::titleLarge, QFont::Normal,
-                                           &ColorScheme::onSurface),
-                          0, Qt::AlignHCenter);
-        column->addSpacing(8);
-        auto* text = new ContentLabel(*state_->errorMessage(), &TextTheme::bodyMedium, QFont::Normal,
-                                      &ColorScheme::error);
-        text->setObjectName(QStringLiteral("errorText"));
-        text->setAlignment(Qt::AlignCenter);
-        text->setWordWrap(true);
-        column->addWidget(text);
-        column->addSpacing(16);
-        auto* retry = new Button(m.retry(), ButtonStyle::elevated());
-        retry->setObjectName(QStringLiteral("retry"));
-        connect(retry, &Button::clicked, this, [this] { base::detach(state_->loadNotices(), "notices"); });
-        column->addWidget(retry, 0, Qt::AlignHCenter);
-        column->addStretch(1);
-        return box;
-    }
-    if (state_->notices().empty()) {
-        auto* box = new QWidget;
-        box->setObjectName(QStringLiteral("noNotice"));
-        auto* column = new QVBoxLayout(box);
-        column->setSpacing(0);
-        column->addStretch(1);
-        column->addWidget(new ContentIcon(0xF236, 48, &ColorScheme::primary, 0.5), 0, Qt::AlignHCenter);
-        column->addSpacing(16);
-        column->addWidget(new ContentLabel(m.noNotice(), &TextTheme::titleLarge, QFont::Normal,
-                                           &ColorScheme::onSurface),
-                          0, Qt::AlignHCenter);
-        column->addSpacing(8);
-        auto* desc = new ContentLabel(m.noNoticeDesc(), &TextTheme::bodyMedium, QFont::Normal,
-                                      &ColorScheme::onSurface, 0.6);
-        desc->setAlignment(Qt::AlignCenter);
-        desc->setWordWrap(true);
-        column->addWidget(desc);
-        column->addStretch(1);
-        return box;
-    }
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("noticeError"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(0);
+    column->addStretch(1);
+    column->addWidget(new ContentIcon(0xE238, 48, &ColorScheme::error), 0, Qt::AlignHCenter);
+    column->addSpacing(16);
+    column->addWidget(new ContentLabel(m.loadingFailed(), &TextTheme::titleLarge, QFont::Normal,
+                                       &ColorScheme::onSurface),
+                      0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    auto* text = new ContentLabel(*state_->errorMessage(), &TextTheme::bodyMedium, QFont::Normal,
+                                  &ColorScheme::error);
+    text->setObjectName(QStringLiteral("errorText"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    column->addWidget(text);
+    column->addSpacing(16);
+    auto* retry = new Button(m.retry(), ButtonStyle::elevated());
+    retry->setObjectName(QStringLiteral("retry"));
+    connect(retry, &Button::clicked, this, [this] { base::detach(state_->loadNotices(), "notices"); });
+    column->addWidget(retry, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return box;
+}
+
+QWidget* NoticeCenterPage::buildNoticeList()
+{
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("noticeList"));
     listColumn_ = new QVBoxLayout(content);

@@ -108,7 +108,10 @@ protected:
 
 private:
     void buildNoticeFrame();
+    // The body: loading, the error with its retry, no notice, or the cards.
     QWidget* buildNoticeBody();
+    QWidget* buildNoticeError();
+    QWidget* buildNoticeList();
     NoticeCard* buildNoticeCard(int index);
     void rebuild();
     void syncFlags();

@@ -111,6 +111,62 @@ void paintButtonContent(QPainter& p, const Theme& t, const QRectF& box, const Bu
                look.label);
 }
 
+// A card's header: the status icon, the plan's name and the status chip.
+void paintOrderHeader(QPainter& p, const Theme& t, const Order& o, const OrderCardGeometry& g, const QColor& accent)
+{
+    const ColorScheme& c = t.colors;
+    paintIcon(p, orderStatusIcon(o.status), g.statusIcon, accent);
+    const QFont nameFont = t.text.titleMedium.withWeight(QFont::Bold).font();
+    p.setFont(nameFont);
+    p.setPen(c.onSurface);
+    p.drawText(g.planName, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(nameFont).elidedText(o.plan ? widgets::oneLine(o.plan->name) : QString(), Qt::ElideRight,
+                                                  g.planName.width()));
+    QPainterPath chip;
+    chip.addRoundedRect(g.chip, 12, 12);
+    p.fillPath(chip, withAlpha(accent, 0.15));
+    p.setFont(orderChipFont(t));
+    p.setPen(accent);
+    p.drawText(g.chip, Qt::AlignCenter, orderStatusName(o.status));
+}
+
+// The period and the amount.
+void paintOrderPeriod(QPainter& p, const Theme& t, const Order& o, const OrderCardGeometry& g)
+{
+    const ColorScheme& c = t.colors;
+    const QColor secondary = c.onSurfaceVariant;
+    paintIcon(p, 0xEF11, g.periodIcon, secondary);
+    const QFont periodFont = t.text.bodyMedium.font();
+    p.setFont(periodFont);
+    p.setPen(secondary);
+    p.drawText(g.periodText, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(periodFont).elidedText(periodDisplayName(o.period), Qt::ElideRight, g.periodText.width()));
+    p.setFont(t.text.titleLarge.withWeight(QFont::Bold).font());
+    p.setPen(c.primary);
+    p.drawText(g.amount, Qt::AlignVCenter | Qt::AlignRight, formatBalance(o.totalAmount));
+}
+
+// The creation time and, once paid, the payment time.
+void paintOrderTimes(QPainter& p, const Theme& t, const Order& o, const OrderCardGeometry& g)
+{
+    const l10n::LocalizedMessages m;
+    const QColor faint = withAlpha(t.colors.onSurfaceVariant, 0.7);
+    const QFont smallFont = t.text.bodySmall.font();
+    paintIcon(p, 0xEE2D, g.createdIcon, faint);
+    p.setFont(smallFont);
+    p.setPen(faint);
+    p.drawText(g.createdText, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(smallFont).elidedText(m.createTime() + formatOrderTime(o.createdAt), Qt::ElideRight,
+                                                   g.createdText.width()));
+    if (o.paidAt) {
+        paintIcon(p, 0xF265, g.paidIcon, faint);
+        p.setPen(faint);
+        p.drawText(g.paidText, Qt::AlignVCenter | Qt::AlignLeft,
+                   QFontMetricsF(smallFont).elidedText(m.paidTime() + formatOrderTime(*o.paidAt), Qt::ElideRight,
+                                                       g.paidText.width()));
+    }
+}
+
 }  // namespace
 
 // ---- model ----
@@ -295,7 +351,6 @@ void OrderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const Theme& t = Theme::of(option.widget);
     const ColorScheme& c = t.colors;
     const OrderCardGeometry g = geometry(option, row);
-    const l10n::LocalizedMessages m;
     p->save();
     p->setRenderHint(QPainter::Antialiasing);
 
@@ -312,86 +367,58 @@ void OrderCardDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
         p->setPen(Qt::NoPen);
     }
 
-    paintIcon(*p, orderStatusIcon(o.status), g.statusIcon, accent);
-    const QFont nameFont = t.text.titleMedium.withWeight(QFont::Bold).font();
-    p->setFont(nameFont);
-    p->setPen(c.onSurface);
-    p->drawText(g.planName, Qt::AlignVCenter | Qt::AlignLeft,
-                QFontMetricsF(nameFont).elidedText(o.plan ? widgets::oneLine(o.plan->name) : QString(), Qt::ElideRight,
-                                                   g.planName.width()));
-    QPainterPath chip;
-    chip.addRoundedRect(g.chip, 12, 12);
-    p->fillPath(chip, withAlpha(accent, 0.15));
-    p->setFont(orderChipFont(t));
-    p->setPen(accent);
-    p->drawText(g.chip, Qt::AlignCenter, orderStatusName(o.status));
+    paintOrderHeader(*p, t, o, g, accent);
+    paintOrderPeriod(*p, t, o, g);
+    paintTradeNumber(*p, t, o, g, row);
+    paintOrderTimes(*p, t, o, g);
+    if (o.status == 0)
+        paintActions(*p, t, g, row);
+    p->restore();
+}
 
-    // Period and amount.
+void OrderCardDelegate::paintTradeNumber(QPainter& p, const Theme& t, const Order& o, const OrderCardGeometry& g,
+                                         int row) const
+{
+    const ColorScheme& c = t.colors;
     const QColor secondary = c.onSurfaceVariant;
-    paintIcon(*p, 0xEF11, g.periodIcon, secondary);
-    const QFont periodFont = t.text.bodyMedium.font();
-    p->setFont(periodFont);
-    p->setPen(secondary);
-    p->drawText(g.periodText, Qt::AlignVCenter | Qt::AlignLeft,
-                QFontMetricsF(periodFont).elidedText(periodDisplayName(o.period), Qt::ElideRight, g.periodText.width()));
-    p->setFont(t.text.titleLarge.withWeight(QFont::Bold).font());
-    p->setPen(c.primary);
-    p->drawText(g.amount, Qt::AlignVCenter | Qt::AlignRight, formatBalance(o.totalAmount));
-
-    // The trade number, with its ink.
     const bool overTrade = hoverRow_ == row && hoverPart_ == OrderCardPart::tradeNo;
     const bool pressTrade = pressRow_ == row && pressPart_ == OrderCardPart::tradeNo;
     if (overTrade || pressTrade) {
         QPainterPath ink;
         ink.addRoundedRect(g.tradeNo, 8, 8);
-        p->fillPath(ink,
-                    withAlpha(c.onSurface, pressTrade ? widgets::stateLayer::pressed : widgets::stateLayer::hover));
+        p.fillPath(ink, withAlpha(c.onSurface, pressTrade ? widgets::stateLayer::pressed : widgets::stateLayer::hover));
     }
-    paintIcon(*p, 0xF2EF, g.tradeNoIcon, secondary);
+    paintIcon(p, 0xF2EF, g.tradeNoIcon, secondary);
     const QFont smallFont = t.text.bodySmall.font();
-    p->setFont(smallFont);
-    p->setPen(secondary);
-    p->drawText(g.tradeNoText, Qt::AlignVCenter | Qt::AlignLeft,
-                QFontMetricsF(smallFont).elidedText(m.tradeNo() + QStringLiteral(": ") + o.tradeNo, Qt::ElideRight,
-                                                    g.tradeNoText.width()));
-    paintIcon(*p, 0xEF7F, g.copyIcon, secondary);
+    p.setFont(smallFont);
+    p.setPen(secondary);
+    p.drawText(g.tradeNoText, Qt::AlignVCenter | Qt::AlignLeft,
+               QFontMetricsF(smallFont).elidedText(l10n::LocalizedMessages().tradeNo() + QStringLiteral(": ") + o.tradeNo,
+                                                   Qt::ElideRight, g.tradeNoText.width()));
+    paintIcon(p, 0xEF7F, g.copyIcon, secondary);
+}
 
-    // The times.
-    const QColor faint = withAlpha(secondary, 0.7);
-    paintIcon(*p, 0xEE2D, g.createdIcon, faint);
-    p->setPen(faint);
-    p->drawText(g.createdText, Qt::AlignVCenter | Qt::AlignLeft,
-                QFontMetricsF(smallFont).elidedText(m.createTime() + formatOrderTime(o.createdAt), Qt::ElideRight,
-                                                    g.createdText.width()));
-    if (o.paidAt) {
-        paintIcon(*p, 0xF265, g.paidIcon, faint);
-        p->setPen(faint);
-        p->drawText(g.paidText, Qt::AlignVCenter | Qt::AlignLeft,
-                    QFontMetricsF(smallFont).elidedText(m.paidTime() + formatOrderTime(*o.paidAt), Qt::ElideRight,
-                                                        g.paidText.width()));
-    }
-
-    // Cancel (outlined) and pay (filled).
-    if (o.status == 0) {
-        const bool busy = model_->isCancelling(row);
-        QPainterPath cancel;
-        cancel.addRoundedRect(g.cancel.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        const QColor cancelFg = busy ? withAlpha(c.onSurface, widgets::stateLayer::disabledContent) : secondary;
-        p->setPen(QPen(busy ? withAlpha(c.onSurface, widgets::stateLayer::disabledContainer) : c.outline, 1));
-        p->setBrush(Qt::NoBrush);
-        p->drawPath(cancel);
-        if (!busy)
-            paintStateLayer(*p, cancel, secondary, hoverRow_ == row && hoverPart_ == OrderCardPart::cancel,
-                            pressRow_ == row && pressPart_ == OrderCardPart::cancel);
-        paintButtonContent(*p, t, g.cancel, cancelLook(), cancelFg, phase_, busy);
-        QPainterPath pay;
-        pay.addRoundedRect(g.pay, 8, 8);
-        p->fillPath(pay, c.primary);
-        paintStateLayer(*p, pay, c.onPrimary, hoverRow_ == row && hoverPart_ == OrderCardPart::pay,
-                        pressRow_ == row && pressPart_ == OrderCardPart::pay);
-        paintButtonContent(*p, t, g.pay, payLook(), c.onPrimary, phase_, false);
-    }
-    p->restore();
+void OrderCardDelegate::paintActions(QPainter& p, const Theme& t, const OrderCardGeometry& g, int row) const
+{
+    const ColorScheme& c = t.colors;
+    const QColor secondary = c.onSurfaceVariant;
+    const bool busy = model_->isCancelling(row);
+    QPainterPath cancel;
+    cancel.addRoundedRect(g.cancel.adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    const QColor cancelFg = busy ? withAlpha(c.onSurface, widgets::stateLayer::disabledContent) : secondary;
+    p.setPen(QPen(busy ? withAlpha(c.onSurface, widgets::stateLayer::disabledContainer) : c.outline, 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(cancel);
+    if (!busy)
+        paintStateLayer(p, cancel, secondary, hoverRow_ == row && hoverPart_ == OrderCardPart::cancel,
+                        pressRow_ == row && pressPart_ == OrderCardPart::cancel);
+    paintButtonContent(p, t, g.cancel, cancelLook(), cancelFg, phase_, busy);
+    QPainterPath pay;
+    pay.addRoundedRect(g.pay, 8, 8);
+    p.fillPath(pay, c.primary);
+    paintStateLayer(p, pay, c.onPrimary, hoverRow_ == row && hoverPart_ == OrderCardPart::pay,
+                    pressRow_ == row && pressPart_ == OrderCardPart::pay);
+    paintButtonContent(p, t, g.pay, payLook(), c.onPrimary, phase_, false);
 }
 
 const QPixmap& OrderCardDelegate::cardBackground(QPainter* p, const OrderCardGeometry& g, const QColor& header,

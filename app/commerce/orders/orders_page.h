@@ -108,6 +108,11 @@ private:
     int cardHeight(const QStyleOptionViewItem& option, bool paid, bool actions) const;
     const QPixmap& cardBackground(QPainter* p, const OrderCardGeometry& g, const QColor& header,
                                   const widgets::Theme& t) const;
+    // The parts of a card that show the hover and the press: the trade
+    // number with its ink, and the cancel and pay buttons.
+    void paintTradeNumber(QPainter& p, const widgets::Theme& t, const account::Order& o, const OrderCardGeometry& g,
+                          int row) const;
+    void paintActions(QPainter& p, const widgets::Theme& t, const OrderCardGeometry& g, int row) const;
 
     const OrdersModel* model_;
     int bottomPadding_ = 32;

@@ -501,7 +501,29 @@ TicketDetailPage::TicketDetailPage(std::int64_t ticketId, widgets::SheetType she
     setObjectName(QStringLiteral("ticketDetailPage"));
     const l10n::LocalizedMessages m;
     state_->setContext(this);
+    buildActions();
 
+    body_ = new QStackedWidget;
+    const TicketBodyPages pages = addLoadingAndErrorPages(body_, m.retry());
+    error_ = pages.error;
+    retry_ = pages.retry;
+    connect(retry_, &widgets::Button::clicked, this, [this] { base::detach(state_->loadTicketDetail(), "ticket detail"); });
+    addThreadPage();
+
+    frame_ = new widgets::SheetProps(sheetType_, body_, m.ticketDetail(), {closeAction_, refreshAction_});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(frame_);
+
+    setUpThreadScroll();
+    connectState();
+    sync();
+    state_->start();
+}
+
+void TicketDetailPage::buildActions()
+{
+    const l10n::LocalizedMessages m;
     closeAction_ = new widgets::IconButton(closeActionIcon);
     closeAction_->setObjectName(QStringLiteral("closeTicket"));
     closeAction_->setToolTip(m.closeTicket());
@@ -513,17 +535,25 @@ TicketDetailPage::TicketDetailPage(std::int64_t ticketId, widgets::SheetType she
     refreshAction_->setToolTip(m.refresh());
     connect(refreshAction_, &QAbstractButton::clicked, this,
             [this] { base::detach(state_->loadTicketDetail(), "ticket detail"); });
+}
 
-    body_ = new QStackedWidget;
-    const TicketBodyPages pages = addLoadingAndErrorPages(body_, m.retry());
-    error_ = pages.error;
-    retry_ = pages.retry;
-    connect(retry_, &widgets::Button::clicked, this, [this] { base::detach(state_->loadTicketDetail(), "ticket detail"); });
-
+void TicketDetailPage::addThreadPage()
+{
     auto* threadBox = new QWidget;
     auto* threadColumn = new QVBoxLayout(threadBox);
     threadColumn->setContentsMargins(0, 0, 0, 0);
     threadColumn->setSpacing(0);
+    threadColumn->addWidget(buildThread(), 1);
+    threadColumn->addWidget(buildReplyBar());
+    body_->addWidget(threadBox);
+    state_->setReplyField(replyField_);
+    connect(send_, &QAbstractButton::clicked, this, [this] { base::detach(state_->sendTicketReply(), "ticket reply"); });
+    connect(replyField_->lineEdit(), &QLineEdit::returnPressed, this,
+            [this] { base::detach(state_->sendTicketReply(), "ticket reply"); });
+}
+
+QWidget* TicketDetailPage::buildThread()
+{
     model_ = new TicketThreadModel(this);
     thread_ = new QListView;
     thread_->setObjectName(QStringLiteral("ticketThread"));
@@ -543,8 +573,12 @@ TicketDetailPage::TicketDetailPage(std::int64_t ticketId, widgets::SheetType she
         auto task = self->state_->loadTicketDetail();
         co_await task;
     });
-    threadColumn->addWidget(pull_, 1);
+    return pull_;
+}
 
+QWidget* TicketDetailPage::buildReplyBar()
+{
+    const l10n::LocalizedMessages m;
     replyBar_ = new ReplyBar;
     replyBar_->setObjectName(QStringLiteral("replyBar"));
     auto* row = new QHBoxLayout(replyBar_);
@@ -557,33 +591,27 @@ TicketDetailPage::TicketDetailPage(std::int64_t ticketId, widgets::SheetType she
     send_ = new widgets::Button(m.send(), widgets::ButtonStyle::filled());
     send_->setObjectName(QStringLiteral("send"));
     row->addWidget(send_, 0, Qt::AlignVCenter);
-    threadColumn->addWidget(replyBar_);
-    body_->addWidget(threadBox);
-    state_->setReplyField(replyField_);
-    connect(send_, &QAbstractButton::clicked, this, [this] { base::detach(state_->sendTicketReply(), "ticket reply"); });
-    connect(replyField_->lineEdit(), &QLineEdit::returnPressed, this,
-            [this] { base::detach(state_->sendTicketReply(), "ticket reply"); });
+    return replyBar_;
+}
 
-    frame_ = new widgets::SheetProps(sheetType_, body_, m.ticketDetail(), {closeAction_, refreshAction_});
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(frame_);
-
+void TicketDetailPage::setUpThreadScroll()
+{
     scroll_ = new widgets::AnimationController(threadScrollDuration, this);
     connect(scroll_, &widgets::AnimationController::valueChanged, this, [this](double v) {
         QScrollBar* bar = thread_->verticalScrollBar();
         const double eased = widgets::curves::easeOut(v);
         bar->setValue(scrollFrom_ + int(std::lround((bar->maximum() - scrollFrom_) * eased)));
     });
+}
 
+void TicketDetailPage::connectState()
+{
     connect(state_, &TicketDetailPageState::changed, this, &TicketDetailPage::sync);
     connect(state_, &TicketDetailPageState::scrollToEndRequested, this, &TicketDetailPage::scrollThreadToEnd);
     connect(state_, &TicketDetailPageState::closedHere, this, [this] {
         if (widgets::Route* route = widgets::Route::of(this))
             route->closeWith(true);
     });
-    sync();
-    state_->start();
 }
 
 TicketDetailPage::~TicketDetailPage()

@@ -183,6 +183,15 @@ public:
     void scrollThreadToEnd();
 
 private:
+    // The frame's close and refresh actions.
+    void buildActions();
+    // The body's thread page: the thread under its pull over the reply bar.
+    void addThreadPage();
+    QWidget* buildThread();
+    QWidget* buildReplyBar();
+    // The eased scroll to the thread's end.
+    void setUpThreadScroll();
+    void connectState();
     void sync();
 
     TicketDetailPageState* state_;

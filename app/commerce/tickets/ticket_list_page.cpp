@@ -352,14 +352,31 @@ TicketListPage::TicketListPage(TicketEnvironment environment, QWidget* parent, b
     error_ = pages.error;
     retry_ = pages.retry;
     connect(retry_, &widgets::Button::clicked, this, [this] { base::detach(state_->loadTickets(), "tickets"); });
+    body_->addWidget(buildEmptyView());
+    body_->addWidget(buildTicketList());
 
+    create_ = new TicketCreateButton;
+    connect(create_, &TicketCreateButton::clicked, this,
+            [this] { base::detach(state_->createTicketWithDialog(), "create ticket"); });
+    buildScaffold();
+    connectState();
+    sync();
+    state_->start();
+}
+
+QWidget* TicketListPage::buildEmptyView()
+{
+    const l10n::LocalizedMessages m;
     auto* empty = new QWidget;
     auto* emptyColumn = new QVBoxLayout(empty);
     auto* noTicket = new widgets::TextLabel(m.noTicket(), &TextTheme::bodyLarge, &ColorScheme::onSurfaceVariant);
     noTicket->setObjectName(QStringLiteral("noTicket"));
     emptyColumn->addWidget(noTicket, 0, Qt::AlignCenter);
-    body_->addWidget(empty);
+    return empty;
+}
 
+QWidget* TicketListPage::buildTicketList()
+{
     model_ = new TicketListModel(this);
     delegate_ = new TicketCardDelegate(model_, this);
     list_ = new QListView;
@@ -381,12 +398,12 @@ TicketListPage::TicketListPage(TicketEnvironment environment, QWidget* parent, b
         auto task = self->state_->loadTickets();
         co_await task;
     });
-    body_->addWidget(pull_);
+    return pull_;
+}
 
-    create_ = new TicketCreateButton;
-    connect(create_, &TicketCreateButton::clicked, this,
-            [this] { base::detach(state_->createTicketWithDialog(), "create ticket"); });
-
+void TicketListPage::buildScaffold()
+{
+    const l10n::LocalizedMessages m;
     widgets::PageScaffoldOptions o;
     o.title = m.myTickets();
     QPointer<TicketListPage> self(this);
@@ -410,7 +427,10 @@ TicketListPage::TicketListPage(TicketEnvironment environment, QWidget* parent, b
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scaffold_);
+}
 
+void TicketListPage::connectState()
+{
     connect(state_, &TicketListPageState::changed, this, &TicketListPage::sync);
     connect(state_, &TicketListPageState::ticketsChanged, this,
             [this] { model_->setTickets(state_->fields().tickets, state_->fields()); });
@@ -420,8 +440,6 @@ TicketListPage::TicketListPage(TicketEnvironment environment, QWidget* parent, b
     });
     connect(delegate_, &TicketCardDelegate::closeRequested, this,
             [this](int row) { base::detach(state_->closeTicketFromList(model_->row(row).ticket), "close ticket"); });
-    sync();
-    state_->start();
 }
 
 TicketListPage::~TicketListPage()

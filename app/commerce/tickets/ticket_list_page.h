@@ -146,6 +146,13 @@ public:
     QRect cardRect(int row) const;
 
 private:
+    // The body's pages after loading and error: the empty text, and the
+    // ticket list under its pull.
+    QWidget* buildEmptyView();
+    QWidget* buildTicketList();
+    // The title bar with its refresh action, the body and the create button.
+    void buildScaffold();
+    void connectState();
     void sync();
 
     TicketListPageState* state_;
