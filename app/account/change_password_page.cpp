@@ -229,6 +229,27 @@ ChangePasswordPage::ChangePasswordPage(PanelApiService* panel, ChangePasswordHoo
     : QWidget(parent)
 {
     const l10n::LocalizedMessages m;
+    state_ = new ChangePasswordPageState(panel, withPageHooks(std::move(hooks)), this);
+
+    auto* scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(buildBody());
+
+    sheet_ = new widgets::SheetProps(type, scroll, m.changePassword(), {}, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(sheet_);
+    connect(state_, &ChangePasswordPageState::changed, this, [this] { sync(); });
+    restyle();
+    sync();
+}
+
+ChangePasswordHooks ChangePasswordPage::withPageHooks(ChangePasswordHooks hooks)
+{
     QPointer<ChangePasswordPage> self(this);
     if (!hooks.isMounted)
         hooks.isMounted = [self] { return !self.isNull(); };
@@ -239,14 +260,12 @@ ChangePasswordPage::ChangePasswordPage(PanelApiService* panel, ChangePasswordHoo
                 widgets::showSnackBar(root, text, duration);
         };
     }
-    state_ = new ChangePasswordPageState(panel, std::move(hooks), this);
+    return hooks;
+}
 
-    auto* scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    scroll->viewport()->setAutoFillBackground(false);
+// The scrolled body: the heading, the three password fields and the confirm button.
+QWidget* ChangePasswordPage::buildBody()
+{
     auto* body = new QWidget;
     body->setObjectName(QStringLiteral("changePasswordBody"));
     body->setStyleSheet(QStringLiteral("#changePasswordBody { background: transparent; }"));
@@ -254,6 +273,19 @@ ChangePasswordPage::ChangePasswordPage(PanelApiService* panel, ChangePasswordHoo
     auto* v = new QVBoxLayout(body);
     v->setContentsMargins(24, 32, 24, 32);
     v->setSpacing(0);
+    addHeading(body, v);
+    v->addSpacing(32);
+    addPasswordFields(body, v);
+    v->addSpacing(32);
+    addConfirmButton(body, v);
+    v->addStretch(1);
+    return body;
+}
+
+// The header icon, the title and the line under it.
+void ChangePasswordPage::addHeading(QWidget* body, QVBoxLayout* v)
+{
+    const l10n::LocalizedMessages m;
     v->addWidget(new HeaderIcon(body), 0, Qt::AlignHCenter);
     v->addSpacing(24);
     title_ = plainLabel(m.changePassword(), body);
@@ -261,8 +293,13 @@ ChangePasswordPage::ChangePasswordPage(PanelApiService* panel, ChangePasswordHoo
     v->addSpacing(8);
     line_ = plainLabel(m.pleaseInputCurrentAndNewPassword(), body);
     v->addWidget(line_);
-    v->addSpacing(32);
+}
 
+// The current, new and repeated password, each in its box with its eye; the
+// last one submits on Return.
+void ChangePasswordPage::addPasswordFields(QWidget* body, QVBoxLayout* v)
+{
+    const l10n::LocalizedMessages m;
     const struct {
         QString label, hint;
         core::IconCode icon;
@@ -300,21 +337,15 @@ ChangePasswordPage::ChangePasswordPage(PanelApiService* panel, ChangePasswordHoo
     }
     connect(fields_[2]->lineEdit(), &QLineEdit::returnPressed, this,
             [this] { base::detach(state_->submitChangePassword(), "submitChangePassword"); });
-    v->addSpacing(32);
-    confirm_ = new GradientConfirmButton(m.confirmModify(), body);
+}
+
+// The gradient confirm button.
+void ChangePasswordPage::addConfirmButton(QWidget* body, QVBoxLayout* v)
+{
+    confirm_ = new GradientConfirmButton(l10n::LocalizedMessages().confirmModify(), body);
     connect(confirm_, &QAbstractButton::clicked, this,
             [this] { base::detach(state_->submitChangePassword(), "submitChangePassword"); });
     v->addWidget(confirm_);
-    v->addStretch(1);
-    scroll->setWidget(body);
-
-    sheet_ = new widgets::SheetProps(type, scroll, m.changePassword(), {}, this);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(sheet_);
-    connect(state_, &ChangePasswordPageState::changed, this, [this] { sync(); });
-    restyle();
-    sync();
 }
 
 void ChangePasswordPage::changeEvent(QEvent* event)

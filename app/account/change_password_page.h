@@ -13,6 +13,7 @@
 #include "widgets/sheet_props.h"
 
 class QLabel;
+class QVBoxLayout;
 
 namespace corvanta::widgets {
 class AnimationController;
@@ -89,6 +90,13 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    // hooks with isMounted and the snack bar filled in where empty.
+    ChangePasswordHooks withPageHooks(ChangePasswordHooks hooks);
+    // The page's sections, top to bottom.
+    QWidget* buildBody();
+    void addHeading(QWidget* body, QVBoxLayout* v);
+    void addPasswordFields(QWidget* body, QVBoxLayout* v);
+    void addConfirmButton(QWidget* body, QVBoxLayout* v);
     void sync();
     void restyle();
 

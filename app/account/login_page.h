@@ -11,11 +11,13 @@
 #include "account/login_page_state.h"
 
 class QLabel;
+class QVBoxLayout;
 
 namespace corvanta::widgets {
 class Button;
 class CheckBox;
 class IconButton;
+class Switch;
 class TextField;
 }  // namespace corvanta::widgets
 
@@ -58,6 +60,12 @@ protected:
 private:
     LoginPageHooks makeHooks();
     QWidget* buildColumn();
+    // The column's sections, top to bottom, each with the gaps after it.
+    void addColumnHeading(QWidget* column, QVBoxLayout* v);
+    void addCredentialFields(QWidget* column, QVBoxLayout* v);
+    void addSubmitRow(QWidget* column, QVBoxLayout* v);
+    void addPageLinks(QWidget* column, QVBoxLayout* v);
+    void addColumnGap(QWidget* column, QVBoxLayout* v, int height);
     void buildCorner();
     void retranslate();
     void restyle(bool wide);
@@ -65,6 +73,8 @@ private:
     void sync();
     void placeOverlays();
     void openThemeMenu();
+    void watchPureBlackSwitch(widgets::Switch* toggle, std::shared_ptr<base::rx::Container> container);
+    void applyThemeMenuPick(const QString& picked, base::rx::Container& container);
     void openLanguageMenu();
     void openColorDialog();
     void openSchemeDialog();

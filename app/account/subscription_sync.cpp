@@ -198,26 +198,22 @@ QCoro::Task<> SubscriptionSync::loadSubscriptionConfig(bool force)
 QCoro::Task<> SubscriptionSync::syncSteps(bool force, std::optional<QString> token)
 {
     auto alive = alive_;
+    // 1. The panel's subscription information.
     auto infoTask = services_.getSubscribeInfo();
     SubscribeInfo info = co_await std::move(infoTask);
     if (!*alive)
         co_return;
+    // 2. No usable plan: the subscription profiles go, unless the payment
+    //    protection holds or the session has changed.
     const bool usable = checkPlanStatus(info);
     const bool hasUrl = hasUrlProfiles();
     if (!usable) {
-        if (protection_ > 0) {
-            log(QStringLiteral("支付后刷新拿到 invalid，但保护期内不清理本地配置"));
-        } else if (hasUrl) {
-            const std::optional<QString> started = token;
-            auto same = sameSession(started);
-            const bool keepOn = co_await std::move(same);
-            if (!keepOn)
-                co_return;
-            auto del = deleteSubscriptionProfiles();
-            co_await std::move(del);
-        }
+        auto dropping = dropUnusableSubscription(token, hasUrl);
+        co_await std::move(dropping);
         co_return;
     }
+    // 3. No subscription address: the current profile applied (when one has an
+    //    address), then the latency test.
     const QString url = info.subscribeUrl.value_or(QString());
     if (url.isEmpty()) {
         if (hasUrl) {
@@ -226,40 +222,72 @@ QCoro::Task<> SubscriptionSync::syncSteps(bool force, std::optional<QString> tok
         }
         co_return;
     }
+    // 4. No subscription profile yet: the first download.
     const core::Profile stored = findSubscriptionProfile(container_);
     if (stored.url.isEmpty()) {
-        log(QStringLiteral("开始加载订阅配置"));
-        std::exception_ptr failure;
-        try {
-            auto load = loadProfileFromSubscription(url);
-            co_await std::move(load);
-            if (!*alive)
-                co_return;
-            auto testing = testLatencyAfterDownload(QStringLiteral("订阅配置加载成功"));
-            co_await std::move(testing);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            log(QStringLiteral("订阅配置加载失败: ") + base::whatOf(failure));
-            if (!*alive)
-                co_return;
-            if (hasUrl) {
-                try {
-                    auto apply = services_.applyProfile();
-                    co_await std::move(apply);
-                } catch (...) {
-                    log(QStringLiteral("应用默认配置失败: ") + base::whatOf(std::current_exception()));
-                }
-            }
-        }
+        auto loading = loadFirstSubscription(url, hasUrl);
+        co_await std::move(loading);
         co_return;
     }
+    // 5. A profile updated today, and no force: applied as it is.
     if (!force && isFresh(stored)) {
         auto apply = applyThenTestLatency();
         co_await std::move(apply);
         co_return;
     }
+    // 6. Otherwise the stored profile is applied, then updated.
+    auto updating = updateStoredSubscription(force, stored, url);
+    co_await std::move(updating);
+}
+
+QCoro::Task<> SubscriptionSync::dropUnusableSubscription(std::optional<QString> token, bool hasUrl)
+{
+    if (protection_ > 0) {
+        log(QStringLiteral("支付后刷新拿到 invalid，但保护期内不清理本地配置"));
+    } else if (hasUrl) {
+        const std::optional<QString> started = token;
+        auto same = sameSession(started);
+        const bool keepOn = co_await std::move(same);
+        if (!keepOn)
+            co_return;
+        auto del = deleteSubscriptionProfiles();
+        co_await std::move(del);
+    }
+}
+
+QCoro::Task<> SubscriptionSync::loadFirstSubscription(QString url, bool hasUrl)
+{
+    auto alive = alive_;
+    log(QStringLiteral("开始加载订阅配置"));
+    std::exception_ptr failure;
+    try {
+        auto load = loadProfileFromSubscription(url);
+        co_await std::move(load);
+        if (!*alive)
+            co_return;
+        auto testing = testLatencyAfterDownload(QStringLiteral("订阅配置加载成功"));
+        co_await std::move(testing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        log(QStringLiteral("订阅配置加载失败: ") + base::whatOf(failure));
+        if (!*alive)
+            co_return;
+        if (hasUrl) {
+            try {
+                auto apply = services_.applyProfile();
+                co_await std::move(apply);
+            } catch (...) {
+                log(QStringLiteral("应用默认配置失败: ") + base::whatOf(std::current_exception()));
+            }
+        }
+    }
+}
+
+QCoro::Task<> SubscriptionSync::updateStoredSubscription(bool force, core::Profile stored, QString url)
+{
+    auto alive = alive_;
     log(force ? QStringLiteral("强制更新订阅配置") : QStringLiteral("更新订阅配置"));
     auto apply = services_.applyProfile();
     co_await std::move(apply);
@@ -553,75 +581,72 @@ void SubscriptionSync::forceUpdateAfterLogin()
     base::detach(refreshSubscription(true), "forced subscription sync");
 }
 
-QCoro::Task<> runNodeSubscriptionUpdate(base::rx::Container& container, SyncServices services,
-                                        QPointer<QObject> page,
-                                        std::function<void(const window::SubscriptionNotice&)> post)
+namespace {
+
+using NodeUpdatePost = std::function<void(const window::SubscriptionNotice&)>;
+// A notice for the page, while it lives.
+using NodeUpdateNotify = std::function<void(QString text, int kind)>;
+
+// No subscription profile yet: one made from the subscription address (or
+// the replaced one), stored, selected and switched to.
+QCoro::Task<> importNodeSubscription(base::rx::Container& container, const SyncServices& services,
+                                     QPointer<QObject> page, const NodeUpdatePost& post, QString url,
+                                     const NodeUpdateNotify& notify)
 {
-    auto notify = [page, post](QString text, int kind) {
-        if (page && post)
-            post({std::move(text), kind});
-    };
-    if (!page)
-        co_return;
-    std::exception_ptr failure;
-    SubscribeInfo info;
     try {
-        auto task = services.getSubscribeInfo();
-        info = co_await std::move(task);
+        const core::Profile p = newSubscriptionProfile(url);
+        auto first = services.updateFromSubscriptionUrl(p, url);
+        std::optional<core::Profile> result = co_await std::move(first);
+        if (!result) {
+            auto second = services.updateFromSubscriptionUrl(p, services.replaceSubscriptionUrl(url));
+            result = co_await std::move(second);
+        }
+        if (!result)
+            throw std::runtime_error(texts().cannotGetConfig().toStdString());
+        storage::addProfileAndSelect(container, *result);
+        auto finish = services.switchToSubscriptionProfile(page, *result, post);
+        co_await std::move(finish);
     } catch (...) {
-        failure = std::current_exception();
+        notify(QStringLiteral("导入配置失败: ") + base::whatOf(std::current_exception()), 2);
     }
-    if (!failure) {
-        const QString url = info.subscribeUrl.value_or(QString());
-        if (url.isEmpty()) {
-            notify(texts().noFoundSubscription(), 2);
-            co_return;
+}
+
+// The stored profile s updated from the subscription address, else the
+// replaced one, else its own; then switched to.
+QCoro::Task<> updateNodeSubscriptionProfile(const SyncServices& services, QPointer<QObject> page,
+                                            const NodeUpdatePost& post, core::Profile s, QString url,
+                                            const NodeUpdateNotify& notify)
+{
+    try {
+        auto first = services.updateFromSubscriptionUrl(s, url);
+        std::optional<core::Profile> result = co_await std::move(first);
+        const QString r = services.replaceSubscriptionUrl(url);
+        if (!result && !r.isEmpty() && r != url) {
+            auto second = services.updateFromSubscriptionUrl(s, r);
+            result = co_await std::move(second);
         }
-        const core::Profile s = findSubscriptionProfile(container);
-        if (s.url.isEmpty()) {
-            try {
-                const core::Profile p = newSubscriptionProfile(url);
-                auto first = services.updateFromSubscriptionUrl(p, url);
-                std::optional<core::Profile> result = co_await std::move(first);
-                if (!result) {
-                    auto second = services.updateFromSubscriptionUrl(p, services.replaceSubscriptionUrl(url));
-                    result = co_await std::move(second);
-                }
-                if (!result)
-                    throw std::runtime_error(texts().cannotGetConfig().toStdString());
-                storage::addProfileAndSelect(container, *result);
-                auto finish = services.switchToSubscriptionProfile(page, *result, post);
-                co_await std::move(finish);
-            } catch (...) {
-                notify(QStringLiteral("导入配置失败: ") + base::whatOf(std::current_exception()), 2);
+        if (!result && !s.url.isEmpty() && s.url != url) {
+            const QString own = services.replaceSubscriptionUrl(s.url);
+            if (own != url && own != r) {
+                auto third = services.updateFromSubscriptionUrl(s, s.url);
+                result = co_await std::move(third);
             }
-            co_return;
         }
-        try {
-            auto first = services.updateFromSubscriptionUrl(s, url);
-            std::optional<core::Profile> result = co_await std::move(first);
-            const QString r = services.replaceSubscriptionUrl(url);
-            if (!result && !r.isEmpty() && r != url) {
-                auto second = services.updateFromSubscriptionUrl(s, r);
-                result = co_await std::move(second);
-            }
-            if (!result && !s.url.isEmpty() && s.url != url) {
-                const QString own = services.replaceSubscriptionUrl(s.url);
-                if (own != url && own != r) {
-                    auto third = services.updateFromSubscriptionUrl(s, s.url);
-                    result = co_await std::move(third);
-                }
-            }
-            if (!result)
-                throw std::runtime_error(texts().cannotGetConfigError().toStdString());
-            auto finish = services.switchToSubscriptionProfile(page, *result, post);
-            co_await std::move(finish);
-        } catch (...) {
-            notify(QStringLiteral("更新配置失败: ") + base::whatOf(std::current_exception()), 2);
-        }
-        co_return;
+        if (!result)
+            throw std::runtime_error(texts().cannotGetConfigError().toStdString());
+        auto finish = services.switchToSubscriptionProfile(page, *result, post);
+        co_await std::move(finish);
+    } catch (...) {
+        notify(QStringLiteral("更新配置失败: ") + base::whatOf(std::current_exception()), 2);
     }
-    const QString e = base::whatOf(failure);
+}
+
+// The panel did not answer (e says why): the stored profile, if any,
+// updated from its own address and switched to.
+QCoro::Task<> updateNodeSubscriptionLocally(base::rx::Container& container, const SyncServices& services,
+                                            QPointer<QObject> page, const NodeUpdatePost& post, QString e,
+                                            const NodeUpdateNotify& notify)
+{
     const core::Profile s = findSubscriptionProfile(container);
     if (s.url.isEmpty()) {
         notify(QStringLiteral("获取订阅信息失败: ") + e, 2);
@@ -642,6 +667,50 @@ QCoro::Task<> runNodeSubscriptionUpdate(base::rx::Container& container, SyncServ
                    base::whatOf(std::current_exception()),
                2);
     }
+}
+
+}  // namespace
+
+QCoro::Task<> runNodeSubscriptionUpdate(base::rx::Container& container, SyncServices services,
+                                        QPointer<QObject> page,
+                                        std::function<void(const window::SubscriptionNotice&)> post)
+{
+    const NodeUpdateNotify notify = [page, post](QString text, int kind) {
+        if (page && post)
+            post({std::move(text), kind});
+    };
+    if (!page)
+        co_return;
+    // 1. The panel's subscription information.
+    std::exception_ptr failure;
+    SubscribeInfo info;
+    try {
+        auto task = services.getSubscribeInfo();
+        info = co_await std::move(task);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // 2. Without it: the stored profile updated from its own address.
+    if (failure) {
+        auto updating = updateNodeSubscriptionLocally(container, services, page, post, base::whatOf(failure), notify);
+        co_await std::move(updating);
+        co_return;
+    }
+    // 3. No subscription address: nothing to update.
+    const QString url = info.subscribeUrl.value_or(QString());
+    if (url.isEmpty()) {
+        notify(texts().noFoundSubscription(), 2);
+        co_return;
+    }
+    // 4. No subscription profile yet: one imported; else the stored one updated.
+    const core::Profile s = findSubscriptionProfile(container);
+    if (s.url.isEmpty()) {
+        auto importing = importNodeSubscription(container, services, page, post, url, notify);
+        co_await std::move(importing);
+        co_return;
+    }
+    auto updating = updateNodeSubscriptionProfile(services, page, post, s, url, notify);
+    co_await std::move(updating);
 }
 
 }  // namespace corvanta::account

@@ -103,6 +103,12 @@ private:
     // After a wait: the sync may go on storing, selecting or deleting.
     QCoro::Task<bool> sameSession(std::optional<QString> token);
     QCoro::Task<> syncSteps(bool force, std::optional<QString> token);
+    // Steps of syncSteps: the profiles dropped for a plan that is not
+    // usable (step 2), the first download (4), the update of the stored
+    // profile (6).
+    QCoro::Task<> dropUnusableSubscription(std::optional<QString> token, bool hasUrl);
+    QCoro::Task<> loadFirstSubscription(QString url, bool hasUrl);
+    QCoro::Task<> updateStoredSubscription(bool force, core::Profile stored, QString url);
     // The current profile applied, then the latency test.
     QCoro::Task<> applyThenTestLatency();
     // A download done: done logged, the latency test 300 ms later.

@@ -409,10 +409,9 @@ HttpHeaders mergedHeaders(const HttpHeaders& client, const HttpHeaders& own)
     return merged;
 }
 
-// One request and its answer, redirects not followed; the body is not decoded.
-QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, std::shared_ptr<HttpCancelToken> closing,
-    Hop hop, Limits limits, std::shared_ptr<HttpCancelToken> cancelToken, QList<QSslCertificate> extraTrusted,
-    std::function<void(qint64, qint64)> onProgress)
+// The request of hop: its address, the extra trusted certificates, manual
+// redirects and its headers.
+QNetworkRequest networkRequestOf(const Hop& hop, const QList<QSslCertificate>& extraTrusted)
 {
     QNetworkRequest nr(hop.url);
     if (!extraTrusted.isEmpty()) {
@@ -425,7 +424,13 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, std::shared_p
     nr.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     for (const auto& [name, value] : hop.headers)
         nr.setRawHeader(name, value);
+    return nr;
+}
 
+// A transfer of hop under limits, not yet sent.
+std::shared_ptr<Transfer> newTransfer(
+    const Hop& hop, const Limits& limits, std::function<void(qint64, qint64)> onProgress)
+{
     auto transfer = std::make_shared<Transfer>();
     transfer->hasBody = !hop.body.isEmpty();
     transfer->connectLimit = limits.connect;
@@ -434,24 +439,28 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, std::shared_p
     transfer->maxBytes = limits.bytes;
     transfer->https = isHttps(hop.url);
     transfer->onProgress = std::move(onProgress);
+    return transfer;
+}
 
-    base::Completion<void> done;
+// Sends the request; a body that must go once is read once.
+QNetworkReply* sendTransfer(QNetworkAccessManager& manager, QNetworkRequest nr, const Hop& hop, Transfer& transfer)
+{
     if (hop.sendOnce) {
         nr.setHeader(QNetworkRequest::ContentLengthHeader, hop.body.size());
         nr.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
         auto* body = new OnceBody(hop.body);
-        transfer->reply = manager.sendCustomRequest(nr, hop.method, body);
-        body->setParent(transfer->reply);
+        transfer.reply = manager.sendCustomRequest(nr, hop.method, body);
+        body->setParent(transfer.reply);
     } else {
-    transfer->reply = manager.sendCustomRequest(nr, hop.method, hop.body);
+        transfer.reply = manager.sendCustomRequest(nr, hop.method, hop.body);
     }
-    QNetworkReply* reply = transfer->reply;
-    // Resumed from inside the reply's own signal: delete it only later.
-    const auto dropReply = qScopeGuard([transfer] {
-        transfer->timer.cancel();
-        if (transfer->reply)
-            transfer->reply->deleteLater();
-    });
+    return transfer.reply;
+}
+
+// done completes when the reply finishes or goes; its phases are watched
+// and the first phase's timer armed.
+void watchTransfer(const std::shared_ptr<Transfer>& transfer, QNetworkReply* reply, base::Completion<void> done)
+{
     QObject::connect(reply, &QNetworkReply::finished, [done]() mutable { done.set(std::monostate{}); });
     QObject::connect(reply, &QObject::destroyed, [done]() mutable { done.set(std::monostate{}); });
     watchPhases(transfer);
@@ -460,59 +469,103 @@ QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, std::shared_p
         arm(transfer, transfer->connectLimit, HttpErrorKind::connectionTimeout);
     else
         arm(transfer, transfer->receiveLimit, HttpErrorKind::receiveTimeout);
+}
+
+// The listeners a transfer has on the client's closing and on the request's
+// own cancel token (cancelId is 0 without a token).
+struct TransferListeners {
+    int closingId = 0;
+    int cancelId = 0;
+};
+
+// The client's closing ends the wait at once; the request's cancel token aborts the transfer.
+TransferListeners listenForCancel(const std::shared_ptr<Transfer>& transfer, base::Completion<void> done,
+    HttpCancelToken& closing, const std::shared_ptr<HttpCancelToken>& cancelToken)
+{
+    TransferListeners listeners;
     const std::weak_ptr<Transfer> weakTransfer = transfer;
-    const int closingId = HttpCancelAccess::subscribe(*closing, [weakTransfer, done]() mutable {
+    listeners.closingId = HttpCancelAccess::subscribe(closing, [weakTransfer, done]() mutable {
         if (auto t = weakTransfer.lock())
             t->closed = true;
         done.set(std::monostate{});
     });
-    int cancelId = 0;
     if (cancelToken)
-        cancelId = HttpCancelAccess::subscribe(*cancelToken, [weak = std::weak_ptr<Transfer>(transfer)] {
+        listeners.cancelId = HttpCancelAccess::subscribe(*cancelToken, [weak = std::weak_ptr<Transfer>(transfer)] {
             if (auto t = weak.lock())
                 t->abort(HttpErrorKind::cancel);
         });
+    return listeners;
+}
 
-    auto finished = done.wait();
-    co_await finished;
-    transfer->timer.cancel();
-    HttpCancelAccess::unsubscribe(*closing, closingId);
+void stopListening(const TransferListeners& listeners, HttpCancelToken& closing,
+    const std::shared_ptr<HttpCancelToken>& cancelToken)
+{
+    HttpCancelAccess::unsubscribe(closing, listeners.closingId);
     if (cancelToken)
-        HttpCancelAccess::unsubscribe(*cancelToken, cancelId);
+        HttpCancelAccess::unsubscribe(*cancelToken, listeners.cancelId);
+}
 
-    if (transfer->abortedAs && !transfer->closed) {
-        HttpError error(*transfer->abortedAs, timeoutText(*transfer->abortedAs));
-        if (transfer->tooLarge)
+// The answer of a transfer that has ended, or the error it ended with.
+HttpResponse answerOf(Transfer& transfer, QNetworkReply* reply, const Hop& hop, const Limits& limits)
+{
+    if (transfer.abortedAs && !transfer.closed) {
+        HttpError error(*transfer.abortedAs, timeoutText(*transfer.abortedAs));
+        if (transfer.tooLarge)
             error.asTooLarge();
-        if (!transfer->mayHaveWritten)
+        if (!transfer.mayHaveWritten)
             error.asNotSent();
         throw error;
     }
-    if (!transfer->reply || transfer->closed)
+    if (!transfer.reply || transfer.closed)
         throw HttpError(HttpErrorKind::cancel, QStringLiteral("The client was closed"));
 
     const QNetworkReply::NetworkError error = reply->error();
     // Qt found the connection closed and would send again; not one byte of
     // the body had left, so the server cannot have acted on it.
-    if (error == QNetworkReply::ContentReSendError && transfer->bodySent == 0 && !hop.body.isEmpty())
+    if (error == QNetworkReply::ContentReSendError && transfer.bodySent == 0 && !hop.body.isEmpty())
         throw NothingSent {};
     const HttpErrorKind kind = kindOf(error);
     const bool transferFailed = error != QNetworkReply::NoError && kind != HttpErrorKind::unknown;
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (answered && !transferFailed) {
-        HttpResponse response = readResponse(*reply, std::exchange(transfer->body, {}));
+        HttpResponse response = readResponse(*reply, std::exchange(transfer.body, {}));
         if (limits.bytes && response.body.size() > *limits.bytes)
             throw HttpError(HttpErrorKind::unknown, timeoutText(HttpErrorKind::unknown)).asTooLarge();
         if (isCutShort(response, hop.method))
             throw HttpError(HttpErrorKind::connectionError,
                             QStringLiteral("The connection closed before the whole answer arrived"));
-        co_return response;
+        return response;
     }
     // Qt's texts may name the address, which may carry a token.
     HttpError failure(kind, base::maskLogText(reply->errorString()));
-    if (neverConnected(error) || !transfer->mayHaveWritten)
+    if (neverConnected(error) || !transfer.mayHaveWritten)
         failure.asNotSent();
     throw failure;
+}
+
+// One request and its answer, redirects not followed; the body is not decoded.
+QCoro::Task<HttpResponse> exchange(QNetworkAccessManager& manager, std::shared_ptr<HttpCancelToken> closing,
+    Hop hop, Limits limits, std::shared_ptr<HttpCancelToken> cancelToken, QList<QSslCertificate> extraTrusted,
+    std::function<void(qint64, qint64)> onProgress)
+{
+    const QNetworkRequest nr = networkRequestOf(hop, extraTrusted);
+    auto transfer = newTransfer(hop, limits, std::move(onProgress));
+    base::Completion<void> done;
+    QNetworkReply* reply = sendTransfer(manager, nr, hop, *transfer);
+    // Resumed from inside the reply's own signal: delete it only later.
+    const auto dropReply = qScopeGuard([transfer] {
+        transfer->timer.cancel();
+        if (transfer->reply)
+            transfer->reply->deleteLater();
+    });
+    watchTransfer(transfer, reply, done);
+    const TransferListeners listeners = listenForCancel(transfer, done, *closing, cancelToken);
+
+    auto finished = done.wait();
+    co_await finished;
+    transfer->timer.cancel();
+    stopListening(listeners, *closing, cancelToken);
+    co_return answerOf(*transfer, reply, hop, limits);
 }
 
 }  // namespace

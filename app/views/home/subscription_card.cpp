@@ -263,15 +263,28 @@ QWidget* SubscriptionCard::buildStatus(bool failed)
 
 QWidget* SubscriptionCard::buildAccount(const SubscriptionCardValues& v)
 {
-    const l10n::LocalizedMessages m;
-    const SubscriptionCardFields& f = state_->fields();
-    const Accent accent = accentFor(v.warns());
     auto* frame = new CardFrame(CardFrameStyle::card());
     auto* column = new QVBoxLayout(frame);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    addAccountHeader(column, v);
+    column->addSpacing(14);
+    addExpiryAndTraffic(column, v);
+    if (v.showsResetRow) {
+        column->addSpacing(10);
+        addResetRow(column);
+    }
+    if (v.showsAction) {
+        column->addSpacing(14);
+        addActionButton(column, v);
+    }
+    return frame;
+}
 
-    // Header: the e-mail with its eye, the plan below.
+// The header: the e-mail with its eye, the plan below.
+void SubscriptionCard::addAccountHeader(QVBoxLayout* column, const SubscriptionCardValues& v)
+{
+    const SubscriptionCardFields& f = state_->fields();
     auto* emailRow = new QHBoxLayout;
     emailRow->setSpacing(6);
     emailRow->addWidget(new IconBadge(personIcon, 13, 4, role(&ColorScheme::primary), tintOf(role(&ColorScheme::primary))),
@@ -301,10 +314,15 @@ QWidget* SubscriptionCard::buildAccount(const SubscriptionCardValues& v)
     plan_ = new CardText(v.planName, 12, QFont::Medium, role(&ColorScheme::primary));
     planRow->addWidget(plan_, 1);
     column->addLayout(planRow);
-    column->addSpacing(14);
+}
 
-    // Expiry and traffic.
-    const account::SubscribeInfo* sub = f.subscribeInfo.get();
+// The expiry date (in the accent while it warns), the traffic used of the
+// total and its bar.
+void SubscriptionCard::addExpiryAndTraffic(QVBoxLayout* column, const SubscriptionCardValues& v)
+{
+    const l10n::LocalizedMessages m;
+    const Accent accent = accentFor(v.warns());
+    const account::SubscribeInfo* sub = state_->fields().subscribeInfo.get();
     expiry_ = new CardText(account::formatExpiryDate(sub ? sub->expiredAt : std::nullopt), 13, QFont::DemiBold,
                            v.warns() ? accent.color : role(&ColorScheme::onSurface));
     column->addLayout(labelledRow(dateIcon, m.expirationTime(), expiry_));
@@ -317,37 +335,42 @@ QWidget* SubscriptionCard::buildAccount(const SubscriptionCardValues& v)
     column->addSpacing(8);
     bar_ = new CardBar(v.trafficProgress, usage);
     column->addWidget(bar_);
+}
 
-    if (v.showsResetRow) {
-        column->addSpacing(10);
-        auto* resetRow = new QHBoxLayout;
-        resetRow->setSpacing(6);
-        resetRow->addWidget(
-            new IconBadge(resetIcon, 12, 3, role(&ColorScheme::primary), tintOf(role(&ColorScheme::primary))), 0,
-            Qt::AlignVCenter);
-        reset_ = new CardText(m.trafficResetDate(QString::number(*sub->resetDay)), 12, QFont::Medium,
-                              role(&ColorScheme::onSurfaceVariant));
-        resetRow->addWidget(reset_, 1);
-        column->addLayout(resetRow);
-    }
+// The day of the month the traffic resets.
+void SubscriptionCard::addResetRow(QVBoxLayout* column)
+{
+    const account::SubscribeInfo* sub = state_->fields().subscribeInfo.get();
+    auto* resetRow = new QHBoxLayout;
+    resetRow->setSpacing(6);
+    resetRow->addWidget(
+        new IconBadge(resetIcon, 12, 3, role(&ColorScheme::primary), tintOf(role(&ColorScheme::primary))), 0,
+        Qt::AlignVCenter);
+    reset_ = new CardText(l10n::LocalizedMessages().trafficResetDate(QString::number(*sub->resetDay)), 12,
+                          QFont::Medium, role(&ColorScheme::onSurfaceVariant));
+    resetRow->addWidget(reset_, 1);
+    column->addLayout(resetRow);
+}
 
-    if (v.showsAction) {
-        column->addSpacing(14);
-        CardButtonStyle style;
-        style.background = accent.container;
-        style.foreground = accent.onContainer;
-        action_ = new CardButton(subscriptionActionText(v), actionIcon(v.action), style);
-        action_->setScaleController(press_, pressedScale);
-        column->addWidget(action_);
-        const std::optional<std::int64_t> planId = v.planId;
-        const bool soon = v.isExpiringSoon;
-        const std::int64_t days = v.daysLeft;
-        connect(action_, &QAbstractButton::clicked, this, [state, planId, soon, days] {
-            if (state)
-                base::detach(state->handleSubscriptionAction(planId, soon, days), "handleSubscriptionAction");
-        });
-    }
-    return frame;
+// The one action the account needs next (buy or renew a plan, buy a reset
+// package), in the accent.
+void SubscriptionCard::addActionButton(QVBoxLayout* column, const SubscriptionCardValues& v)
+{
+    const Accent accent = accentFor(v.warns());
+    CardButtonStyle style;
+    style.background = accent.container;
+    style.foreground = accent.onContainer;
+    action_ = new CardButton(subscriptionActionText(v), actionIcon(v.action), style);
+    action_->setScaleController(press_, pressedScale);
+    column->addWidget(action_);
+    QPointer<SubscriptionCardState> state(state_);
+    const std::optional<std::int64_t> planId = v.planId;
+    const bool soon = v.isExpiringSoon;
+    const std::int64_t days = v.daysLeft;
+    connect(action_, &QAbstractButton::clicked, this, [state, planId, soon, days] {
+        if (state)
+            base::detach(state->handleSubscriptionAction(planId, soon, days), "handleSubscriptionAction");
+    });
 }
 
 // ---- plan info dialog ----

@@ -61,6 +61,11 @@ private:
     void rebuild();
     QWidget* buildStatus(bool failed);
     QWidget* buildAccount(const SubscriptionCardValues& values);
+    // The account view's parts, top to bottom.
+    void addAccountHeader(QVBoxLayout* column, const SubscriptionCardValues& values);
+    void addExpiryAndTraffic(QVBoxLayout* column, const SubscriptionCardValues& values);
+    void addResetRow(QVBoxLayout* column);
+    void addActionButton(QVBoxLayout* column, const SubscriptionCardValues& values);
     void clearParts();
 
     SubscriptionCardState* state_;

@@ -250,6 +250,126 @@ FieldTile* externalControllerTile(rx::Container& c, const TileTexts& texts)
     });
 }
 
+// ---- the basic configuration's tiles ----
+
+// The keep-alive interval, typed in seconds.
+QWidget* keepAliveTile(rx::Container& c)
+{
+    rx::Container* cp = &c;
+    using C = ClashConfig;
+    return fieldTile<C, int>(c, fieldLens(&C::keepAliveInterval), [cp](const int& v) {
+        const l10n::LocalizedMessages msgs;
+        TextInputOptions o{.title = msgs.keepAliveIntervalDesc(),
+                           .initial = QString::number(v),
+                           .suffix = msgs.seconds(),
+                           .resetValue = QStringLiteral("30"),
+                           .validator = keepAliveError};
+        return new SettingTile({.title = msgs.keepAliveIntervalDesc(),
+                                .subtitle = QStringLiteral("%1 %2").arg(v).arg(msgs.seconds()),
+                                .leading = leadingIcon(0xF44A),
+                                .insets = QMargins(16, 0, 16, 0),
+                                .action = std::make_unique<InputTileAction>(o, [cp](std::optional<QString> t) {
+                                    bool ok = false;
+                                    const int n = t ? t->toInt(&ok) : 0;
+                                    if (ok)
+                                        writeField<C, int>(*cp, fieldLens(&C::keepAliveInterval), n);
+                                })});
+    });
+}
+
+// The latency test's address, typed.
+QWidget* testUrlTile(rx::Container& c)
+{
+    rx::Container* cp = &c;
+    using A = core::AppSettingProps;
+    return fieldTile<A, QString>(c, fieldLens(&A::testUrl), [cp](const QString& v) {
+        const l10n::LocalizedMessages msgs;
+        TextInputOptions o{.title = msgs.testUrl(),
+                           .initial = v,
+                           .resetValue = core::defaultTestUrl(),
+                           .validator = testUrlError};
+        return new SettingTile({.title = msgs.testUrl(),
+                                .subtitle = v,
+                                .leading = leadingIcon(0xE661),
+                                .insets = QMargins(16, 0, 16, 0),
+                                .action = std::make_unique<InputTileAction>(o, [cp](std::optional<QString> t) {
+                                    if (t)
+                                        writeField<A, QString>(*cp, fieldLens(&A::testUrl), *t);
+                                })});
+    });
+}
+
+// The mixed port; a tap opens the ports dialog, the tile has no action of its own.
+QWidget* portTile(rx::Container& c)
+{
+    rx::Container* cp = &c;
+    using C = ClashConfig;
+    return fieldTile<C, int>(c, fieldLens(&C::mixedPort), [cp](const int& v) {
+        auto self = std::make_shared<QPointer<QWidget>>();
+        auto* tile = new SettingTile({.title = l10n::LocalizedMessages().port(),
+                                      .subtitle = QString::number(v),
+                                      .leading = leadingIcon(0xEE52),
+                                      .insets = QMargins(16, 0, 16, 0),
+                                      .onTap = [self, cp] {
+                                          if (*self)
+                                              base::detach(openPortsDialog(*self, *cp));
+                                      }});
+        *self = tile;
+        return tile;
+    });
+}
+
+// The hosts map, edited on its own page; the encrypted entry stays as stored.
+QWidget* hostsTile(rx::Container& c)
+{
+    rx::Container* cp = &c;
+    using C = ClashConfig;
+    return fieldTile<C, TextMap>(
+        c, Lens<C, TextMap>{[](const C& r) { return r.hosts; }, [](C& r, TextMap v) { r.hosts = mergeHosts(r.hosts, v); }},
+        [cp](const TextMap& v) {
+            const TextMap shown = editableHosts(v);
+            return new SettingTile(
+                {.title = QStringLiteral("Hosts"),
+                 .subtitle = l10n::LocalizedMessages().hostsDesc(),
+                 .leading = leadingIcon(0xF4D8),
+                 .insets = QMargins(16, 0, 16, 0),
+                 .action = std::make_unique<ListTileAction>(
+                     [shown] { return new MapEditorPage({.title = QStringLiteral("Hosts"), .items = shown}); },
+                     ListTileOptions{.maxWidth = 400}, [cp](std::optional<std::any> r) {
+                         if (const auto* map = r ? std::any_cast<TextMap>(&*r) : nullptr) {
+                             const TextMap edited = *map;
+                             RecordNode<C>::write(*cp, [edited](C cfg) {
+                                 cfg.hosts = mergeHosts(cfg.hosts, edited);
+                                 return cfg;
+                             });
+                         }
+                     })});
+        });
+}
+
+// The switches: IPv6, LAN, unified delay, system DNS, process finding, TCP
+// concurrency, the geodata loader and the external controller.
+std::vector<QWidget*> basicSwitchTiles(rx::Container& c)
+{
+    const l10n::LocalizedMessages m;
+    using C = ClashConfig;
+    using core::FindProcessMode;
+    using core::GeodataLoader;
+    return {
+        switchTile<C>(c, {QStringLiteral("IPv6"), m.ipv6Desc(), 0xF4F4}, fieldLens(&C::ipv6)),
+        switchTile<C>(c, {m.allowLan(), m.allowLanDesc(), 0xE1C8}, fieldLens(&C::allowLan)),
+        switchTile<C>(c, {m.unifiedDelay(), m.unifiedDelayDesc(), 0xEF73}, fieldLens(&C::unifiedDelay)),
+        switchTile<core::NetworkProps>(c, {m.appendSystemDns(), m.appendSystemDnsTip(), 0xEFD4},
+                                       fieldLens(&core::NetworkProps::appendSystemDns)),
+        switchTile<C>(c, {m.findProcessMode(), m.findProcessModeDesc(), 0xF2BE},
+                      enumLens(&C::findProcessMode, FindProcessMode::always, FindProcessMode::off)),
+        switchTile<C>(c, {m.tcpConcurrent(), m.tcpConcurrentDesc(), 0xEFEE}, fieldLens(&C::tcpConcurrent)),
+        switchTile<C>(c, {m.geodataLoader(), m.geodataLoaderDesc(), 0xE3DB},
+                      enumLens(&C::geodataLoader, GeodataLoader::memconservative, GeodataLoader::standard)),
+        externalControllerTile(c, {m.externalController(), m.externalControllerDesc(), 0xEE7B}),
+    };
+}
+
 }  // namespace
 
 SettingsPage::SettingsPage(const QString& title, std::vector<QWidget*> rows, std::vector<core::WidgetFactory> actions,
@@ -295,98 +415,10 @@ base::OrderedMap<QString, QString> mergeHosts(const base::OrderedMap<QString, QS
 
 std::vector<QWidget*> basicConfigTiles(rx::Container& c)
 {
-    const l10n::LocalizedMessages m;
-    rx::Container* cp = &c;
-    using C = ClashConfig;
-    using A = core::AppSettingProps;
-
-    auto* keepAlive = fieldTile<C, int>(c, fieldLens(&C::keepAliveInterval), [cp](const int& v) {
-        const l10n::LocalizedMessages msgs;
-        TextInputOptions o{.title = msgs.keepAliveIntervalDesc(),
-                           .initial = QString::number(v),
-                           .suffix = msgs.seconds(),
-                           .resetValue = QStringLiteral("30"),
-                           .validator = keepAliveError};
-        return new SettingTile({.title = msgs.keepAliveIntervalDesc(),
-                                .subtitle = QStringLiteral("%1 %2").arg(v).arg(msgs.seconds()),
-                                .leading = leadingIcon(0xF44A),
-                                .insets = QMargins(16, 0, 16, 0),
-                                .action = std::make_unique<InputTileAction>(o, [cp](std::optional<QString> t) {
-                                    bool ok = false;
-                                    const int n = t ? t->toInt(&ok) : 0;
-                                    if (ok)
-                                        writeField<C, int>(*cp, fieldLens(&C::keepAliveInterval), n);
-                                })});
-    });
-    auto* testUrl = fieldTile<A, QString>(c, fieldLens(&A::testUrl), [cp](const QString& v) {
-        const l10n::LocalizedMessages msgs;
-        TextInputOptions o{.title = msgs.testUrl(),
-                           .initial = v,
-                           .resetValue = core::defaultTestUrl(),
-                           .validator = testUrlError};
-        return new SettingTile({.title = msgs.testUrl(),
-                                .subtitle = v,
-                                .leading = leadingIcon(0xE661),
-                                .insets = QMargins(16, 0, 16, 0),
-                                .action = std::make_unique<InputTileAction>(o, [cp](std::optional<QString> t) {
-                                    if (t)
-                                        writeField<A, QString>(*cp, fieldLens(&A::testUrl), *t);
-                                })});
-    });
-    // A tap opens the dialog; the tile has no action of its own.
-    auto* port = fieldTile<C, int>(c, fieldLens(&C::mixedPort), [cp](const int& v) {
-        auto self = std::make_shared<QPointer<QWidget>>();
-        auto* tile = new SettingTile({.title = l10n::LocalizedMessages().port(),
-                                      .subtitle = QString::number(v),
-                                      .leading = leadingIcon(0xEE52),
-                                      .insets = QMargins(16, 0, 16, 0),
-                                      .onTap = [self, cp] {
-                                          if (*self)
-                                              base::detach(openPortsDialog(*self, *cp));
-                                      }});
-        *self = tile;
-        return tile;
-    });
-    auto* hosts = fieldTile<C, TextMap>(
-        c, Lens<C, TextMap>{[](const C& r) { return r.hosts; }, [](C& r, TextMap v) { r.hosts = mergeHosts(r.hosts, v); }},
-        [cp](const TextMap& v) {
-            const TextMap shown = editableHosts(v);
-            return new SettingTile(
-                {.title = QStringLiteral("Hosts"),
-                 .subtitle = l10n::LocalizedMessages().hostsDesc(),
-                 .leading = leadingIcon(0xF4D8),
-                 .insets = QMargins(16, 0, 16, 0),
-                 .action = std::make_unique<ListTileAction>(
-                     [shown] { return new MapEditorPage({.title = QStringLiteral("Hosts"), .items = shown}); },
-                     ListTileOptions{.maxWidth = 400}, [cp](std::optional<std::any> r) {
-                         if (const auto* map = r ? std::any_cast<TextMap>(&*r) : nullptr) {
-                             const TextMap edited = *map;
-                             RecordNode<C>::write(*cp, [edited](C cfg) {
-                                 cfg.hosts = mergeHosts(cfg.hosts, edited);
-                                 return cfg;
-                             });
-                         }
-                     })});
-        });
-    using core::FindProcessMode;
-    using core::GeodataLoader;
-    return {
-        keepAlive,
-        testUrl,
-        port,
-        hosts,
-        switchTile<C>(c, {QStringLiteral("IPv6"), m.ipv6Desc(), 0xF4F4}, fieldLens(&C::ipv6)),
-        switchTile<C>(c, {m.allowLan(), m.allowLanDesc(), 0xE1C8}, fieldLens(&C::allowLan)),
-        switchTile<C>(c, {m.unifiedDelay(), m.unifiedDelayDesc(), 0xEF73}, fieldLens(&C::unifiedDelay)),
-        switchTile<core::NetworkProps>(c, {m.appendSystemDns(), m.appendSystemDnsTip(), 0xEFD4},
-                                       fieldLens(&core::NetworkProps::appendSystemDns)),
-        switchTile<C>(c, {m.findProcessMode(), m.findProcessModeDesc(), 0xF2BE},
-                      enumLens(&C::findProcessMode, FindProcessMode::always, FindProcessMode::off)),
-        switchTile<C>(c, {m.tcpConcurrent(), m.tcpConcurrentDesc(), 0xEFEE}, fieldLens(&C::tcpConcurrent)),
-        switchTile<C>(c, {m.geodataLoader(), m.geodataLoaderDesc(), 0xE3DB},
-                      enumLens(&C::geodataLoader, GeodataLoader::memconservative, GeodataLoader::standard)),
-        externalControllerTile(c, {m.externalController(), m.externalControllerDesc(), 0xEE7B}),
-    };
+    std::vector<QWidget*> tiles{keepAliveTile(c), testUrlTile(c), portTile(c), hostsTile(c)};
+    for (QWidget* tile : basicSwitchTiles(c))
+        tiles.push_back(tile);
+    return tiles;
 }
 
 std::vector<QWidget*> systemProxyOptionTiles(rx::Container& c)
