@@ -43,15 +43,8 @@ QCoro::Task<HttpResponse> sendShortLived(HttpRequest request)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [held = std::move(client)] {}, Qt::QueuedConnection);
     });
-    std::exception_ptr failure;
-    try {
-        auto sending = client->send(std::move(request));
-        HttpResponse response = co_await sending;
-        co_return response;
-    } catch (...) {
-        failure = rejectOversizedConfig(std::current_exception());
-    }
-    std::rethrow_exception(failure);
+    auto sending = sendWith(client.get(), std::move(request));
+    co_return co_await std::move(sending);
 }
 
 }  // namespace corvanta::account::detail
