@@ -93,13 +93,26 @@ QString localizedText(const QString& englishText, const QString& key, const QStr
     return lookupMessage(messageTableForLookup(), englishText, key, args);
 }
 
-QString messageText(int keyIndex, std::initializer_list<QString> args)
+namespace {
+
+QString messageTextOf(int keyIndex, std::span<const QString> values)
 {
-    const std::span<const QString> values(args.begin(), args.size());
     if (const MessageTable* table = messageTableForLookup())
         if (std::optional<QString> text = table->message(keyIndex, values))
             return *std::move(text);
     return *englishMessageTable().message(keyIndex, values);
+}
+
+}  // namespace
+
+QString messageText(int keyIndex, std::initializer_list<QString> args)
+{
+    return messageTextOf(keyIndex, std::span<const QString>(args.begin(), args.size()));
+}
+
+QString messageText(int keyIndex, const QStringList& args)
+{
+    return messageTextOf(keyIndex, std::span<const QString>(args.constData(), std::size_t(args.size())));
 }
 
 }  // namespace corvanta::l10n

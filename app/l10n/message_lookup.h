@@ -42,5 +42,6 @@ QString localizedText(const QString& englishText, const QString& key = {}, const
 
 // The getters' lookup by key index, falling back to the English table.
 QString messageText(int keyIndex, std::initializer_list<QString> args = {});
+QString messageText(int keyIndex, const QStringList& args);
 
 }  // namespace corvanta::l10n

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/progress.h"
 #include "widgets/shadow.h"
 
@@ -49,10 +50,15 @@ void paintStateLayer(QPainter& p, const QPainterPath& path, const QColor& color,
         p.fillPath(path, withAlpha(color, opacity));
 }
 
-Button::Button(const QString& text, ButtonStyle style, QWidget* parent) : BusyButton(parent), style_(style)
+Button::Button(const l10n::Text& text, ButtonStyle style, QWidget* parent) : BusyButton(parent), style_(style)
 {
     setText(text);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+void Button::setText(const l10n::Text& text)
+{
+    widgets::setText(static_cast<QAbstractButton*>(this), text);
 }
 
 void Button::setButtonStyle(const ButtonStyle& style)

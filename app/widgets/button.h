@@ -12,6 +12,7 @@
 
 
 #include "core/widget_factory.h"
+#include "l10n/text.h"
 #include "widgets/busy_button.h"
 #include "widgets/theme.h"
 
@@ -68,7 +69,10 @@ class Button : public BusyButton {
     Q_DISABLE_COPY_MOVE(Button)
 
 public:
-    Button(const QString& text, ButtonStyle style = ButtonStyle::filled(), QWidget* parent = nullptr);
+    Button(const l10n::Text& text, ButtonStyle style = ButtonStyle::filled(), QWidget* parent = nullptr);
+
+    // Shows text; a catalogue text again in each new language.
+    void setText(const l10n::Text& text);
 
     void setButtonStyle(const ButtonStyle& style);
     const ButtonStyle& buttonStyle() const { return style_; }

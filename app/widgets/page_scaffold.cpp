@@ -335,7 +335,7 @@ void PageScaffold::setLoading(bool loading)
     progress_->setVisible(loading);
 }
 
-void PageScaffold::setTitle(const QString& title)
+void PageScaffold::setTitle(const l10n::Text& title)
 {
     if (options_.title == title)
         return;

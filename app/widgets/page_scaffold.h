@@ -19,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "core/view_states.h"
+#include "l10n/text.h"
 #include "widgets/theme.h"
 #include "widgets/value_notifier.h"
 
@@ -36,7 +37,7 @@ class TextLabel;
 
 // A title bar: leading control, title (text or widget), actions.
 struct AppBarOptions {
-    QString title;
+    l10n::Text title;
     QWidget* titleWidget = nullptr;  // taken over; in place of the text
     std::vector<QWidget*> actions;   // taken over, in order
     std::optional<QColor> backgroundColor;  // the surface colour when not set
@@ -123,7 +124,7 @@ private:
 };
 
 struct PageScaffoldOptions {
-    QString title;
+    l10n::Text title;
     std::vector<core::WidgetFactory> actions;
     QWidget* body = nullptr;                  // taken over
     QWidget* floatingActionButton = nullptr;  // taken over
@@ -160,7 +161,7 @@ public:
     void setSearchState(std::optional<core::AppBarSearchState> searchState);
     void setLoading(bool loading);
     bool isLoading() const { return loading_; }
-    void setTitle(const QString& title);
+    void setTitle(const l10n::Text& title);
     void setBody(QWidget* body);
     QWidget* body() const { return body_; }
 

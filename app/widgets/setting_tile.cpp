@@ -212,7 +212,7 @@ QCoro::Task<std::optional<std::any>> ExpandingContainer::expand(
 
 // ---- SectionHeader, ListSection
 
-SectionHeader::SectionHeader(const QString& title, std::vector<QWidget*> actions, QMargins padding, QWidget* parent)
+SectionHeader::SectionHeader(const l10n::Text& title, std::vector<QWidget*> actions, QMargins padding, QWidget* parent)
     : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
@@ -223,7 +223,7 @@ SectionHeader::SectionHeader(const QString& title, std::vector<QWidget*> actions
         row->addWidget(a, 0, Qt::AlignVCenter);
 }
 
-ListSection::ListSection(const QString& title, QWidget* body, std::vector<core::WidgetFactory> actions,
+ListSection::ListSection(const l10n::Text& title, QWidget* body, std::vector<core::WidgetFactory> actions,
                          QWidget* parent)
     : QWidget(parent)
 {

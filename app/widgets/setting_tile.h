@@ -16,6 +16,7 @@
 #include <QWidget>
 
 #include "core/widget_factory.h"
+#include "l10n/text.h"
 #include "widgets/dialogs.h"
 #include "widgets/hideable_child.h"
 
@@ -112,8 +113,8 @@ private:
 };
 
 struct SettingTileOptions {
-    QString title;
-    std::optional<QString> subtitle;
+    l10n::Text title;
+    std::optional<l10n::Text> subtitle;
     QWidget* titleWidget = nullptr;     // taken over; in place of the title text
     QWidget* subtitleWidget = nullptr;  // taken over
     QWidget* leading = nullptr;         // taken over
@@ -131,8 +132,8 @@ public:
     explicit SettingTile(SettingTileOptions options, QWidget* parent = nullptr);
 
     TileAction* action() const { return options_.action.get(); }
-    const QString& title() const { return options_.title; }
-    const std::optional<QString>& subtitle() const { return options_.subtitle; }
+    const l10n::Text& title() const { return options_.title; }
+    const std::optional<l10n::Text>& subtitle() const { return options_.subtitle; }
     QMargins insets() const;
     QWidget* trailing() const { return trailing_; }
     // The holder of the row for a ListTileAction, null otherwise.
@@ -178,7 +179,7 @@ class SectionHeader : public QWidget {
 
 public:
     static QMargins defaultPadding() { return {16, 16, 16, 8}; }
-    SectionHeader(const QString& title, std::vector<QWidget*> actions = {}, QMargins padding = defaultPadding(),
+    SectionHeader(const l10n::Text& title, std::vector<QWidget*> actions = {}, QMargins padding = defaultPadding(),
                   QWidget* parent = nullptr);
 };
 
@@ -188,7 +189,7 @@ class ListSection : public QWidget {
     Q_DISABLE_COPY_MOVE(ListSection)
 
 public:
-    ListSection(const QString& title, QWidget* body, std::vector<core::WidgetFactory> actions = {},
+    ListSection(const l10n::Text& title, QWidget* body, std::vector<core::WidgetFactory> actions = {},
                 QWidget* parent = nullptr);
 };
 

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/one_line.h"
 #include "widgets/theme.h"
 
@@ -14,12 +15,29 @@ namespace corvanta::widgets {
 
 // ---- TabBar
 
-TabBar::TabBar(QStringList tabs, QWidget* parent) : QWidget(parent), tabs_(std::move(tabs))
+TabBar::TabBar(std::initializer_list<l10n::Text> tabs, QWidget* parent)
+    : QWidget(parent), sources_(tabs), tabs_(sources_.begin(), sources_.end())
 {
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(48);
+    onLocaleChange(this, [this] {
+        bool changed = false;
+        for (l10n::Text& tab : sources_)
+            changed |= tab.refresh();
+        if (!changed)
+            return;
+        tabs_ = QStringList(sources_.begin(), sources_.end());
+        updateGeometry();
+        update();
+    });
+}
+
+TabBar::TabBar(const QStringList& tabs, QWidget* parent) : TabBar({}, parent)
+{
+    sources_ = QList<l10n::Text>(tabs.begin(), tabs.end());
+    tabs_ = tabs;
 }
 
 void TabBar::setCurrentIndex(int index)

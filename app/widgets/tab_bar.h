@@ -6,8 +6,13 @@
 //   connect(tabs, &TabBar::currentChanged, this, [this](int i) { show(i); });
 //   auto* region = new DropdownField("Region", {"Asia", "Europe"}, 0, this);
 
+#include <initializer_list>
+
+#include <QList>
 #include <QStringList>
 #include <QWidget>
+
+#include "l10n/text.h"
 
 class QMenu;
 
@@ -18,7 +23,9 @@ class TabBar : public QWidget {
     Q_DISABLE_COPY_MOVE(TabBar)
 
 public:
-    explicit TabBar(QStringList tabs, QWidget* parent = nullptr);
+    // Catalogue texts among tabs follow the language.
+    TabBar(std::initializer_list<l10n::Text> tabs, QWidget* parent = nullptr);
+    explicit TabBar(const QStringList& tabs, QWidget* parent = nullptr);
     int currentIndex() const { return current_; }
     void setCurrentIndex(int index);
     const QStringList& tabs() const { return tabs_; }
@@ -35,6 +42,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    QList<l10n::Text> sources_;
     QStringList tabs_;
     int current_ = 0;
 };

@@ -2,13 +2,21 @@
 
 #include <QEvent>
 
+#include "widgets/locale_texts.h"
+
 namespace corvanta::widgets {
 
-TextLabel::TextLabel(const QString& text, StyleRole style, ColorRole color, QWidget* parent)
-    : QLabel(text, parent), style_(style), color_(color)
+TextLabel::TextLabel(const l10n::Text& text, StyleRole style, ColorRole color, QWidget* parent)
+    : QLabel(parent), style_(style), color_(color)
 {
     setWordWrap(true);
     setTextFormat(Qt::PlainText);
+    setText(text);
+}
+
+void TextLabel::setText(const l10n::Text& text)
+{
+    widgets::setText(static_cast<QLabel*>(this), text);
 }
 
 void TextLabel::sync()

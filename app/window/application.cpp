@@ -23,6 +23,7 @@
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
 #include "storage/navigation_state.h"
+#include "widgets/locale_texts.h"
 #include "widgets/navigator.h"
 #include "widgets/theme_scope.h"
 #include "window/app_controller.h"
@@ -146,7 +147,9 @@ Application::Application(std::shared_ptr<base::rx::Container> container, platfor
            [this](const storage::ColorScheme&) { applyThemes(); }, false);
     c.bind(this, storage::themeSettingProvider, [this](const core::ThemeProps&) { applyThemes(); }, false);
 
-    // The locale: loaded now and at every change of the stored one.
+    // The locale: loaded now and at every change of the stored one; what
+    // pages paint from the catalogue is painted again after each.
+    widgets::repaintWindowsOnLocaleChange();
     c.bind(this, storage::appSettingProvider,
            [this](const std::optional<core::AppSettingProps>& prev, const core::AppSettingProps& next) {
                if (!prev || prev->locale != next.locale)

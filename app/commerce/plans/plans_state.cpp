@@ -21,7 +21,7 @@ using account::PlanRef;
 namespace {
 
 using PriceField = std::optional<std::int64_t> Plan::*;
-using LabelOf = QString (l10n::LocalizedMessages::*)() const;
+using LabelOf = l10n::Text (l10n::LocalizedMessages::*)() const;
 
 struct PricedPeriod {
     PriceField price;

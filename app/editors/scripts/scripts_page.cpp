@@ -128,7 +128,7 @@ QCoro::Task<> ScriptsPage::chooseOverride()
     for (const core::Script& s : scripts_)
         options.emplace_back(s.id);
     const storage::Scripts scripts = scripts_;
-    auto textOf = [scripts](const std::optional<std::int64_t>& id) {
+    auto textOf = [scripts](const std::optional<std::int64_t>& id) -> QString {
         for (const core::Script& s : scripts)
             if (id && s.id == *id)
                 return s.label;

@@ -417,15 +417,17 @@ QString accessorHeader(const std::vector<Key>& keys)
         "#pragma once\n"
         "// The message accessor: one getter per message key that code asks for,\n"
         "// giving the text of the active locale, or the English text when that\n"
-        "// locale's table has none. The texts are in app/l10n/data. Stateless: any\n"
-        "// instance gives the same texts.\n\n"
+        "// locale's table has none, as a Text that can follow a language change.\n"
+        "// The texts are in app/l10n/data. Stateless: any instance gives the same\n"
+        "// texts.\n\n"
         "#include <QString>\n\n"
+        "#include \"l10n/text.h\"\n\n"
         "namespace corvanta::l10n {\n\n"
         "class LocalizedMessages {\n"
         "public:\n");
     for (const Key& key : keys)
         if (key.use == Key::getter)
-            out += QStringLiteral("    QString %1(%2) const;\n").arg(getterName(key.name), parameterList(key));
+            out += QStringLiteral("    Text %1(%2) const;\n").arg(getterName(key.name), parameterList(key));
     out += QStringLiteral("};\n\n}  // namespace corvanta::l10n\n");
     return out;
 }
@@ -435,13 +437,12 @@ QString accessorSource(const std::vector<Key>& keys)
     QString out = QString::fromLatin1(kBanner);
     out += QStringLiteral(
         "#include \"l10n/localized_messages.h\"\n\n"
-        "#include \"l10n/message_lookup.h\"\n\n"
         "namespace corvanta::l10n {\n\n");
     for (size_t i = 0; i < keys.size(); ++i) {
         const Key& key = keys[i];
         if (key.use != Key::getter)
             continue;
-        out += QStringLiteral("QString LocalizedMessages::%1(%2) const { return messageText(%3%4); }\n")
+        out += QStringLiteral("Text LocalizedMessages::%1(%2) const { return Text::message(%3%4); }\n")
                    .arg(getterName(key.name), parameterList(key))
                    .arg(i)
                    .arg(argumentList(key));
