@@ -1,15 +1,21 @@
 // The help-and-support tiles: which are present for the client
 // configuration and the openers set, their badges and the invitation
-// subtitle; and the page's logout through the confirmation to "/login".
+// subtitle; what the page keeps while badges and the eye change; and the
+// page's logout through the confirmation to "/login".
 
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include "account/records/client_config.h"
 #include "commerce/account_centre/account_center_view.h"
+#include "commerce/account_centre/account_header_card.h"
 #include "commerce/account_centre_fixture.h"
+#include "commerce/gift_card/gift_card_section.h"
 #include "widgets/icon_button.h"
 #include "widgets/navigator.h"
 #include "widgets/route.h"
+#include "widgets/text_field.h"
 
 namespace corvanta::commerce {
 namespace {
@@ -127,6 +133,103 @@ struct AccountCentrePage : AccountCentreFixture {
         return nullptr;
     }
 };
+
+// A page with every tile and the gift card, a code typed into it and the
+// list scrolled down.
+struct AccountCentreTyping : AccountCentreFixture {
+    AccountCenterView* view = nullptr;
+    QPointer<GiftCardSection> gift;
+    QPointer<QScrollArea> scroll;
+
+    void SetUp() override
+    {
+        AccountCentreFixture::SetUp();
+        auto c = std::make_shared<account::ClientConfig>();
+        c->trafficDetails = c->onlineTicket = c->knowledgeCenter = c->exchange = 1;
+        account::setCurrentClientConfig(c);
+        for (AccountTile t : allTiles)
+            setAccountTileAction(t, [](QWidget*) {});
+        setGiftCardFactory([this](QWidget* parent, bool enabled, std::function<void()> done) -> QWidget* {
+            return new GiftCardSection(enabled, std::move(done), &panel, parent);
+        });
+        view = w->open<AccountCenterView>(
+            [this] { return new AccountCenterView(AccountCentreEnvironment{&panel, &container()}); });
+        ASSERT_TRUE(until([this] { return view->body() == AccountCenterView::Body::account; }));
+        // The start's and the load's statistics are in before the test's own.
+        ASSERT_TRUE(until([this] { return requests("/user/getStat") == 2; }));
+        spin(50);
+        gift = view->findChild<GiftCardSection*>();
+        ASSERT_TRUE(gift);
+        QTest::mouseClick(gift->header(), Qt::LeftButton);
+        QTest::keyClicks(gift->codeField()->lineEdit(), QStringLiteral("GIFT-7"));
+        scroll = view->findChild<QScrollArea*>();
+        ASSERT_TRUE(scroll);
+        w->settle();
+        QScrollBar* bar = scroll->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the list must scroll";
+        bar->setValue(bar->maximum());
+    }
+    void TearDown() override
+    {
+        setGiftCardFactory({});
+        for (AccountTile t : allTiles)
+            setAccountTileAction(t, {});
+        AccountCentreFixture::TearDown();
+    }
+};
+
+TEST_F(AccountCentreTyping, BadgesAndTheEyeKeepTheTypedCodeAndTheScroll)
+{
+    const int scrolled = scroll->verticalScrollBar()->value();
+    const QPointer<AccountTileButton> orders = view->tile(QStringLiteral("orders"));
+    const QPointer<AccountTileButton> tickets = view->tile(QStringLiteral("tickets"));
+    const QPointer<AccountTileButton> invite = view->tile(QStringLiteral("invite"));
+    const QPointer<AccountHeaderCard> header = view->header();
+    ASSERT_TRUE(orders && tickets && invite && header);
+    const auto kept = [&](const char* after) {
+        // A widget replaced meanwhile is gone only once its deletion ran.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(gift) << after << ": the same section";
+        EXPECT_TRUE(gift->isExpanded()) << after;
+        EXPECT_TRUE(gift->codeField()->isVisible()) << after;
+        EXPECT_EQ(gift->codeField()->text(), QStringLiteral("GIFT-7")) << after;
+        ASSERT_TRUE(scroll) << after;
+        EXPECT_EQ(scroll->verticalScrollBar()->value(), scrolled) << after;
+        ASSERT_TRUE(orders && tickets && invite && header) << after << ": nothing built again";
+    };
+
+    // The statistics answer: two orders waiting, one pending ticket.
+    demo.state().orders.push_back({.tradeNo = QStringLiteral("T1"), .id = 1, .userId = accountId});
+    demo.state().orders.push_back({.tradeNo = QStringLiteral("T2"), .id = 2, .userId = accountId});
+    demo.state().tickets.push_back({.id = 1, .userId = accountId});
+    corvanta::test::runTask(view->state()->startUserStatRefresh());
+    w->settle();
+    ASSERT_EQ(container().read(storage::accountBadgeState).orderCount, 2);
+    ASSERT_NO_FATAL_FAILURE(kept("the statistics"));
+    EXPECT_EQ(orders->spec().badge, 2);
+    EXPECT_EQ(tickets->spec().badge, 1);
+
+    // The ticket list's count: two pending, one of them answered.
+    struct Ticket {
+        int status;
+        int replyStatus;
+    };
+    container().notifier(storage::accountBadgeState).updateFromTickets(std::vector<Ticket>{{0, 1}, {0, 0}, {1, 1}});
+    w->settle();
+    ASSERT_NO_FATAL_FAILURE(kept("the ticket count"));
+    EXPECT_EQ(tickets->spec().badge, 2);
+    EXPECT_TRUE(tickets->spec().dot);
+    EXPECT_EQ(orders->spec().badge, 2);
+
+    QTest::mouseClick(header->eyeButton(), Qt::LeftButton);
+    w->settle();
+    ASSERT_NO_FATAL_FAILURE(kept("the eye"));
+    EXPECT_EQ(header->emailShown(), QStringLiteral("c****o.test"));
+    QTest::mouseClick(header->eyeButton(), Qt::LeftButton);
+    w->settle();
+    ASSERT_NO_FATAL_FAILURE(kept("the eye again"));
+    EXPECT_EQ(header->emailShown(), QStringLiteral("centre@demo.test"));
+}
 
 TEST_F(AccountCentrePage, LogoutConfirmedReplacesEverythingWithLogin)
 {

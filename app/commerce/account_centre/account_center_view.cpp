@@ -1,6 +1,7 @@
 #include "commerce/account_centre/account_center_view.h"
 
 #include <memory>
+#include <utility>
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -178,10 +179,6 @@ AccountCenterView::AccountCenterView(AccountCentreEnvironment environment, QWidg
     setObjectName(QStringLiteral("accountCenter"));
     layout_->setContentsMargins(0, 0, 0, 0);
     connect(state_, &AccountCenterState::changed, this, &AccountCenterView::rebuild);
-    if (environment.container) {
-        environment.container->bind(
-            this, storage::accountBadgeState, [this](const storage::AccountBadge&) { rebuildTiles(); }, false);
-    }
     rebuild();
     state_->start();
 }
@@ -221,7 +218,6 @@ void AccountCenterView::rebuild()
     retry_ = nullptr;
     logout_ = nullptr;
     tileCard_ = nullptr;
-    tileColumn_ = nullptr;
     if (f.isLoading) {
         body_ = Body::loading;
         auto* box = new QWidget;
@@ -329,33 +325,33 @@ QWidget* AccountCenterView::buildAccountTiles()
     card->contentLayout()->addWidget(cardTitle(0xE621, 20, widgets::colorSchemeOf(this).primary, m.helpAndSupport()));
     card->contentLayout()->addSpacing(12);
     auto* tiles = new QWidget;
-    tileColumn_ = new QVBoxLayout(tiles);
-    tileColumn_->setContentsMargins(0, 0, 0, 0);
-    tileColumn_->setSpacing(4);
+    auto* column = new QVBoxLayout(tiles);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
     card->contentLayout()->addWidget(tiles);
     tileCard_ = card;
-    rebuildTiles();
+    addTiles(column);
     return card;
 }
 
-void AccountCenterView::rebuildTiles()
+void AccountCenterView::addTiles(QVBoxLayout* column)
 {
-    if (!tileColumn_)
-        return;
-    while (QLayoutItem* item = tileColumn_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
     const l10n::LocalizedMessages m;
     storage::AccountBadge badges;
     if (state_->environment().container)
         badges = state_->environment().container->read(storage::accountBadgeState);
     std::vector<AccountTileSpec> specs = buildAccountTileSpecs(state_->fields(), badges, this);
-    for (AccountTileSpec& spec : specs)
-        tileColumn_->addWidget(new AccountTileButton(std::move(spec)));
+    AccountTileButton* orders = nullptr;
+    AccountTileButton* tickets = nullptr;
+    for (AccountTileSpec& spec : specs) {
+        auto* tile = new AccountTileButton(std::move(spec));
+        if (tile->spec().key == QLatin1String("orders"))
+            orders = tile;
+        else if (tile->spec().key == QLatin1String("tickets"))
+            tickets = tile;
+        column->addWidget(tile);
+    }
+    bindBadges(orders, tickets);
     const std::shared_ptr<const account::ClientConfig> config = account::currentClientConfig();
     if (GiftCardFactory gift = giftCardFactory()) {
         auto* box = new QWidget;
@@ -368,20 +364,17 @@ void AccountCenterView::rebuildTiles()
                     container->notifier(storage::accountRefreshSignalProvider).toggleRefreshSignal();
             }))
             v->addWidget(section);
-        tileColumn_->addWidget(box);
+        column->addWidget(box);
     }
-    tileColumn_->addWidget(new AccountTileButton({QStringLiteral("changePassword"), 0xF0536, m.changePassword(), 0,
-                                                  false, {}, [](QWidget* from) {
-                                                      base::detach(widgets::openAdaptivePage(
-                                                                       from,
-                                                                       [](widgets::SheetType t) -> QWidget* {
-                                                                           return new account::ChangePasswordPage(t);
-                                                                       },
-                                                                       450),
-                                                                   "change password");
-                                                  }}));
+    column->addWidget(new AccountTileButton(
+        {QStringLiteral("changePassword"), 0xF0536, m.changePassword(), 0, false, {}, [](QWidget* from) {
+             base::detach(
+                 widgets::openAdaptivePage(
+                     from, [](widgets::SheetType t) -> QWidget* { return new account::ChangePasswordPage(t); }, 450),
+                 "change password");
+         }}));
     if (ToolsPageFactory tools = toolsPageFactory()) {
-        tileColumn_->addWidget(new AccountTileButton(
+        column->addWidget(new AccountTileButton(
             {QStringLiteral("tools"), 0xE57F, m.tools() + m.settings(), 0, false, {}, [tools](QWidget* from) {
                  // The tools page is a scaffold of its own ("Tools" with its
                  // back action): a sheet frame around it would show two bars.
@@ -389,6 +382,24 @@ void AccountCenterView::rebuildTiles()
                                   from, [tools](widgets::SheetType) -> QWidget* { return tools(nullptr); }, 350),
                               "tools");
              }}));
+    }
+}
+
+void AccountCenterView::bindBadges(AccountTileButton* orders, AccountTileButton* tickets)
+{
+    base::rx::Container* container = state_->environment().container;
+    if (!container)
+        return;
+    if (orders) {
+        container->bindSelect(
+            orders, storage::accountBadgeState, [](const storage::AccountBadge& b) { return b.orderCount; },
+            [orders](std::int64_t count) { orders->setBadge(count, false); });
+    }
+    if (tickets) {
+        container->bindSelect(
+            tickets, storage::accountBadgeState,
+            [](const storage::AccountBadge& b) { return std::pair(b.ticketCount, b.hasTicketReply); },
+            [tickets](const std::pair<std::int64_t, bool>& ticket) { tickets->setBadge(ticket.first, ticket.second); });
     }
 }
 

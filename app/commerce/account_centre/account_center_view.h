@@ -1,8 +1,9 @@
 #pragma once
 // The account centre, the navigation page of the profile entry: the
 // subscription header, the help-and-support tiles with their badges and the
-// account-management card with the logout confirmation. Each change of its
-// state rebuilds the page.
+// account-management card with the logout confirmation. A load rebuilds
+// the page; a badge repaints its own tile and the eye the e-mail line, so
+// the gift-card code being typed and the scroll position stay.
 //
 //   window::registerNavigationPage(core::PageLabel::profile, [](QWidget* p) { return new AccountCenterView(p); });
 
@@ -58,9 +59,11 @@ public:
 
 private:
     void rebuild();
-    void rebuildTiles();
     QWidget* buildAccount();
     QWidget* buildAccountTiles();
+    void addTiles(QVBoxLayout* column);
+    // The orders and tickets tiles follow their own counts.
+    void bindBadges(AccountTileButton* orders, AccountTileButton* tickets);
     QWidget* buildLogoutCard();
 
     AccountCenterState* state_;
@@ -72,7 +75,6 @@ private:
     QAbstractButton* retry_ = nullptr;
     QAbstractButton* logout_ = nullptr;
     QWidget* tileCard_ = nullptr;
-    QVBoxLayout* tileColumn_ = nullptr;
 };
 
 // The account centre as the page of the profile navigation entry.

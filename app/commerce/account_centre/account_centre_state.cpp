@@ -232,7 +232,8 @@ void AccountCenterState::start()
 
 void AccountCenterState::toggleShowEmail()
 {
-    update([](AccountCentreFields& f) { f.showFullEmail = !f.showFullEmail; });
+    fields_.showFullEmail = !fields_.showFullEmail;
+    emit showFullEmailChanged();
 }
 
 QCoro::Task<> AccountCenterState::loadInitialAccountData()

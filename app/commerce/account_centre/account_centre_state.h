@@ -151,7 +151,11 @@ public:
     QCoro::Task<> logoutAccount(QPointer<QWidget> dialog);
 
 signals:
+    // The records or the load state: the page builds its body again.
     void changed();
+    // Only the header's e-mail line follows it: a rebuild would drop what
+    // the user typed and the scroll position.
+    void showFullEmailChanged();
 
 private:
     void update(const std::function<void(AccountCentreFields&)>& change);

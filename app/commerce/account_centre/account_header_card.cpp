@@ -153,6 +153,7 @@ AccountHeaderCard::AccountHeaderCard(AccountCenterState* state, widgets::Animati
     setObjectName(QStringLiteral("accountHeader"));
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(eye_, &QAbstractButton::clicked, state, &AccountCenterState::toggleShowEmail);
+    connect(state, &AccountCenterState::showFullEmailChanged, this, &AccountHeaderCard::refreshEmail);
     connect(action_, &QAbstractButton::clicked, this, [this] {
         const AccountHeaderValues v = state_->values();
         base::detach(state_->onSubscriptionAction(v.currentPlanId, v.nearExpiry, v.daysLeft), "subscription action");
@@ -175,6 +176,17 @@ void AccountHeaderCard::refresh()
     setFixedHeight(heightFor(values_));
     layoutChildren();
     update();
+}
+
+void AccountHeaderCard::refreshEmail()
+{
+    values_.email = state_->values().email;
+    eye_->shown = state_->fields().showFullEmail;
+    eye_->update();
+    if (emailLine_.isEmpty())
+        update();
+    else
+        update(emailLine_);
 }
 
 void AccountHeaderCard::changeEvent(QEvent* event)
@@ -250,6 +262,7 @@ void AccountHeaderCard::paintIdentity(QPainter& p, double left, double leftW, do
     const double emailW = std::min(emailMax, textWidth(emailFont, v.email) + 1);
     paintText(p, QRectF(emailX, y, emailW, 21), v.email, emailFont, c.onSurface);
     eyeX_ = int(emailX + emailW + 2);
+    emailLine_ = QRectF(emailX, y, emailMax + 24, 22).toAlignedRect();
     paintCircledIcon(p, {left + 2, y + 25}, 0xE699, 11, 3, c.primary, tint);
     paintText(p, QRectF(left + 2 + 17 + 5, y + 25, std::max(0.0, leftW - 24), 17), v.planName,
               pixelFont(this, 12, QFont::Medium), c.primary);

@@ -7,6 +7,7 @@
 //
 //   header_ = new AccountHeaderCard(state_, press_, list);   // refreshes from the state
 
+#include <QRect>
 #include <QRectF>
 #include <QWidget>
 
@@ -50,6 +51,8 @@ private:
     static constexpr double margin = 2.5;
     QRectF cardRect() const { return QRectF(rect()).adjusted(margin, margin, -margin, -margin); }
     void layoutChildren();
+    // The e-mail as the eye now says, repainted in the one line it takes.
+    void refreshEmail();
     // The card's rounded surface with its shadow and outline.
     void paintCardFrame(QPainter& p, const QRectF& card);
     // The right column at right, from y: the expiry label over the date
@@ -67,6 +70,7 @@ private:
     AccountActionButton* action_;
     AccountHeaderValues values_;
     int eyeX_ = 0;
+    QRect emailLine_;  // the e-mail and the eye, as last painted
 };
 
 }  // namespace corvanta::commerce

@@ -49,6 +49,15 @@ AccountTileButton::AccountTileButton(AccountTileSpec spec, QWidget* parent) : QA
     });
 }
 
+void AccountTileButton::setBadge(std::int64_t badge, bool dot)
+{
+    if (spec_.badge == badge && spec_.dot == dot)
+        return;
+    spec_.badge = badge;
+    spec_.dot = dot;
+    update();
+}
+
 QSize AccountTileButton::sizeHint() const { return {300, 14 + 24 + 14}; }
 
 void AccountTileButton::enterEvent(QEnterEvent* event)

@@ -40,6 +40,8 @@ class AccountTileButton : public QAbstractButton {
 public:
     explicit AccountTileButton(AccountTileSpec spec, QWidget* parent = nullptr);
     const AccountTileSpec& spec() const { return spec_; }
+    // A new count or dot repaints this row in place; the same one nothing.
+    void setBadge(std::int64_t badge, bool dot);
     bool showsDot() const { return spec_.dot && spec_.badge <= 0; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {120, sizeHint().height()}; }
