@@ -19,6 +19,7 @@
 #include "storage/global_state.h"
 #include "widgets/button.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/theme.h"
 
 namespace corvanta::commerce {
@@ -43,6 +44,13 @@ AccountTileButton::AccountTileButton(AccountTileSpec spec, QWidget* parent) : QA
     setText(spec_.title);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    widgets::onLocaleChange(this, [this] {
+        const bool title = spec_.title.refresh();
+        if (title)
+            setText(spec_.title);
+        if (spec_.subtitle.refresh() || title)
+            update();
+    });
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (spec_.onTap)
             spec_.onTap(this);

@@ -15,6 +15,7 @@
 
 #include "commerce/account_centre/account_centre_state.h"
 #include "core/widget_factory.h"
+#include "l10n/text.h"
 #include "storage/account_state.h"
 
 namespace corvanta::commerce {
@@ -23,10 +24,10 @@ namespace corvanta::commerce {
 struct AccountTileSpec {
     QString key;  // object name, for tests
     core::IconCode icon = 0;
-    QString title;
+    l10n::Text title;
     std::int64_t badge = 0;  // shown above 0, "99+" above 99
     bool dot = false;        // shown only without a badge
-    QString subtitle;
+    l10n::Text subtitle;
     std::function<void(QWidget* from)> onTap;
 };
 
