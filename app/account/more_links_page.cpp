@@ -20,6 +20,7 @@
 #include "widgets/button.h"
 #include "widgets/icon_button.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/progress.h"
 #include "widgets/refresh_indicator.h"
@@ -586,7 +587,7 @@ MoreLinksPage::MoreLinksPage(MoreLinksEnvironment environment, bool startLoads, 
     options.actions.push_back([this](QWidget* parent) -> QWidget* {
         auto* button = new widgets::IconButton(core::IconCode(0xE514), widgets::IconButtonStyle::standard(), parent);
         button->setObjectName(QStringLiteral("moreLinksRefresh"));
-        button->setToolTip(l10n::LocalizedMessages().refresh());
+        widgets::setToolTip(button, l10n::LocalizedMessages().refresh());
         connect(button, &widgets::IconButton::clicked, state_,
                 [this] { base::detach(state_->refreshMoreLinks(), "refresh more links"); });
         refreshButton_ = button;

@@ -17,6 +17,7 @@
 #include "widgets/bottom_sheet.h"
 #include "widgets/button.h"
 #include "widgets/icon_button.h"
+#include "widgets/locale_texts.h"
 #include "widgets/navigator.h"
 #include "widgets/progress.h"
 #include "widgets/tab_bar.h"
@@ -192,7 +193,7 @@ AuthFormPage::AuthFormPage(QString title, QString subtitle, core::IconCode brand
     auto white = widgets::IconButtonStyle::standard();
     white.foreground = Qt::white;
     back_ = new widgets::IconButton(registerIcon::back, white);
-    back_->setToolTip(l10n::LocalizedMessages().backToLogin());
+    widgets::setToolTip(back_, l10n::LocalizedMessages().backToLogin());
     backBox_ = new BackBox(back_, this);
     connect(back_, &QAbstractButton::clicked, this, [this] { leave(); });
     connect(frame_, &AuthPageFrame::layoutChanged, this, [this](bool wide) { restyle(wide); });

@@ -20,6 +20,7 @@
 #include "widgets/dialog_route.h"
 #include "widgets/icon_button.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/modal_route.h"
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
@@ -323,7 +324,7 @@ OrderPaymentPage::OrderPaymentPage(OrderPaymentArgs args, OrderPaymentServices s
     auto* actionsRow = new QHBoxLayout(actions);
     actionsRow->setContentsMargins(0, 0, 0, 0);
     refresh_ = new widgets::IconButton(refreshIcon, widgets::IconButtonStyle::standard(), actions);
-    refresh_->setToolTip(m.refresh());
+    widgets::setToolTip(refresh_, m.refresh());
     widgets::CircularProgressStyle ring;
     ring.diameter = 20;
     ring.stroke = 2;

@@ -26,6 +26,7 @@
 #include "widgets/dialog_route.h"
 #include "widgets/icon_button.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/navigator.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/progress.h"
@@ -261,7 +262,7 @@ void AccountCenterView::rebuild()
     o.actions = {[this](QWidget* parent) -> QWidget* {
         auto* action = new widgets::IconButton(0xE514, widgets::IconButtonStyle::standard(), parent);
         action->setObjectName(QStringLiteral("refresh"));
-        action->setToolTip(l10n::LocalizedMessages().refresh());
+        widgets::setToolTip(action, l10n::LocalizedMessages().refresh());
         connect(action, &QAbstractButton::clicked, this,
                 [this] { base::detach(state_->loadAccountData(true), "loadAccountData"); });
         return action;

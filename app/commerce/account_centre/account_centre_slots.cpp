@@ -11,6 +11,7 @@
 #include "storage/global_state.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/icon_button.h"
+#include "widgets/locale_texts.h"
 #include "widgets/sheet_props.h"
 #include "widgets/theme.h"
 #include "window/navigation_shell.h"
@@ -103,7 +104,7 @@ QCoro::Task<> openAccountPageFrame(QWidget* context, QString title, std::functio
             QWidget* body = page();
             auto* action = new widgets::IconButton(0xE514, widgets::IconButtonStyle::standard());
             action->setObjectName(QStringLiteral("refresh"));
-            action->setToolTip(l10n::LocalizedMessages().refresh());
+            widgets::setToolTip(action, l10n::LocalizedMessages().refresh());
             QObject::connect(action, &widgets::IconButton::clicked, action,
                              [a = QPointer<widgets::IconButton>(action), p = QPointer<QWidget>(body), refresh] {
                                  base::detach(runShellRefresh(a, p, refresh), "account page refresh");

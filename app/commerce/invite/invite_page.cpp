@@ -20,6 +20,7 @@
 #include "widgets/button.h"
 #include "widgets/icon_button.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/progress.h"
 #include "widgets/refresh_indicator.h"
 #include "widgets/shadow.h"
@@ -146,7 +147,7 @@ public:
         auto* qr = new IconButton(inviteIcon::qr, IconButtonStyle::standard().withIconSize(20), this);
         auto* copy = new IconButton(inviteIcon::copy, IconButtonStyle::standard().withIconSize(20), this);
         const l10n::LocalizedMessages m;
-        qr->setToolTip(m.qrcode());
+        widgets::setToolTip(qr, m.qrcode());
         row->addWidget(qr);
         row->addWidget(copy);
         qr_ = qr;
@@ -301,7 +302,7 @@ InvitePage::InvitePage(widgets::SheetType type, InvitePageEnvironment environmen
     const l10n::LocalizedMessages m;
     state_->setContext(this);
     refresh_ = new IconButton(0xE514);
-    refresh_->setToolTip(m.refresh());
+    widgets::setToolTip(refresh_, m.refresh());
     connect(refresh_, &QAbstractButton::clicked, state_, &InvitePageState::refreshAll);
 
     body_ = new QStackedWidget;

@@ -14,6 +14,7 @@
 #include "l10n/localized_messages.h"
 #include "widgets/icon_button.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/one_line.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/progress.h"
@@ -57,7 +58,7 @@ IconButton* newRefreshAction(QWidget* parent = nullptr)
 {
     auto* button = new IconButton(refreshIcon, IconButtonStyle::standard(), parent);
     button->setObjectName(QStringLiteral("refresh"));
-    button->setToolTip(l10n::LocalizedMessages().refresh());
+    widgets::setToolTip(button, l10n::LocalizedMessages().refresh());
     return button;
 }
 

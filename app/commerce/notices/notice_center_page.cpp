@@ -17,6 +17,7 @@
 #include "widgets/button.h"
 #include "widgets/icon_button.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/progress.h"
 #include "widgets/refresh_indicator.h"
 #include "widgets/remote_image.h"
@@ -306,7 +307,7 @@ void NoticeCenterPage::buildNoticeFrame()
 {
     refreshAction_ = new IconButton(0xE514);
     refreshAction_->setObjectName(QStringLiteral("refresh"));
-    refreshAction_->setToolTip(l10n::LocalizedMessages().refresh());
+    widgets::setToolTip(refreshAction_, l10n::LocalizedMessages().refresh());
     connect(refreshAction_, &IconButton::clicked, this, [this] { base::detach(state_->loadNotices(), "notices"); });
     bodyHost_ = new QWidget;
     bodyLayout_ = new QVBoxLayout(bodyHost_);

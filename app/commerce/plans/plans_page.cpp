@@ -9,6 +9,7 @@
 #include "commerce/plan_purchase_page.h"
 #include "l10n/localized_messages.h"
 #include "widgets/icon_button.h"
+#include "widgets/locale_texts.h"
 #include "widgets/page_route.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/progress.h"
@@ -21,7 +22,7 @@ RefreshAction::RefreshAction(QWidget* parent) : QWidget(parent)
     row->setContentsMargins(0, 0, 0, 0);
     button_ = new widgets::IconButton(refreshIcon, widgets::IconButtonStyle::standard(), this);
     button_->setObjectName(QStringLiteral("refresh"));
-    button_->setToolTip(l10n::LocalizedMessages().refresh());
+    widgets::setToolTip(button_, l10n::LocalizedMessages().refresh());
     widgets::CircularProgressStyle ring;
     ring.diameter = 20;
     ring.stroke = 2;

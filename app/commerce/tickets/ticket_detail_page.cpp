@@ -26,6 +26,7 @@
 #include "widgets/button.h"
 #include "widgets/curves.h"
 #include "widgets/icon_button.h"
+#include "widgets/locale_texts.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/progress.h"
 #include "widgets/refresh_indicator.h"
@@ -526,13 +527,13 @@ void TicketDetailPage::buildActions()
     const l10n::LocalizedMessages m;
     closeAction_ = new widgets::IconButton(closeActionIcon);
     closeAction_->setObjectName(QStringLiteral("closeTicket"));
-    closeAction_->setToolTip(m.closeTicket());
+    widgets::setToolTip(closeAction_, m.closeTicket());
     closeAction_->hide();
     connect(closeAction_, &QAbstractButton::clicked, this,
             [this] { base::detach(state_->closeTicketFromDetail(), "close ticket"); });
     refreshAction_ = new widgets::IconButton(refreshIcon);
     refreshAction_->setObjectName(QStringLiteral("refresh"));
-    refreshAction_->setToolTip(m.refresh());
+    widgets::setToolTip(refreshAction_, m.refresh());
     connect(refreshAction_, &QAbstractButton::clicked, this,
             [this] { base::detach(state_->loadTicketDetail(), "ticket detail"); });
 }

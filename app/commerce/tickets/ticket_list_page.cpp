@@ -17,6 +17,7 @@
 #include "widgets/button.h"
 #include "widgets/icon_button.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/progress.h"
 #include "widgets/refresh_indicator.h"
@@ -410,7 +411,7 @@ void TicketListPage::buildScaffold()
     o.actions.push_back(core::WidgetFactory([self](QWidget* parent) -> QWidget* {
         auto* button = new widgets::IconButton(refreshIcon, widgets::IconButtonStyle::standard(), parent);
         button->setObjectName(QStringLiteral("refresh"));
-        button->setToolTip(l10n::LocalizedMessages().refresh());
+        widgets::setToolTip(button, l10n::LocalizedMessages().refresh());
         if (self) {
             self->refresh_ = button;
             connect(button, &QAbstractButton::clicked, self, [self] {

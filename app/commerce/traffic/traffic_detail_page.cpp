@@ -11,6 +11,7 @@
 #include "l10n/localized_messages.h"
 #include "widgets/button.h"
 #include "widgets/icon_button.h"
+#include "widgets/locale_texts.h"
 #include "widgets/progress.h"
 #include "widgets/refresh_indicator.h"
 
@@ -48,7 +49,7 @@ TrafficDetailPage::TrafficDetailPage(SheetType type, TrafficServices services, Q
     const l10n::LocalizedMessages m;
     refresh_ = new IconButton(refreshIcon);
     refresh_->setObjectName(QStringLiteral("refresh"));
-    refresh_->setToolTip(m.refresh());
+    widgets::setToolTip(refresh_, m.refresh());
     connect(refresh_, &IconButton::clicked, this, [this] { base::detach(state_->refreshTrafficLog(), "traffic log"); });
 
     body_ = new QStackedWidget;

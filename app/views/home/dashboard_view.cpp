@@ -19,6 +19,7 @@
 #include "widgets/fade_scale_switcher.h"
 #include "widgets/icon_button.h"
 #include "widgets/layout_helpers.h"
+#include "widgets/locale_texts.h"
 #include "widgets/notice_banner.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/shadow.h"
@@ -123,13 +124,13 @@ std::vector<QWidget*> buildDashboardActions(DashboardPageState& state)
     const l10n::LocalizedMessages m;
     auto* notices = new widgets::IconButton(noticeCenterIcon);
     notices->setObjectName(QStringLiteral("noticeCenter"));
-    notices->setToolTip(m.noticeCenter());
+    widgets::setToolTip(notices, m.noticeCenter());
     DashboardPageState* s = &state;
     QObject::connect(notices, &QAbstractButton::clicked, s, [s] { s->openNoticeCenter(); });
 
     auto* feature = new widgets::IconButton(editIcon);
     feature->setObjectName(QStringLiteral("feature"));
-    feature->setToolTip(m.feature());
+    widgets::setToolTip(feature, m.feature());
     QObject::connect(feature, &QAbstractButton::clicked, s, [s] { s->openFeatureSheet(); });
     auto* switcher = new widgets::FadeScaleSwitcher;
     switcher->setChild(QStringLiteral("edit-icon"), feature);

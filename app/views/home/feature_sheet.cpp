@@ -19,6 +19,7 @@
 #include "views/settings/settings_pages.h"
 #include "widgets/app_card.h"
 #include "widgets/icon_button.h"
+#include "widgets/locale_texts.h"
 #include "widgets/progress.h"
 #include "widgets/sheet_props.h"
 #include "widgets/switch.h"
@@ -222,7 +223,7 @@ QWidget* newIntranetIpCard(rx::Container& c, QWidget* parent)
     auto* spinner = new widgets::CircularProgress(widgets::CircularProgressStyle::small());
     auto* copy = new widgets::IconButton(0xE190, widgets::IconButtonStyle::standard().withIconSize(18).compact());
     copy->setObjectName(QStringLiteral("copyAddress"));
-    copy->setToolTip(l10n::LocalizedMessages().copy());
+    widgets::setToolTip(copy, l10n::LocalizedMessages().copy());
     auto* lead = new QWidget;
     auto* leadRow = new QHBoxLayout(lead);
     leadRow->setContentsMargins(0, 0, 0, 0);

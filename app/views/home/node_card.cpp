@@ -27,6 +27,7 @@
 #include "widgets/draggable_sheet.h"
 #include "widgets/icon_button.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/one_line.h"
 #include "widgets/progress.h"
 #include "widgets/sheet_props.h"
@@ -166,7 +167,7 @@ public:
         style.size = narrow ? 36 : 40;
         style.iconSize = narrow ? 18 : 20;
         button = new widgets::IconButton(icon, style, this);
-        button->setToolTip(label);
+        widgets::setToolTip(button, label);
         column->addWidget(button, 0, Qt::AlignHCenter);
         text = new PlainText(label, sizedFont(this, narrow ? 10 : 11, QFont::DemiBold, 0), 1.0, this);
         text->setMinimumWidth(text->sizeHint().width());

@@ -20,6 +20,7 @@
 #include "widgets/empty_state_view.h"
 #include "widgets/fade_scale_switcher.h"
 #include "widgets/icon_button.h"
+#include "widgets/locale_texts.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/route.h"
 #include "widgets/scroll_to_end_box.h"
@@ -102,7 +103,7 @@ LogsView::LogsView(base::rx::Container& container, QWidget* parent)
     QPointer<LogsView> self(this);
     o.actions.push_back(core::WidgetFactory([self](QWidget* parent) -> QWidget* {
         auto* button = new IconButton(exportIcon, IconButtonStyle::standard(), parent);
-        button->setToolTip(l10n::LocalizedMessages().exportLogs());
+        widgets::setToolTip(button, l10n::LocalizedMessages().exportLogs());
         if (self) {
             self->export_ = button;
             connect(button, &QAbstractButton::clicked, self, [self] {

@@ -25,6 +25,7 @@
 #include "widgets/empty_state_view.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
+#include "widgets/locale_texts.h"
 #include "widgets/navigator.h"
 #include "widgets/one_line.h"
 #include "widgets/progress.h"
@@ -272,7 +273,7 @@ ProxiesView::ProxiesView(rx::Container& container, QWidget* parent) : QWidget(pa
     tabBar_ = new ProxyTabBar(barRow_);
     buttonBox_ = new GradientBox(barRow_);
     groupButton_ = new widgets::IconButton(0xE15F, widgets::IconButtonStyle::standard(), buttonBox_);
-    groupButton_->setToolTip(texts.proxyGroup());
+    widgets::setToolTip(groupButton_, texts.proxyGroup());
     buttonBox_->hide();
     column->addWidget(barRow_);
     pages_ = new QStackedWidget(content_);

@@ -23,6 +23,7 @@
 #include "widgets/expand_arrow_icon.h"
 #include "widgets/icon_button.h"
 #include "widgets/list_editor.h"
+#include "widgets/locale_texts.h"
 #include "widgets/modal_route.h"
 #include "widgets/route.h"
 #include "widgets/sheet_props.h"
@@ -212,7 +213,7 @@ public:
         layout->setSpacing(4);
         auto* copy = new IconButton(0xE190);
         copy->setObjectName(QStringLiteral("copySecret"));
-        copy->setToolTip(l10n::LocalizedMessages().copy());
+        widgets::setToolTip(copy, l10n::LocalizedMessages().copy());
         QObject::connect(copy, &QAbstractButton::clicked, copy, [copy] {
             base::detach(copyControllerSecret(QPointer<QWidget>(copy)), "copy controller secret");
         });
@@ -558,7 +559,7 @@ QWidget* newConfigOverviewView(rx::Container& c)
              [cp] {
                  core::WidgetFactory reset = [cp](QWidget* parent) -> QWidget* {
                      auto* b = new IconButton(0xE8BA, IconButtonStyle::standard(), parent);
-                     b->setToolTip(l10n::LocalizedMessages().reset());
+                     widgets::setToolTip(b, l10n::LocalizedMessages().reset());
                      QObject::connect(b, &IconButton::clicked, b,
                                       [b, cp] { base::detach(resetDnsSettings(b, *cp)); });
                      return b;
