@@ -338,7 +338,10 @@ TEST_F(EveryPageLocale, EveryPageFollowsALanguageChangeWhileShown)
         chooseLanguage(s.to.name);
         ASSERT_EQ(l10n::activeLocaleName(), s.to.name);
         EXPECT_EQ(report(pages, s.to.name, staleAfterSwitch(s.from, s.to)), QString())
-            << "from " << s.from.name.toStdString();
+            << "from " << s.from.name.toStdString()
+            << ". A text listed passed through a QString on its way to the screen: keep it an l10n::Text up to a "
+               "kit widget, or follow it with widgets::onLocaleChange (app/widgets/locale_texts.h, app/l10n/text.h); "
+               "never rebuild the page.";
     }
 }
 
