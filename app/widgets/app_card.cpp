@@ -10,6 +10,7 @@
 #include "widgets/button.h"
 #include "widgets/fade_scale_in.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/one_line.h"
 #include "widgets/shadow.h"
 #include "widgets/theme.h"
@@ -124,10 +125,16 @@ void AppCard::setTappable(bool tappable)
     surface_->setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
-AppCardHeader::AppCardHeader(std::optional<core::IconCode> icon, const QString& title, QWidget* parent)
+AppCardHeader::AppCardHeader(std::optional<core::IconCode> icon, const l10n::Text& title, QWidget* parent)
     : QWidget(parent), icon_(icon), title_(title)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    onLocaleChange(this, [this] {
+        if (title_.refresh()) {
+            updateGeometry();
+            update();
+        }
+    });
 }
 
 void AppCardHeader::setActions(QWidget* actions)
@@ -142,7 +149,7 @@ void AppCardHeader::setActions(QWidget* actions)
     resizeEvent(nullptr);
 }
 
-void AppCardHeader::setTitle(const QString& title)
+void AppCardHeader::setTitle(const l10n::Text& title)
 {
     title_ = title;
     updateGeometry();

@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "core/widget_factory.h"
+#include "l10n/text.h"
 
 class QBoxLayout;
 class QLabel;
@@ -86,11 +87,11 @@ class AppCardHeader : public QWidget {
     Q_DISABLE_COPY_MOVE(AppCardHeader)
 
 public:
-    AppCardHeader(std::optional<core::IconCode> icon, const QString& title, QWidget* parent = nullptr);
+    AppCardHeader(std::optional<core::IconCode> icon, const l10n::Text& title, QWidget* parent = nullptr);
 
     // Takes actions over; they stand at the end of the line.
     void setActions(QWidget* actions);
-    void setTitle(const QString& title);
+    void setTitle(const l10n::Text& title);
     QString title() const { return title_; }
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -101,7 +102,7 @@ protected:
 
 private:
     std::optional<core::IconCode> icon_;
-    QString title_;
+    l10n::Text title_;
     QWidget* actions_ = nullptr;
 };
 

@@ -10,7 +10,7 @@
 
 namespace corvanta::widgets {
 
-DialogFrame::DialogFrame(const QString& title, QWidget* content, const std::vector<QWidget*>& actions,
+DialogFrame::DialogFrame(const l10n::Text& title, QWidget* content, const std::vector<QWidget*>& actions,
                          QWidget* parent, DialogFrameStyle style)
     : QWidget(parent), style_(style), content_(content)
 {

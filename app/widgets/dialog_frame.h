@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include "l10n/text.h"
+
 namespace corvanta::widgets {
 
 class TextLabel;
@@ -25,7 +27,7 @@ class DialogFrame : public QWidget {
     Q_DISABLE_COPY_MOVE(DialogFrame)
 
 public:
-    DialogFrame(const QString& title, QWidget* content, const std::vector<QWidget*>& actions,
+    DialogFrame(const l10n::Text& title, QWidget* content, const std::vector<QWidget*>& actions,
                 QWidget* parent = nullptr, DialogFrameStyle style = {});
 
     QWidget* content() const { return content_; }

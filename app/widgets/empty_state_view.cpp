@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include "widgets/locale_texts.h"
 #include "widgets/theme.h"
 
 namespace corvanta::widgets {
@@ -37,15 +38,21 @@ QString findAsset(const QString& path)
 
 }  // namespace
 
-EmptyStateView::EmptyStateView(const QString& illustrationPath, const QString& text, QWidget* parent,
+EmptyStateView::EmptyStateView(const QString& illustrationPath, const l10n::Text& text, QWidget* parent,
                                EmptyStateStyle style)
     : QWidget(parent), renderer_(new QSvgRenderer(this)), text_(text), style_(style)
 {
+    onLocaleChange(this, [this] {
+        if (text_.refresh()) {
+            updateGeometry();
+            update();
+        }
+    });
     const QString file = findAsset(illustrationPath);
     own_ = !illustrationPath.isEmpty() && QFileInfo::exists(file) && renderer_->load(file);
 }
 
-void EmptyStateView::setText(const QString& text)
+void EmptyStateView::setText(const l10n::Text& text)
 {
     text_ = text;
     updateGeometry();

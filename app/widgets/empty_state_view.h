@@ -7,6 +7,8 @@
 
 #include <QWidget>
 
+#include "l10n/text.h"
+
 class QSvgRenderer;
 
 namespace corvanta::widgets {
@@ -22,10 +24,10 @@ class EmptyStateView : public QWidget {
     Q_DISABLE_COPY_MOVE(EmptyStateView)
 
 public:
-    EmptyStateView(const QString& illustrationPath, const QString& text, QWidget* parent = nullptr,
+    EmptyStateView(const QString& illustrationPath, const l10n::Text& text, QWidget* parent = nullptr,
                    EmptyStateStyle style = {});
 
-    void setText(const QString& text);
+    void setText(const l10n::Text& text);
     QString text() const { return text_; }
     // Whether the given illustration file was read (else the kit's own shows).
     bool hasOwnIllustration() const { return own_; }
@@ -38,7 +40,7 @@ private:
     QSvgRenderer* renderer_;
     QSvgRenderer* fallback_ = nullptr;
     QRgb fallbackKey_ = 0;
-    QString text_;
+    l10n::Text text_;
     bool own_ = false;
     EmptyStateStyle style_;
 };

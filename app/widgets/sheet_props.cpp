@@ -52,7 +52,7 @@ void setViewPaddingBottom(int inset)
 
 // ---- SheetProps
 
-SheetProps::SheetProps(SheetType type, QWidget* body, QString title, std::vector<QWidget*> actions, QWidget* parent)
+SheetProps::SheetProps(SheetType type, QWidget* body, l10n::Text title, std::vector<QWidget*> actions, QWidget* parent)
     : QWidget(parent), type_(type), body_(body), title_(std::move(title)), actions_(std::move(actions))
 {
     auto* layout = new QVBoxLayout(this);

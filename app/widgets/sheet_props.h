@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <qcoro/qcorotask.h>
 
+#include "l10n/text.h"
 #include "widgets/modal_route.h"
 
 namespace corvanta::widgets {
@@ -45,7 +46,7 @@ class SheetProps : public QWidget {
 
 public:
     // body and actions are taken over.
-    SheetProps(SheetType type, QWidget* body, QString title, std::vector<QWidget*> actions = {},
+    SheetProps(SheetType type, QWidget* body, l10n::Text title, std::vector<QWidget*> actions = {},
                QWidget* parent = nullptr);
 
     SheetType type() const { return type_; }
@@ -70,7 +71,7 @@ private:
 
     SheetType type_;
     QWidget* body_;
-    QString title_;
+    l10n::Text title_;
     std::vector<QWidget*> actions_;
     QWidget* frame_ = nullptr;
     AppBar* header_ = nullptr;

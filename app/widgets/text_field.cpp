@@ -14,6 +14,7 @@
 #include <QRegularExpressionValidator>
 
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/theme.h"
 
 namespace corvanta::widgets {
@@ -29,16 +30,23 @@ TextField::TextField(QWidget* parent, TextFieldStyle style) : QWidget(parent), s
         update();
         emit textChanged(t);
     });
+    onLocaleChange(this, [this] {
+        const bool label = label_.refresh();
+        if (hint_.refresh() || label) {
+            place();
+            update();
+        }
+    });
 }
 
-void TextField::setLabel(const QString& label)
+void TextField::setLabel(const l10n::Text& label)
 {
     label_ = label;
     place();
     update();
 }
 
-void TextField::setHint(const QString& hint)
+void TextField::setHint(const l10n::Text& hint)
 {
     hint_ = hint;
     place();

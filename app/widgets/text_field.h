@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include "core/widget_factory.h"
+#include "l10n/text.h"
 
 class QLineEdit;
 class QPlainTextEdit;
@@ -38,8 +39,8 @@ class TextField : public QWidget {
 public:
     explicit TextField(QWidget* parent = nullptr, TextFieldStyle style = {});
 
-    void setLabel(const QString& label);
-    void setHint(const QString& hint);
+    void setLabel(const l10n::Text& label);
+    void setHint(const l10n::Text& hint);
     void setError(const std::optional<QString>& error);
     std::optional<QString> error() const { return error_; }
     void setSuffix(const QString& suffix);
@@ -89,7 +90,8 @@ private:
     QPlainTextEdit* multi_ = nullptr;
     int maxLines_ = 1;
     int laidOutLines_ = 1;
-    QString label_, hint_, suffix_, prefix_;
+    l10n::Text label_, hint_;
+    QString suffix_, prefix_;
     std::optional<QString> error_;
     std::optional<core::IconCode> leading_;
     QWidget* trailing_ = nullptr;
