@@ -414,14 +414,16 @@ void AuthPageFrame::setNarrowClearance(int top, int bottom)
     placeWide();
 }
 
-void AuthPageFrame::setWideClearance(int bottom)
+void AuthPageFrame::setWideClearance(int top, int bottom)
 {
-    if (bottom == wideBottom_)
+    if (top == wideTop_ && bottom == wideBottom_)
         return;
+    wideTop_ = top;
     wideBottom_ = bottom;
     // Over the band the column still keeps some air: a form taller than the
-    // panel would otherwise run flush into the controls below it.
-    wideColumn_->layout()->setContentsMargins(24, 24, 24, bottom > 0 ? 16 : 24);
+    // panel would otherwise run flush into the controls below it. The top
+    // band brings its own.
+    wideColumn_->layout()->setContentsMargins(24, top > 0 ? 0 : 24, 24, bottom > 0 ? 16 : 24);
     placeWide();
 }
 
@@ -478,7 +480,7 @@ void AuthPageFrame::placeWide()
     brandBlock_->setGeometry((left - brand.width()) / 2, (height() - brand.height()) / 2, brand.width(), brand.height());
     const QSize foot = wideFooterSlot_->sizeHint();
     wideFooterSlot_->setGeometry((left - foot.width()) / 2, height() - 24 - foot.height(), foot.width(), foot.height());
-    wideScroll_->setGeometry(left, 0, width() - left, height() - wideBottom_);
+    wideScroll_->setGeometry(left, wideTop_, width() - left, height() - wideTop_ - wideBottom_);
     if (content_ && wide_)
         content_->setFixedWidth(std::min(panelMaxWidth, width() - left - 48));
 }

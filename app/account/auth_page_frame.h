@@ -131,8 +131,8 @@ public:
     // page lays over the frame (its corner buttons, its status area); the
     // column scrolls between them instead of running under them.
     void setNarrowClearance(int top, int bottom);
-    // Room kept clear at the bottom of the wide panel, the same way.
-    void setWideClearance(int bottom);
+    // Room kept clear at the top and the bottom of the wide panel, the same way.
+    void setWideClearance(int top, int bottom);
     bool isWide() const { return wide_; }
     CoverPicture& picture() { return picture_; }
 
@@ -151,6 +151,7 @@ private:
     bool laidOut_ = false;
     int narrowTop_ = 0;
     int narrowBottom_ = 0;
+    int wideTop_ = 0;
     int wideBottom_ = 0;
     CoverPicture picture_;
     QWidget* content_ = nullptr;

@@ -317,6 +317,7 @@ void LoginPage::placeOverlays()
     if (!corner_)
         return;
     frame_->setGeometry(rect());
+    fitLanguageBox();
     corner_->layout()->activate();
     corner_->adjustSize();
     corner_->move(width() - overlayInsetX - corner_->width() + glassShadowRoom, overlayInsetY - glassShadowRoom);
@@ -328,12 +329,25 @@ void LoginPage::placeOverlays()
     retryArea_->move(width() - overlayInsetX - retryArea_->width() + glassShadowRoom,
                      height() - overlayInsetY - retryArea_->height() + glassShadowRoom);
     retryArea_->raise();
-    // The narrow card is as wide as the window, so it keeps clear of both;
-    // the wide panel keeps a band clear at its bottom while retrying.
+    // Both layouts keep the column clear of the corner, so scrolled content
+    // never passes under its buttons; the bottom band only while retrying.
     const int top = corner_->geometry().bottom() + 1 + overlayClearance;
     const int bottom = retryArea_->isHidden() ? 0 : height() - retryArea_->y() + overlayClearance;
     frame_->setNarrowClearance(top, bottom);
-    frame_->setWideClearance(bottom);
+    frame_->setWideClearance(top, bottom);
+}
+
+void LoginPage::fitLanguageBox()
+{
+    // The name's text and font change while the page may be hidden, and the
+    // nested boxes would hear of it only on later turns of the loop: the
+    // corner would be measured with the old name and cut the new one.
+    languageName_->setFixedWidth(languageName_->sizeHint().width());
+    QWidget* row = languageName_->parentWidget();
+    row->layout()->invalidate();
+    row->updateGeometry();
+    languageBox_->layout()->invalidate();
+    languageBox_->updateGeometry();
 }
 
 void LoginPage::resizeEvent(QResizeEvent*)

@@ -72,6 +72,7 @@ private:
     void styleCorner(bool wide);
     void sync();
     void placeOverlays();
+    void fitLanguageBox();
     void openThemeMenu();
     void watchPureBlackSwitch(widgets::Switch* toggle, std::shared_ptr<base::rx::Container> container);
     void applyThemeMenuPick(const QString& picked, base::rx::Container& container);

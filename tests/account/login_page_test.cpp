@@ -19,6 +19,7 @@
 #include "storage/account_state.h"
 #include "storage/preferences.h"
 #include "support/run_task.h"
+#include "support/scoped_locale.h"
 #include "widgets/button.h"
 #include "widgets/check_box.h"
 #include "widgets/icon_button.h"
@@ -28,6 +29,7 @@
 #include "widgets/theme.h"
 #include "widgets/theme_scope.h"
 #include "l10n/localized_messages.h"
+#include "l10n/locale.h"
 #include "l10n/message_lookup.h"
 #include "storage/config_providers.h"
 
@@ -187,6 +189,80 @@ TEST_F(Page, TheWideRetryAreaCoversNoControl)
         }
         if (size.height() >= 800) {
             EXPECT_EQ(column->verticalScrollBar()->maximum(), 0) << "the failed form scrolls at " << size.width();
+        }
+    }
+}
+
+// A failed sign-in makes the wide form taller than a 680 x 580 window: at
+// every scroll position no part of it shows under the corner buttons.
+TEST_F(Page, TheScrolledWideFormNeverPassesUnderTheCorner)
+{
+    for (bool retrying : {false, true}) {
+        SCOPED_TRACE(retrying);
+        LoginPage page(env(), false);
+        page.resize(680, 580);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        page.state().updateLoginState([&](LoginFields& f) {
+            f.errorMessage = QStringLiteral("Login failed: the email or the password is not right, please try again");
+            f.offlineAvailable = true;
+            f.showConfigRetry = retrying;
+        });
+        ASSERT_TRUE(test::processEventsUntil([&] { return page.errorBox()->isVisible(); }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QScrollArea* column = nullptr;
+        for (auto* scroll : page.frame()->findChildren<QScrollArea*>())
+            if (scroll->isVisible())
+                column = scroll;
+        ASSERT_NE(column, nullptr);
+        QScrollBar* bar = column->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the failed form fits; nothing to scroll";
+        auto onPage = [&](const QWidget* w) { return QRect(w->mapTo(&page, QPoint(0, 0)), w->size()); };
+        const QRect area = onPage(column->viewport());
+        const std::vector<QWidget*> corner{page.languageButton(), page.themeButton()};
+        const QList<QWidget*> form = column->widget()->findChildren<QWidget*>();
+        for (int value = 0;; value = std::min(value + 16, bar->maximum())) {
+            bar->setValue(value);
+            for (const QWidget* control : form) {
+                if (!control->isVisible())
+                    continue;
+                const QRect shown = onPage(control) & area;
+                for (const QWidget* button : corner)
+                    EXPECT_FALSE(shown.intersects(onPage(button)))
+                        << control->metaObject()->className() << " at scroll " << value << ": " << shown.y()
+                        << ".." << shown.bottom() << " vs " << onPage(button).bottom();
+            }
+            if (value == bar->maximum())
+                break;
+        }
+    }
+}
+
+// The language button is as wide as the name of the language it shows.
+TEST_F(Page, TheLanguageButtonFitsItsTextInEveryLanguage)
+{
+    auto keep = container->listen(storage::appSettingProvider, [](const core::AppSettingProps&) {});
+    for (const l10n::Locale& locale : l10n::supportedLocales()) {
+        const QString tag = locale.toString();
+        const test::ScopedLocale shown(tag);
+        container->notifier(storage::appSettingProvider).updateAppSettingState([tag](core::AppSettingProps p) {
+            p.locale = tag;
+            return p;
+        });
+        for (QSize size : {QSize(680, 580), QSize(400, 700)}) {
+            LoginPage page(env(), false);
+            page.resize(size);
+            page.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            auto* name = page.languageButton()->findChild<QLabel*>();
+            ASSERT_NE(name, nullptr);
+            ASSERT_TRUE(name->isVisible()) << tag.toStdString();
+            const int needed = name->fontMetrics().horizontalAdvance(name->text());
+            EXPECT_GE(name->width(), needed) << name->text().toStdString() << " at " << size.width();
+            const QRect box = page.languageButton()->rect().marginsRemoved(QMargins(4, 4, 4, 4));
+            EXPECT_TRUE(box.contains(QRect(name->mapTo(page.languageButton(), QPoint(0, 0)), name->size())))
+                << name->text().toStdString() << " at " << size.width();
         }
     }
 }
