@@ -3,8 +3,10 @@
 // width, the selector and the pager in step, buying, the refresh tails) and
 // the road from a plan card through the detail page to a paid order.
 
+#include <algorithm>
 #include <memory>
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QTest>
@@ -27,7 +29,9 @@
 #include "shell/profile_download.h"
 #include "storage/account_state.h"
 #include "storage/state_notifiers.h"
+#include "support/drawn_texts.h"
 #include "support/run_task.h"
+#include "support/scoped_locale.h"
 #include "views/views_fixture.h"
 #include "widgets/button.h"
 #include "widgets/icon_button.h"
@@ -357,6 +361,48 @@ TEST_F(PlansPageFixture, LayoutByWindowWidth)
             const int inner = page(0)->scrollArea()->viewport()->width() - 16;
             EXPECT_NEAR(first->width(), (inner - 8) / 2, 1);
         }
+    }
+}
+
+// In the app the page sits beside the navigation rail: a window of 680
+// gives it 584. The cards draw their allowances whole there and at 1200.
+TEST_F(PlansPageFixture, BesideTheRailNoCardValueIsElided)
+{
+    for (const char* tag : {"en", "ja", "ru"}) {
+        SCOPED_TRACE(tag);
+        const test::ScopedLocale locale(QString::fromLatin1(tag));
+        w->host->resize(680, 580);
+        PlansView* shown = nullptr;
+        w->open<QWidget>([this, &shown] {
+            auto* row = new QWidget;
+            auto* l = new QHBoxLayout(row);
+            l->setContentsMargins(0, 0, 0, 0);
+            l->setSpacing(0);
+            auto* rail = new QWidget;
+            rail->setFixedWidth(96);
+            l->addWidget(rail);
+            shown = new PlansView(services());
+            l->addWidget(shown, 1);
+            return row;
+        });
+        view = shown;
+        ASSERT_TRUE(until([this] { return !view->state()->isLoading() && page(0)->isComplete(); }));
+        for (const QSize size : {QSize(680, 580), QSize(1200, 800)}) {
+            SCOPED_TRACE(size.width());
+            w->host->resize(size);
+            ASSERT_TRUE(until([this] { return page(0)->isComplete(); }));
+            settle();
+            ASSERT_FALSE(page(0)->cards().empty());
+            for (PlanCard* c : page(0)->cards()) {
+                const std::vector<QString> drawn = test::drawnTexts(c);
+                for (const QString& value :
+                     {formatPlanTraffic(c->plan()->transferEnable), formatPlanDeviceLimit(c->plan()->deviceLimit)})
+                    EXPECT_NE(std::find(drawn.begin(), drawn.end(), value), drawn.end())
+                        << value.toStdString() << " on a card " << c->width() << " wide";
+            }
+        }
+        w->nav->pop();
+        settle();
     }
 }
 

@@ -127,8 +127,9 @@ PlansView::~PlansView() = default;
 
 bool PlansView::narrowNow() const
 {
-    const QWidget* w = window();
-    return (w && w != this ? w->width() : width()) <= planNarrowLayoutWidth;
+    // The view's own width, not the window's: beside the navigation rail two
+    // columns of a 680 window would leave each card too little for its values.
+    return width() <= planNarrowLayoutWidth;
 }
 
 void PlansView::applyLayout()

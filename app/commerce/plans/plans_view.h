@@ -36,6 +36,7 @@ namespace corvanta::commerce {
 
 class RefreshAction;
 
+// The view's width up to which the plans show in one column.
 inline constexpr int planNarrowLayoutWidth = 600;
 
 class PlansView : public QWidget {
