@@ -1,5 +1,7 @@
 #include "window/navigation_shell.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -120,6 +122,8 @@ void updateViewSize(base::rx::Container& container, QSizeF size)
 namespace {
 constexpr int pillWidth = 56, pillHeight = 32, iconSize = 24;
 constexpr int compactHeight = 56, labelledHeight = 72;
+// A label's box leaves this much of the destination's width on its sides.
+constexpr int labelInset = 4;
 }  // namespace
 
 NavigationRail::NavigationRail(QWidget* parent)
@@ -132,19 +136,35 @@ NavigationRail::NavigationRail(QWidget* parent)
         update();
     });
     connect(&l10n::localeNotifier(), &l10n::LocaleNotifier::localeChanged, this, [this] {
-        labels_.clear();
-        for (const core::NavigationItem& item : items_)
-            labels_ << navigationLabelText(item);
+        readLabels();
         update();
     });
+}
+
+void NavigationRail::readLabels()
+{
+    labels_.clear();
+    for (const core::NavigationItem& item : items_)
+        labels_ << navigationLabelText(item);
+    // Measured in bold, the selected label's look, so no label elides
+    // whichever is selected.
+    const widgets::TextStyle style = widgets::Theme::of(this).text.labelMedium;
+    const QFontMetrics metrics(style.withWeight(QFont::Bold).font());
+    int longest = 0;
+    for (const QString& label : std::as_const(labels_))
+        longest = std::max(longest, metrics.horizontalAdvance(label));
+    const int fitted = std::max(compactWidth, longest + labelInset + 2 * widgets::spacing::xs);
+    if (fitted == railWidth_)
+        return;
+    railWidth_ = fitted;
+    updateGeometry();
+    emit railWidthChanged();
 }
 
 void NavigationRail::setItems(std::vector<core::NavigationItem> items, int selected)
 {
     items_ = std::move(items);
-    labels_.clear();
-    for (const core::NavigationItem& item : items_)
-        labels_ << navigationLabelText(item);
+    readLabels();
     selected_ = selected;
     hovered_ = pressed_ = -1;
     updateGeometry();
@@ -174,7 +194,7 @@ int NavigationRail::destinationHeight() const
 QRect NavigationRail::destinationRect(int index) const
 {
     const int h = destinationHeight();
-    return {0, index * (h + widgets::spacing::xs), width, h};
+    return {0, index * (h + widgets::spacing::xs), railWidth_, h};
 }
 
 QString NavigationRail::labelText(int index) const
@@ -195,7 +215,7 @@ QSize NavigationRail::sizeHint() const
 {
     const int n = count();
     const int h = n == 0 ? 0 : n * destinationHeight() + (n - 1) * widgets::spacing::xs;
-    return {width, h};
+    return {railWidth_, h};
 }
 
 QSize NavigationRail::minimumSizeHint() const
@@ -235,7 +255,8 @@ void NavigationRail::paintEvent(QPaintEvent*)
         QColor text = selected ? c.onSurface : c.onSurfaceVariant;
         text.setAlphaF(text.alphaF() * labels);
         p.setPen(text);
-        const QRectF labelBox(area.left() + 2, pill.bottom() + widgets::spacing::xs, area.width() - 4, style.lineHeight);
+        const QRectF labelBox(area.left() + labelInset / 2, pill.bottom() + widgets::spacing::xs, area.width() - labelInset,
+                              style.lineHeight);
         const QString elided = QFontMetrics(font).elidedText(labels_.value(i), Qt::ElideRight, int(labelBox.width()));
         p.drawText(labelBox, Qt::AlignHCenter | Qt::AlignTop, elided);
     }
@@ -275,8 +296,11 @@ void NavigationRail::leaveEvent(QEvent*)
 
 void NavigationRail::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange)
+    // A new theme may bring another text scale.
+    if (event->type() == QEvent::PaletteChange) {
+        readLabels();
         update();
+    }
     QWidget::changeEvent(event);
 }
 
@@ -340,12 +364,12 @@ SideNavigation::SideNavigation(base::rx::Container& container, QWidget* child, Q
     railColumn->addStretch(1);
     scroll->setWidget(railHost);
     railHost->setAutoFillBackground(false);  // setWidget turned it on
-    scroll->setFixedWidth(NavigationRail::width);
+    railScroll_ = scroll;
     column->addWidget(scroll, 1, Qt::AlignHCenter);
     column->addSpacing(16);
     column->addWidget(labelButton_, 0, Qt::AlignHCenter);
     column->addSpacing(16);
-    side_->setFixedWidth(NavigationRail::width + 2 * widgets::spacing::s);
+    fitRail();
 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -353,6 +377,13 @@ SideNavigation::SideNavigation(base::rx::Container& container, QWidget* child, Q
     row->addWidget(side_);
     row->addWidget(child_, 1);
 
+    // A language with longer labels widens the rail; the page beside it
+    // narrows, and the state hears of the new side width.
+    connect(rail_, &NavigationRail::railWidthChanged, this, [this] {
+        fitRail();
+        layout()->activate();
+        reportSideWidth();
+    });
     connect(rail_, &NavigationRail::destinationSelected, this, [this](int index) {
         const core::NavigationState state = container_.read(storage::navigationStateProvider);
         if (index >= 0 && index < int(state.navigationItems.size()))
@@ -379,6 +410,12 @@ void SideNavigation::apply(const core::NavigationState& state)
     side_->setVisible(!mobile);
     rail_->setItems(state.navigationItems, state.currentIndex);
     reportSideWidth();
+}
+
+void SideNavigation::fitRail()
+{
+    railScroll_->setFixedWidth(rail_->railWidth());
+    side_->setFixedWidth(rail_->railWidth() + 2 * widgets::spacing::s);
 }
 
 void SideNavigation::resizeEvent(QResizeEvent* event)

@@ -48,7 +48,9 @@ class NavigationRail : public QWidget {
     Q_DISABLE_COPY_MOVE(NavigationRail)
 
 public:
-    static constexpr int width = 80;
+    // The rail is this wide at least, wider when a label of the current
+    // language needs it.
+    static constexpr int compactWidth = 80;
 
     explicit NavigationRail(QWidget* parent = nullptr);
 
@@ -61,12 +63,14 @@ public:
     // Destination i's area, in rail coordinates.
     QRect destinationRect(int index) const;
     QString labelText(int index) const;
+    int railWidth() const { return railWidth_; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 signals:
     void destinationSelected(int index);
+    void railWidthChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -79,6 +83,7 @@ protected:
 private:
     int destinationHeight() const;
     int indexAt(QPoint pos) const;
+    void readLabels();
 
     std::vector<core::NavigationItem> items_;
     QStringList labels_;
@@ -86,6 +91,7 @@ private:
     int hovered_ = -1;
     int pressed_ = -1;
     bool showLabels_ = true;
+    int railWidth_ = compactWidth;
     widgets::AnimationController* labelLook_;
 };
 
@@ -109,12 +115,14 @@ protected:
 
 private:
     void apply(const core::NavigationState& state);
+    void fitRail();
     void reportSideWidth();
 
     base::rx::Container& container_;
     QWidget* child_;
     QWidget* side_;
     NavigationRail* rail_;
+    QWidget* railScroll_ = nullptr;
     widgets::IconButton* labelButton_;
     bool reportPending_ = false;
 };

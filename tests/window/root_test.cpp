@@ -2,6 +2,8 @@
 // scale, the post-frame start-up on the virtual clock, the teardown against
 // the stand-in core, and the navigation shell.
 
+#include <algorithm>
+
 #include <QFile>
 #include <QLabel>
 #include <QTest>
@@ -17,7 +19,9 @@
 #include "storage/navigation_state.h"
 #include "storage/state_notifiers.h"
 #include "support/fake_window_manager.h"
+#include "support/drawn_texts.h"
 #include "support/log_capture.h"
+#include "support/scoped_locale.h"
 #include "support/virtual_clock.h"
 #include "widgets/animation_controller.h"
 #include "widgets/empty_state_view.h"
@@ -417,6 +421,29 @@ TEST_F(SideNavigationFixture, WideViewPutsTheRailBesideThePage)
     QTest::mouseClick(rail, Qt::LeftButton, {}, rail->destinationRect(1).center());
     EXPECT_EQ(c.read(storage::currentPageLabelProvider), PageLabel::plans);
     EXPECT_EQ(rail->selectedIndex(), 1);
+}
+
+// Longer labels widen the rail while it is shown: every label is drawn
+// whole, and the side width the state holds moves with the rail.
+TEST_F(SideNavigationFixture, TheRailFitsTheLongestLabelOfTheLanguage)
+{
+    show(1200);
+    const int englishWidth = side->sideColumn()->width();
+    for (const char* tag : {"ru", "ja"}) {
+        SCOPED_TRACE(tag);
+        const test::ScopedLocale locale(QString::fromLatin1(tag));
+        clock.advance(0ms);
+        window::NavigationRail* rail = side->rail();
+        const std::vector<QString> drawn = test::drawnTexts(rail);
+        for (int i = 0; i < rail->count(); ++i)
+            EXPECT_NE(std::find(drawn.begin(), drawn.end(), rail->labelText(i)), drawn.end())
+                << rail->labelText(i).toStdString();
+        EXPECT_DOUBLE_EQ(c.read(storage::sideWidthProvider), side->sideColumn()->width());
+        EXPECT_DOUBLE_EQ(c.read(storage::sideWidthProvider), 1200.0 - page->width());
+    }
+    clock.advance(0ms);
+    EXPECT_EQ(side->sideColumn()->width(), englishWidth);
+    EXPECT_DOUBLE_EQ(c.read(storage::sideWidthProvider), englishWidth);
 }
 
 TEST_F(SideNavigationFixture, MobileViewAddsNothing)
