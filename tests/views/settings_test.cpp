@@ -2,6 +2,8 @@
 // page's tap detector, on a test container and the virtual clock.
 
 #include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -565,6 +567,31 @@ TEST(ToolsPage, ATileInASideSheetOpensItsPageOverTheSheet)
     EXPECT_EQ(w.nav->depth(), 3);
 }
 
+// The account centre's tools sheet scrolls only when its entries do not fit:
+// they fit at both window sizes, a low window still scrolls to the last one.
+TEST(ToolsPage, TheSheetShowsAScrollBarOnlyWhenItsEntriesDoNotFit)
+{
+    for (const auto& [size, fits] : {std::pair{QSize(680, 580), true}, {QSize(1200, 800), true},
+                                     {QSize(680, 360), false}}) {
+        SCOPED_TRACE(size.height());
+        test::ViewsWindow w(size);
+        auto keep = keepConfig(w.container);
+        base::detach(widgets::openAdaptivePage(
+            w.nav, [&w](widgets::SheetType) -> QWidget* { return new ToolsView(w.container); }, 350));
+        w.settle();
+        auto* view = w.nav->findChild<ToolsView*>();
+        ASSERT_NE(view, nullptr);
+        auto* column = view->findChild<QScrollArea*>(QStringLiteral("settingsColumn"));
+        ASSERT_NE(column, nullptr);
+        // At the sheet's width the wrapped subtitles take fewer lines than at
+        // the narrowest the column allows.
+        const int needed = column->widget()->heightForWidth(column->viewport()->width());
+        const int room = column->viewport()->height();
+        ASSERT_EQ(needed <= room, fits) << needed << " in " << room;
+        EXPECT_EQ(column->verticalScrollBar()->isVisible(), !fits);
+        EXPECT_EQ(column->verticalScrollBar()->maximum(), fits ? 0 : needed - room);
+    }
+}
 
 }  // namespace
 }  // namespace corvanta::views

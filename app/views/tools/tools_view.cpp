@@ -1,5 +1,6 @@
 #include "views/tools/tools_view.h"
 
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "core/enums.h"
@@ -164,6 +165,11 @@ ToolsView::ToolsView(rx::Container& c, QWidget* parent) : QWidget(parent), c_(c)
     PageScaffoldOptions o;
     o.title = l10n::LocalizedMessages().tools();
     o.body = settingsColumn({body_});
+    // The scroll area's floor is the column's least height, which the wrapped
+    // subtitles give at their narrowest: the sheet would scroll although its
+    // entries fit. The height at the sheet's own width is the floor instead.
+    if (auto* area = qobject_cast<QScrollArea*>(o.body))
+        area->widget()->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     scaffold_ = new PageScaffold(std::move(o));
