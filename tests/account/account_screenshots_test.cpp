@@ -2,9 +2,12 @@
 // sizes: artefacts to look at, not assertions.
 
 #include <QDir>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "account/auth_page_frame.h"
 #include "account/change_password_page.h"
 #include "account/login_page.h"
 #include "account/register_page.h"
@@ -13,6 +16,7 @@
 #include "l10n/localized_messages.h"
 #include "platform/preferences_store.h"
 #include "platform/secret_store.h"
+#include "storage/config_providers.h"
 #include "storage/preferences.h"
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
@@ -20,6 +24,8 @@
 #include "widgets/theme_scope.h"
 #include "support/fake_clipboard.h"
 #include "support/run_task.h"
+#include "support/scoped_locale.h"
+#include "support/screenshot_support.h"
 
 namespace corvanta::account {
 namespace {
@@ -81,6 +87,53 @@ TEST(Screenshots, LoginPage)
                                                                              : QStringLiteral("dark"))
                                          .arg(size.width());
                 EXPECT_TRUE(window.grab().save(file));
+            }
+        }
+    }
+}
+
+// A failed sign-in in the languages with the longest texts, the language
+// button showing its name: the form at the top and scrolled to its end.
+TEST(Screenshots, LoginFailedInJapaneseAndRussian)
+{
+    const QString dir = QStringLiteral(CORVANTA_SCREENSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    storage::Preferences prefs(std::make_shared<platform::MemoryPreferencesStore>(),
+                               std::make_shared<platform::MemorySecretStore>());
+    PanelApiService panel;
+    panel.setPreferences(&prefs);
+    PanelHostResolver resolver(std::vector<QString>{}, DohResolvers{});
+    auto container = std::make_shared<base::rx::Container>();
+    auto keep = container->listen(storage::appSettingProvider, [](const core::AppSettingProps&) {});
+    for (const QString tag : {QStringLiteral("ja"), QStringLiteral("ru")}) {
+        const test::ScopedLocale locale(tag);
+        container->notifier(storage::appSettingProvider).updateAppSettingState([tag](core::AppSettingProps p) {
+            p.locale = tag;
+            return p;
+        });
+        for (const bool scrolled : {false, true}) {
+            for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+                for (QSize size : {QSize(680, 580), QSize(1200, 800)}) {
+                    QWidget window;
+                    auto* scope = new widgets::ThemeScope(&window);
+                    scope->setMode(mode);
+                    auto* page = new LoginPage(LoginEnvironment{&panel, &resolver, container, QString()}, false, &window);
+                    window.resize(size);
+                    page->resize(size);
+                    window.show();
+                    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+                    page->state().updateLoginState([](LoginFields& f) {
+                        f.errorMessage = l10n::LocalizedMessages().cannotGetConfig();
+                        f.offlineAvailable = true;
+                    });
+                    QTest::qWait(30);
+                    if (scrolled) {
+                        for (auto* area : page->frame()->findChildren<QScrollArea*>())
+                            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+                    }
+                    const QString name = QStringLiteral("login-failed%1-%2").arg(QLatin1String(scrolled ? "-scrolled" : ""), tag);
+                    EXPECT_TRUE(window.grab().save(test::screenshotFile(dir, name, mode, size)));
+                }
             }
         }
     }

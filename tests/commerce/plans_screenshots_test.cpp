@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QHBoxLayout>
 #include <QTest>
 
 #include "base/coro.h"
 #include "commerce/plans/plans_page.h"
 #include "commerce/plans/plans_view.h"
 #include "l10n/message_loader.h"
+#include "support/scoped_locale.h"
 #include "support/screenshot_support.h"
 #include "support/virtual_clock.h"
 #include "widgets/animation_controller.h"
@@ -148,6 +150,48 @@ TEST(Screenshots, PlansPage)
                 const QString file = test::screenshotFile(dir, shot, mode, size);
                 EXPECT_TRUE(nav->grab().save(file)) << file.toStdString();
                 nav.reset();
+                QCoreApplication::processEvents();
+            }
+        }
+    }
+    widgets::AnimationController::setJumpToEnd(false);
+}
+
+// The catalogue in the languages with the longest texts, beside a stand-in
+// for the navigation rail as in the app: a window of 680 gives the page 584.
+TEST(Screenshots, PlansBesideTheRailInJapaneseAndRussian)
+{
+    test::VirtualClock clock;
+    widgets::AnimationController::setJumpToEnd(true);
+    const QString dir = QStringLiteral(CORVANTA_SCREENSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const char* tag : {"ja", "ru"}) {
+        const test::ScopedLocale locale(QString::fromLatin1(tag));
+        for (const QSize size : {QSize(680, 580), QSize(1200, 800)}) {
+            for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+                auto window = std::make_unique<QWidget>();
+                auto* scope = new widgets::ThemeScope(window.get());
+                scope->setMode(mode);
+                auto* row = new QHBoxLayout(window.get());
+                row->setContentsMargins(0, 0, 0, 0);
+                row->setSpacing(0);
+                auto* rail = new QWidget;
+                rail->setFixedWidth(96);
+                row->addWidget(rail);
+                auto* nav = new widgets::Navigator;
+                row->addWidget(nav, 1);
+                window->resize(size);
+                window->show();
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+                PlansServices s;
+                s.getPlans = [] { return answer(catalogue(true)); };
+                base::detach(nav->push<int>(
+                    new widgets::PageRoute([&]() -> QWidget* { return new PlansView(s); }, widgets::PageTransition::fade)));
+                test::until(clock, [] { return false; }, 30);
+                const QString name = QStringLiteral("plans-beside-rail-%1").arg(QLatin1String(tag));
+                const QString file = test::screenshotFile(dir, name, mode, size);
+                EXPECT_TRUE(window->grab().save(file)) << file.toStdString();
+                window.reset();
                 QCoreApplication::processEvents();
             }
         }

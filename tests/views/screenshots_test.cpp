@@ -12,6 +12,7 @@
 #include "storage/config_providers.h"
 #include "storage/state_notifiers.h"
 #include "support/run_task.h"
+#include "support/scoped_locale.h"
 #include "support/screenshot_support.h"
 #include "views/logs/log_list.h"
 #include "views/logs/logs_view.h"
@@ -80,6 +81,9 @@ bool openSettingsScene(const QString& name, test::ViewsWindow& w)
         adaptive([c] { return new widgets::ListSection(QStringLiteral("Network"), newNetworkSettingsView(*c)); }, 400);
     } else if (name == QStringLiteral("dns")) {
         adaptive([c] { return new widgets::ListSection(QStringLiteral("DNS"), newDnsSettingsView(*c)); }, 400);
+    } else if (name.startsWith(QStringLiteral("tools-sheet"))) {
+        // As the account centre's tools row opens it.
+        adaptive([c] { return new ToolsView(*c); }, 350);
     } else if (name.startsWith(QStringLiteral("tools"))) {
         if (name == QStringLiteral("tools-developer"))
             c->notifier(storage::appSettingProvider).updateAppSettingState([](core::AppSettingProps p) {
@@ -153,7 +157,7 @@ TEST(Screenshots, AppearanceResourcesAndLogs)
     const QStringList names{"theme", "theme-delete-mode", "palette-dialog", "resources",
                             "logs",  "logs-empty",        "logs-filtered",
                             "application", "basic-config", "ports-dialog", "ports-dialog-expanded-error",
-                            "network", "dns", "tools", "tools-developer", "developer", "about"};
+                            "network", "dns", "tools", "tools-sheet", "tools-developer", "developer", "about"};
     for (const QString& name : names) {
         for (const QSize size : {QSize(680, 580), QSize(1200, 800)}) {
             for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
@@ -167,6 +171,27 @@ TEST(Screenshots, AppearanceResourcesAndLogs)
         }
     }
     platform::AppPaths::setHomeOverride({});
+}
+
+// The tools sheet in the languages with the longest texts.
+TEST(Screenshots, ToolsSheetInJapaneseAndRussian)
+{
+    const QString dir = QStringLiteral(CORVANTA_SCREENSHOT_DIR);
+    ASSERT_TRUE(QDir().mkpath(dir));
+    for (const char* tag : {"ja", "ru"}) {
+        const corvanta::test::ScopedLocale locale(QString::fromLatin1(tag));
+        const QString name = QStringLiteral("tools-sheet-%1").arg(QLatin1String(tag));
+        for (const QSize size : {QSize(680, 580), QSize(1200, 800)}) {
+            for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+                test::ViewsWindow w(size);
+                auto* scope = new widgets::ThemeScope(w.host);
+                scope->setMode(mode);
+                openScene(name, w);
+                const QString file = corvanta::test::screenshotFile(dir, name, mode, size);
+                EXPECT_TRUE(w.host->grab().save(file)) << file.toStdString();
+            }
+        }
+    }
 }
 
 }  // namespace

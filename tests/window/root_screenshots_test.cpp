@@ -6,6 +6,8 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
+#include "l10n/locale.h"
+#include "l10n/message_loader.h"
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
 #include "support/fake_window_manager.h"
@@ -26,7 +28,10 @@ TEST(Screenshots, RootLoginAndHomePlaceholders)
     storage::globalState().isPreRelease = false;  // as start-up leaves it
     test::VirtualClock clock;
     test::FakeWindowManager wm;
-    for (const QString& page : {QStringLiteral("login"), QStringLiteral("home")}) {
+    // The home in the languages with the longest rail labels as well.
+    for (const QString& page : {QStringLiteral("login"), QStringLiteral("home"), QStringLiteral("home-ja"),
+                                QStringLiteral("home-ru")}) {
+        const QString tag = page.startsWith(QLatin1String("home-")) ? page.mid(5) : QStringLiteral("en");
         for (const core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
             for (const QSize size : {QSize(400, 700), QSize(680, 580), QSize(1200, 800)}) {
                 auto container = std::make_shared<base::rx::Container>();
@@ -39,14 +44,14 @@ TEST(Screenshots, RootLoginAndHomePlaceholders)
                 s.attachController = [](QWidget*, std::shared_ptr<base::rx::Container>) -> QCoro::Task<> { co_return; };
                 s.ensureApiConfigured = []() -> QCoro::Task<bool> { co_return true; };
                 s.endProcess = [](int) {};
-                s.systemLocales = [] { return QList<l10n::Locale>{l10n::Locale{QStringLiteral("en"), {}, {}}}; };
+                s.systemLocales = [tag] { return QList<l10n::Locale>{*l10n::parseLocale(tag)}; };
                 QWidget window;
                 auto* layout = new QVBoxLayout(&window);
                 layout->setContentsMargins(0, 0, 0, 0);
                 auto* app = new window::Application(container, wm, std::move(s));
                 layout->addWidget(app);
                 ASSERT_TRUE(widgets::test::showWindow(&window, size));
-                if (page == QLatin1String("home"))
+                if (page.startsWith(QLatin1String("home")))
                     base::detach(app->navigator()->pushReplacementNamed(QStringLiteral("/home")));
                 // The view size, then the layout class and the side width, a frame each.
                 for (int frame = 0; frame < 3; ++frame) {
@@ -61,5 +66,6 @@ TEST(Screenshots, RootLoginAndHomePlaceholders)
             }
         }
     }
+    l10n::loadLocalizedMessages(*l10n::parseLocale(QStringLiteral("en")));
     widgets::AnimationController::setJumpToEnd(false);
 }
