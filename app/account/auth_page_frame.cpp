@@ -481,8 +481,19 @@ void AuthPageFrame::placeWide()
     const QSize foot = wideFooterSlot_->sizeHint();
     wideFooterSlot_->setGeometry((left - foot.width()) / 2, height() - 24 - foot.height(), foot.width(), foot.height());
     wideScroll_->setGeometry(left, wideTop_, width() - left, height() - wideTop_ - wideBottom_);
-    if (content_ && wide_)
-        content_->setFixedWidth(std::min(panelMaxWidth, width() - left - 48));
+    if (content_ && wide_) {
+        const int panel = width() - left;
+        const int contentWidth = std::min(panelMaxWidth, panel - 48);
+        content_->setFixedWidth(contentWidth);
+        // The column as wide as the content: its layout asks the wrapped
+        // texts for their height at its own width, and at a wider one they
+        // would claim too few lines and be squeezed.
+        QLayout* column = wideColumn_->layout();
+        const QMargins m = column->contentsMargins();
+        const int side = std::max(24, (panel - contentWidth) / 2);
+        if (m.left() != side)
+            column->setContentsMargins(side, m.top(), side, m.bottom());
+    }
 }
 
 void AuthPageFrame::resizeEvent(QResizeEvent*)

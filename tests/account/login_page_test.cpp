@@ -238,6 +238,29 @@ TEST_F(Page, TheScrolledWideFormNeverPassesUnderTheCorner)
     }
 }
 
+// The wide column is wider than the form at 1200: a wrapped error still
+// gets the lines it needs, and the fields their height.
+TEST_F(Page, TheWideFormIsNeverSqueezed)
+{
+    for (QSize size : {QSize(680, 580), QSize(1200, 800)}) {
+        SCOPED_TRACE(size.width());
+        LoginPage page(env(), false);
+        page.resize(size);
+        page.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&page));
+        page.state().updateLoginState([](LoginFields& f) {
+            f.errorMessage = QStringLiteral("Could not get the configuration, please check the network and try again");
+            f.offlineAvailable = true;
+        });
+        AuthErrorBox* box = page.errorBox();
+        ASSERT_TRUE(test::processEventsUntil([&] { return box->isVisible() && box->height() > 0; }));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        EXPECT_GE(box->height(), box->heightForWidth(box->width()));
+        for (QWidget* field : {static_cast<QWidget*>(page.emailField()), static_cast<QWidget*>(page.passwordField())})
+            EXPECT_GE(field->height(), field->sizeHint().height());
+    }
+}
+
 // The language button is as wide as the name of the language it shows.
 TEST_F(Page, TheLanguageButtonFitsItsTextInEveryLanguage)
 {
