@@ -141,6 +141,21 @@ void openScene(const QString& name, test::ViewsWindow& w)
     w.settle();
 }
 
+// The scene at both widths, in both themes.
+void shootScene(const QString& dir, const QString& name)
+{
+    for (const QSize size : {QSize(680, 580), QSize(1200, 800)}) {
+        for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+            test::ViewsWindow w(size);
+            auto* scope = new widgets::ThemeScope(w.host);
+            scope->setMode(mode);
+            openScene(name, w);
+            const QString file = corvanta::test::screenshotFile(dir, name, mode, size);
+            EXPECT_TRUE(w.host->grab().save(file)) << file.toStdString();
+        }
+    }
+}
+
 TEST(Screenshots, AppearanceResourcesAndLogs)
 {
     const QString dir = QStringLiteral(CORVANTA_SCREENSHOT_DIR);
@@ -159,16 +174,7 @@ TEST(Screenshots, AppearanceResourcesAndLogs)
                             "application", "basic-config", "ports-dialog", "ports-dialog-expanded-error",
                             "network", "dns", "tools", "tools-sheet", "tools-developer", "developer", "about"};
     for (const QString& name : names) {
-        for (const QSize size : {QSize(680, 580), QSize(1200, 800)}) {
-            for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
-                test::ViewsWindow w(size);
-                auto* scope = new widgets::ThemeScope(w.host);
-                scope->setMode(mode);
-                openScene(name, w);
-                const QString file = corvanta::test::screenshotFile(dir, name, mode, size);
-                EXPECT_TRUE(w.host->grab().save(file)) << file.toStdString();
-            }
-        }
+        shootScene(dir, name);
     }
     platform::AppPaths::setHomeOverride({});
 }
@@ -181,16 +187,7 @@ TEST(Screenshots, ToolsSheetInJapaneseAndRussian)
     for (const char* tag : {"ja", "ru"}) {
         const corvanta::test::ScopedLocale locale(QString::fromLatin1(tag));
         const QString name = QStringLiteral("tools-sheet-%1").arg(QLatin1String(tag));
-        for (const QSize size : {QSize(680, 580), QSize(1200, 800)}) {
-            for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
-                test::ViewsWindow w(size);
-                auto* scope = new widgets::ThemeScope(w.host);
-                scope->setMode(mode);
-                openScene(name, w);
-                const QString file = corvanta::test::screenshotFile(dir, name, mode, size);
-                EXPECT_TRUE(w.host->grab().save(file)) << file.toStdString();
-            }
-        }
+        shootScene(dir, name);
     }
 }
 
