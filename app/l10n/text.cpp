@@ -15,22 +15,38 @@ Text Text::message(int keyIndex, QStringList args)
     return text;
 }
 
+Text Text::composed(std::function<QString()> make)
+{
+    auto shared = std::make_shared<const std::function<QString()>>(std::move(make));
+    Text text((*shared)());
+    text.make_ = std::move(shared);
+    text.shown_ = text.constData();
+    return text;
+}
+
 bool Text::isMessage() const
 {
     // QString's own changes detach or reallocate its data.
-    return key_ >= 0 && constData() == shown_;
+    return (key_ >= 0 || make_) && constData() == shown_;
 }
 
 Text Text::current() const
 {
-    return isMessage() ? message(key_, args_) : *this;
+    if (!isMessage())
+        return *this;
+    if (!make_)
+        return message(key_, args_);
+    Text text((*make_)());
+    text.make_ = make_;
+    text.shown_ = text.constData();
+    return text;
 }
 
 bool Text::refresh()
 {
     if (!isMessage())
         return false;
-    Text next = message(key_, args_);
+    Text next = current();
     const bool changed = static_cast<const QString&>(next) != static_cast<const QString&>(*this);
     *this = std::move(next);
     return changed;

@@ -2,12 +2,16 @@
 // A text that remembers the catalogue message it came from, so that whoever
 // shows it can show the same message again after a language change. It is a
 // QString: code that only reads it never notices. Every getter of the message
-// accessor gives one; a text made any other way (from the panel, formatted)
-// is fixed and stays as it is.
+// accessor gives one, composed() one made of several; a text made any other
+// way (from the panel, formatted in place) is fixed and stays as it is.
 //
 //   l10n::Text title = msgs.plans();      // "Plans"
 //   loadLocalizedMessages(japanese);
 //   title.refresh();                      // "プラン"
+//   l10n::Text::composed([msgs] { return msgs.tools() + msgs.settings(); });
+
+#include <functional>
+#include <memory>
 
 #include <QString>
 #include <QStringList>
@@ -29,6 +33,8 @@ public:
 
     // Message keyIndex with args, in the active locale.
     static Text message(int keyIndex, QStringList args = {});
+    // What make gives (it reads the catalogue), made again in each language.
+    static Text composed(std::function<QString()> make);
 
     // Whether it still holds the message it was made from (a change made
     // through QString's own members makes it a fixed text).
@@ -41,6 +47,7 @@ public:
 private:
     int key_ = -1;
     QStringList args_;
+    std::shared_ptr<const std::function<QString()>> make_;
     const QChar* shown_ = nullptr;  // the data it held when made
 };
 

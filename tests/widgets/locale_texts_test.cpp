@@ -35,11 +35,13 @@ TEST(LocaleTexts, ATextKnowsItsMessageUntilItIsChanged)
     l10n::Text changed = m.plans();
     changed += QStringLiteral("!");
     const l10n::Text fixed = QStringLiteral("Plans");
+    l10n::Text composed = l10n::Text::composed([m] { return m.tools() + m.settings(); });
     EXPECT_TRUE(plans.isMessage());
     EXPECT_TRUE(copy.isMessage());
     EXPECT_FALSE(formatted.isMessage());
     EXPECT_FALSE(changed.isMessage());
     EXPECT_FALSE(fixed.isMessage());
+    EXPECT_TRUE(composed.isMessage());
 
     const corvanta::test::ScopedLocale japanese(QStringLiteral("ja"));
     ASSERT_NE(m.plans(), QStringLiteral("Plans"));
@@ -49,6 +51,8 @@ TEST(LocaleTexts, ATextKnowsItsMessageUntilItIsChanged)
     EXPECT_FALSE(changed.refresh());
     EXPECT_EQ(changed, QStringLiteral("Plans!"));
     EXPECT_EQ(fixed.current(), QStringLiteral("Plans"));
+    EXPECT_TRUE(composed.refresh());
+    EXPECT_EQ(composed, m.tools() + m.settings());
     EXPECT_EQ(m.chatFileNotFound(QStringLiteral("a.png")).current(), m.chatFileNotFound(QStringLiteral("a.png")))
         << "the arguments are kept";
 }

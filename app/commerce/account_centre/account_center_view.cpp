@@ -376,7 +376,8 @@ void AccountCenterView::addTiles(QVBoxLayout* column)
          }}));
     if (ToolsPageFactory tools = toolsPageFactory()) {
         column->addWidget(new AccountTileButton(
-            {QStringLiteral("tools"), 0xE57F, m.tools() + m.settings(), 0, false, {}, [tools](QWidget* from) {
+            {QStringLiteral("tools"), 0xE57F, l10n::Text::composed([m] { return m.tools() + m.settings(); }), 0, false, {},
+             [tools](QWidget* from) {
                  // The tools page is a scaffold of its own ("Tools" with its
                  // back action): a sheet frame around it would show two bars.
                  base::detach(widgets::openAdaptivePage(

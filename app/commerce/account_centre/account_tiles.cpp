@@ -178,9 +178,10 @@ std::vector<AccountTileSpec> buildAccountTileSpecs(const AccountCentreFields& fi
     external(AccountTile::group, config && textOn(config->customer),
              {QStringLiteral("group"), 0xF0586, m.joinGroup(), 0, false, {}, {}});
     tiles.push_back({QStringLiteral("invite"), 0xE486, m.inviteCodeManagement(), 0, false,
-                     fields.userInfo ? m.commissionBalance() + QStringLiteral(":")
-                             + formatBalance(fields.userInfo->commissionBalance)
-                                     : QString(),
+                     fields.userInfo ? l10n::Text::composed([m, balance = fields.userInfo->commissionBalance] {
+                         return m.commissionBalance() + QStringLiteral(":") + formatBalance(balance);
+                     })
+                                     : l10n::Text(),
                      [](QWidget* from) { base::detach(openInvitePage(from), "invite page"); }});
     if (!config || config->knowledgeCenter != 0) {
         tiles.push_back({QStringLiteral("knowledge"), 0xE3DD, m.knowledgeCenter(), 0, false, {},
