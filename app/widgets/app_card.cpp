@@ -126,15 +126,10 @@ void AppCard::setTappable(bool tappable)
 }
 
 AppCardHeader::AppCardHeader(std::optional<core::IconCode> icon, const l10n::Text& title, QWidget* parent)
-    : QWidget(parent), icon_(icon), title_(title)
+    : QWidget(parent), icon_(icon)
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    onLocaleChange(this, [this] {
-        if (title_.refresh()) {
-            updateGeometry();
-            update();
-        }
-    });
+    setTitle(title);
 }
 
 void AppCardHeader::setActions(QWidget* actions)
@@ -150,6 +145,13 @@ void AppCardHeader::setActions(QWidget* actions)
 }
 
 void AppCardHeader::setTitle(const l10n::Text& title)
+{
+    showTitle(title);
+    followText(
+        this, "title", title, [this] { return title_; }, [this](const QString& next) { showTitle(next); });
+}
+
+void AppCardHeader::showTitle(const QString& title)
 {
     title_ = title;
     updateGeometry();

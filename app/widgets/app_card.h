@@ -87,6 +87,7 @@ class AppCardHeader : public QWidget {
     Q_DISABLE_COPY_MOVE(AppCardHeader)
 
 public:
+    // A catalogue title is shown again in each new language.
     AppCardHeader(std::optional<core::IconCode> icon, const l10n::Text& title, QWidget* parent = nullptr);
 
     // Takes actions over; they stand at the end of the line.
@@ -101,6 +102,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void showTitle(const QString& title);
+
     std::optional<core::IconCode> icon_;
     l10n::Text title_;
     QWidget* actions_ = nullptr;

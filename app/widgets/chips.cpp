@@ -7,6 +7,7 @@
 
 #include "widgets/button.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/theme.h"
 
 namespace corvanta::widgets {
@@ -16,9 +17,9 @@ constexpr core::IconCode chipCheckIcon = 0xE156;
 constexpr core::IconCode chipDeleteIcon = 0xE16A;
 }  // namespace
 
-ChipBase::ChipBase(const QString& label, QWidget* parent, ChipStyle style) : QAbstractButton(parent), style_(style)
+ChipBase::ChipBase(const l10n::Text& label, QWidget* parent, ChipStyle style) : QAbstractButton(parent), style_(style)
 {
-    setText(label);
+    widgets::setText(static_cast<QAbstractButton*>(this), label);
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::StrongFocus);
@@ -73,7 +74,7 @@ void ChipBase::paintEvent(QPaintEvent*)
         paintIcon(p, *icon, QRectF(width() - style_.iconPadding - s, top, s, s), fg);
 }
 
-CommonChip::CommonChip(const QString& label, std::optional<core::IconCode> icon, ChipType type, QWidget* parent,
+CommonChip::CommonChip(const l10n::Text& label, std::optional<core::IconCode> icon, ChipType type, QWidget* parent,
                        ChipStyle style)
     : ChipBase(label, parent, style), icon_(icon), type_(type)
 {
@@ -84,7 +85,7 @@ std::optional<core::IconCode> CommonChip::trailingIcon() const
     return type_ == ChipType::delete_ ? std::optional<core::IconCode>(chipDeleteIcon) : std::nullopt;
 }
 
-SelectableChip::SelectableChip(const QString& text, bool selected, QWidget* parent, ChipStyle style)
+SelectableChip::SelectableChip(const l10n::Text& text, bool selected, QWidget* parent, ChipStyle style)
     : ChipBase(text, parent, style), selected_(selected)
 {
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Chips: CommonChip is an action chip with a label and a leading icon, or a
 // delete chip ending in a close mark; SelectableChip is a filter chip that
-// marks its selected state with a check.
+// marks its selected state with a check. A catalogue label follows the
+// language.
 //
 //   auto* sync = new CommonChip(tr("Sync"), 0xE62F, ChipType::action, this);
 //   auto* group = new SelectableChip("Proxy", true, this);
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 
 #include "core/widget_factory.h"
+#include "l10n/text.h"
 
 namespace corvanta::widgets {
 
@@ -33,7 +35,7 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    ChipBase(const QString& label, QWidget* parent, ChipStyle style);
+    ChipBase(const l10n::Text& label, QWidget* parent, ChipStyle style);
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -49,7 +51,7 @@ class CommonChip : public ChipBase {
     Q_DISABLE_COPY_MOVE(CommonChip)
 
 public:
-    CommonChip(const QString& label, std::optional<core::IconCode> icon, ChipType type, QWidget* parent = nullptr,
+    CommonChip(const l10n::Text& label, std::optional<core::IconCode> icon, ChipType type, QWidget* parent = nullptr,
                ChipStyle style = {});
     ChipType type() const { return type_; }
 
@@ -67,7 +69,7 @@ class SelectableChip : public ChipBase {
     Q_DISABLE_COPY_MOVE(SelectableChip)
 
 public:
-    SelectableChip(const QString& text, bool selected, QWidget* parent = nullptr, ChipStyle style = {});
+    SelectableChip(const l10n::Text& text, bool selected, QWidget* parent = nullptr, ChipStyle style = {});
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }
 

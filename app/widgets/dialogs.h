@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "l10n/text.h"
 #include "widgets/dialog_route.h"
 
 namespace corvanta::widgets {
@@ -62,9 +63,11 @@ QCoro::Task<std::optional<T>> showOptionsDialog(QWidget* context, QString title,
 }
 
 struct TextInputOptions {
-    QString title;
+    // Catalogue texts, so that options kept for a later opening can be
+    // taken in the language of that moment (l10n::Text::current()).
+    l10n::Text title;
     QString initial;
-    QString suffix;
+    l10n::Text suffix;
     std::optional<QString> resetValue;
     // The error text for a value, none when it is valid.
     std::function<std::optional<QString>(const QString&)> validator;

@@ -40,19 +40,21 @@ QString findAsset(const QString& path)
 
 EmptyStateView::EmptyStateView(const QString& illustrationPath, const l10n::Text& text, QWidget* parent,
                                EmptyStateStyle style)
-    : QWidget(parent), renderer_(new QSvgRenderer(this)), text_(text), style_(style)
+    : QWidget(parent), renderer_(new QSvgRenderer(this)), style_(style)
 {
-    onLocaleChange(this, [this] {
-        if (text_.refresh()) {
-            updateGeometry();
-            update();
-        }
-    });
     const QString file = findAsset(illustrationPath);
     own_ = !illustrationPath.isEmpty() && QFileInfo::exists(file) && renderer_->load(file);
+    setText(text);
 }
 
 void EmptyStateView::setText(const l10n::Text& text)
+{
+    showText(text);
+    followText(
+        this, "text", text, [this] { return text_; }, [this](const QString& next) { showText(next); });
+}
+
+void EmptyStateView::showText(const QString& text)
 {
     text_ = text;
     updateGeometry();

@@ -1,7 +1,7 @@
 #pragma once
 // The empty-list view: an SVG illustration above a message text, centred.
 // An illustration that cannot be read falls back to the kit's own, drawn in
-// the theme's colours.
+// the theme's colours. A catalogue text is shown again in each new language.
 //
 //   new EmptyStateView(QStringLiteral("assets/images/empty/log.svg"), tr("No logs"), this);
 
@@ -37,6 +37,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showText(const QString& text);
+
     QSvgRenderer* renderer_;
     QSvgRenderer* fallback_ = nullptr;
     QRgb fallbackKey_ = 0;

@@ -9,6 +9,7 @@
 #include "l10n/localized_messages.h"
 #include "widgets/icons.h"
 #include "widgets/layout_helpers.h"
+#include "widgets/locale_texts.h"
 #include "widgets/notice_popup_dialog.h"
 #include "widgets/one_line.h"
 #include "widgets/theme.h"
@@ -24,13 +25,15 @@ constexpr int iconSize = 20;
 // One notice: the icon, the title on one line, a chevron; a tap opens it.
 class NoticeLine : public QWidget {
 public:
-    NoticeLine(QString title, QString content, QWidget* parent)
-        : QWidget(parent), title_(std::move(title)), content_(std::move(content))
+    NoticeLine(const l10n::Text& title, QString content, QWidget* parent)
+        : QWidget(parent), content_(std::move(content))
     {
         setFixedHeight(lineHeight);
         setCursor(Qt::PointingHandCursor);
         setAttribute(Qt::WA_Hover);
-        setToolTip(title_);
+        showTitle(title);
+        followText(
+            this, "title", title, [this] { return title_; }, [this](const QString& next) { showTitle(next); });
     }
 
 protected:
@@ -63,13 +66,20 @@ protected:
     }
 
 private:
+    void showTitle(const QString& title)
+    {
+        title_ = title;
+        setToolTip(title_);
+        update();
+    }
+
     QString title_;
     QString content_;
 };
 
 }  // namespace
 
-QString noticeTitle(const base::Json& notice, const QString& fallbackTitle)
+l10n::Text noticeTitle(const base::Json& notice, const l10n::Text& fallbackTitle)
 {
     if (notice.is_object()) {
         auto it = notice.find("title");
@@ -116,7 +126,7 @@ void NoticeBanner::rebuild()
     for (QWidget* w : lines_)
         delete w;
     lines_.clear();
-    const QString fallback = l10n::LocalizedMessages().noticeCenter();
+    const l10n::Text fallback = l10n::LocalizedMessages().noticeCenter();
     for (const base::Json& n : notices_) {
         auto* l = new NoticeLine(noticeTitle(n, fallback), noticeContent(n), this);
         column_->addWidget(l);

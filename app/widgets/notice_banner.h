@@ -10,14 +10,16 @@
 #include <QWidget>
 
 #include "base/json.h"
+#include "l10n/text.h"
 
 class QVBoxLayout;
 
 namespace corvanta::widgets {
 
 // A notice map's "title" and "content" as shown: the title when it is a
-// text, else fallbackTitle; the content when it is a text, else empty.
-QString noticeTitle(const base::Json& notice, const QString& fallbackTitle);
+// text, else fallbackTitle (a catalogue text follows the language while
+// shown); the content when it is a text, else empty.
+l10n::Text noticeTitle(const base::Json& notice, const l10n::Text& fallbackTitle);
 QString noticeContent(const base::Json& notice);
 
 class NoticeBanner : public QWidget {

@@ -7,12 +7,13 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include "l10n/message_lookup.h"
+#include "l10n/localized_messages.h"
 #include "widgets/chips.h"
 #include "widgets/flow_layout.h"
 #include "widgets/icon_button.h"
 #include "widgets/icons.h"
 #include "widgets/kit_texts.h"
+#include "widgets/locale_texts.h"
 #include "widgets/navigator.h"
 #include "widgets/page_pop_guard.h"
 #include "widgets/progress.h"
@@ -386,8 +387,15 @@ void PageScaffold::rebuildBar()
     if (searching) {
         field_ = new QLineEdit;
         field_->setFrame(false);
-        field_->setPlaceholderText(l10n::localizedText(QStringLiteral("Search"), QStringLiteral("search")));
-        field_->setAccessibleName(field_->placeholderText());
+        QLineEdit* field = field_;
+        const auto showPlaceholder = [field](const QString& text) {
+            field->setPlaceholderText(text);
+            field->setAccessibleName(text);
+        };
+        const l10n::Text placeholder = l10n::LocalizedMessages().search();
+        showPlaceholder(placeholder);
+        widgets::followText(
+            field, "placeholderText", placeholder, [field] { return field->placeholderText(); }, showPlaceholder);
         field_->setText(keep);
         field_->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
         connect(field_, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -408,7 +416,7 @@ void PageScaffold::rebuildBar()
                 o.actions.push_back(f(nullptr));
         if (state.searchState && state.searchState->autoAddSearch) {
             auto* search = new IconButton(searchIcon);
-            search->setToolTip(l10n::localizedText(QStringLiteral("Search"), QStringLiteral("search")));
+            widgets::setToolTip(search, l10n::LocalizedMessages().search());
             connect(search, &QAbstractButton::clicked, this, [this] { openSearch(); });
             searchAction_ = search;
             o.actions.push_back(search);

@@ -51,6 +51,8 @@ void InputTileAction::onTap(SettingTile& tile)
 {
     [](QPointer<SettingTile> t, TextInputOptions options,
        std::function<void(std::optional<QString>)> onChanged) -> QCoro::Task<> {
+        options.title = options.title.current();
+        options.suffix = options.suffix.current();
         auto task = showTextInputDialog(t, std::move(options));
         auto text = co_await task;
         if (onChanged)

@@ -57,7 +57,7 @@ private:
 template <typename T>
 class OptionsTileAction : public TileAction {
 public:
-    OptionsTileAction(QString title, std::vector<T> options, std::optional<T> current,
+    OptionsTileAction(l10n::Text title, std::vector<T> options, std::optional<T> current,
                       std::function<QString(const T&)> textOf, std::function<void(std::optional<T>)> onChanged)
         : title_(std::move(title)),
           options_(std::move(options)),
@@ -70,14 +70,15 @@ public:
     void onTap(SettingTile& tile) override;
 
 private:
-    QString title_;
+    l10n::Text title_;  // opened in the language of the moment
     std::vector<T> options_;
     std::optional<T> current_;
     std::function<QString(const T&)> textOf_;
     std::function<void(std::optional<T>)> onChanged_;
 };
 
-// Opens TextInputDialog; the handler gets the accepted text, none on cancel.
+// Opens TextInputDialog, its catalogue texts in the language of the moment;
+// the handler gets the accepted text, none on cancel.
 class InputTileAction : public TileAction {
 public:
     InputTileAction(TextInputOptions options, std::function<void(std::optional<QString>)> onChanged);
@@ -200,7 +201,7 @@ template <typename T>
 void OptionsTileAction<T>::onTap(SettingTile& tile)
 {
     [](QPointer<SettingTile> t, OptionsTileAction<T> self) -> QCoro::Task<> {
-        auto task = showOptionsDialog<T>(t, self.title_, self.options_, self.current_, self.textOf_);
+        auto task = showOptionsDialog<T>(t, self.title_.current(), self.options_, self.current_, self.textOf_);
         auto picked = co_await task;
         if (self.onChanged_)
             self.onChanged_(picked);

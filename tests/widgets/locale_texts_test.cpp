@@ -9,8 +9,12 @@
 #include "l10n/localized_messages.h"
 #include "support/scoped_locale.h"
 #include "widget_test_support.h"
+#include "widgets/app_card.h"
 #include "widgets/button.h"
+#include "widgets/chips.h"
+#include "widgets/empty_state_view.h"
 #include "widgets/locale_texts.h"
+#include "widgets/notice_banner.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/tab_bar.h"
 #include "widgets/text_label.h"
@@ -93,6 +97,38 @@ TEST(LocaleTexts, KitWidgetsShowTheirCatalogueTextsInTheNewLanguage)
     EXPECT_EQ(title->text(), QStringLiteral("Plans")) << "and back";
     EXPECT_EQ(QString::number(buy->sizeHint().width()), buyWidth);
     EXPECT_NE(inJapanese(&LocalizedMessages::buy), m.buy());
+}
+
+TEST(LocaleTexts, PaintedKitTextsFollowTheLanguageToo)
+{
+    const LocalizedMessages m;
+    QWidget page;
+    auto* chip = new CommonChip(m.sync(), 0xE62F, ChipType::action, &page);
+    auto* group = new SelectableChip(QStringLiteral("Proxy"), true, &page);
+    auto* header = new AppCardHeader(0xE10D, m.themeMode(), &page);
+    auto* panelHeader = new AppCardHeader(0xE10D, QStringLiteral("Panel card"), &page);
+    auto* empty = new EmptyStateView(QString(), m.noNoticeDesc(), &page);
+    // A notice without a title reads "Notice center"; one with a title keeps it.
+    auto* banner = new NoticeBanner({base::Json::object(), base::Json{{"title", "Panel notice"}}}, &page);
+    PageScaffoldOptions options;
+    options.title = m.logs();
+    core::AppBarSearchState search;
+    search.autoAddSearch = true;
+    options.searchState = search;
+    auto* scaffold = new PageScaffold(std::move(options), &page);
+    ASSERT_NE(scaffold->searchAction(), nullptr);
+    ASSERT_EQ(banner->lineCount(), 2);
+
+    const corvanta::test::ScopedLocale japanese(QStringLiteral("ja"));
+    ASSERT_NE(m.sync(), QStringLiteral("Sync"));
+    EXPECT_EQ(chip->text(), m.sync());
+    EXPECT_EQ(group->text(), QStringLiteral("Proxy"));
+    EXPECT_EQ(header->title(), m.themeMode());
+    EXPECT_EQ(panelHeader->title(), QStringLiteral("Panel card"));
+    EXPECT_EQ(empty->text(), m.noNoticeDesc());
+    EXPECT_EQ(banner->line(0)->toolTip(), m.noticeCenter());
+    EXPECT_EQ(banner->line(1)->toolTip(), QStringLiteral("Panel notice"));
+    EXPECT_EQ(scaffold->searchAction()->toolTip(), m.search());
 }
 
 }  // namespace
