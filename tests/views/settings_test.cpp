@@ -13,7 +13,9 @@
 #include "storage/config_providers.h"
 #include "storage/navigation_state.h"
 #include "storage/state_notifiers.h"
+#include "support/drawn_texts.h"
 #include "support/fake_clipboard.h"
+#include "support/scoped_locale.h"
 #include "views/settings/setting_tiles.h"
 #include "views/settings/setting_validators.h"
 #include "views/settings/settings_pages.h"
@@ -243,6 +245,42 @@ TEST(SettingsTiles, KeepAliveOffersResetOnlyAwayFromThirty)
             EXPECT_EQ(w.container.read(storage::patchClashConfigProvider).keepAliveInterval, 30);
         }
     }
+}
+
+// A page built in English and shown while the language changes: its tiles,
+// the formed keep-alive subtitle and a dialog opened afterwards are in the
+// new language.
+TEST(SettingsTiles, ABasicConfigurationPageFollowsALanguageChangeWhileShown)
+{
+    test::ViewsWindow w;
+    auto keep = keepConfig(w.container);
+    w.container.notifier(storage::patchClashConfigProvider).updatePatchClashConfigState([](core::ClashConfig k) {
+        k.keepAliveInterval = 45;
+        return k;
+    });
+    auto* page = w.open<QWidget>([&w] { return newBasicConfigView(w.container); });
+    const l10n::LocalizedMessages m;
+    const corvanta::test::ScopedLocale japanese(QStringLiteral("ja"));
+    ASSERT_NE(m.seconds(), QStringLiteral("Seconds"));
+    w.settle();
+    QStringList shown;
+    for (const QLabel* label : page->findChildren<QLabel*>())
+        shown << label->text();
+    for (const QString& text : {QString(m.basicConfig()), QString(m.keepAliveIntervalDesc()),
+                                QStringLiteral("45 ") + m.seconds(), QString(m.allowLan()), QString(m.allowLanDesc())})
+        EXPECT_TRUE(shown.contains(text)) << text.toStdString();
+
+    page->findChildren<FieldTile*>().front()->tile()->tap();
+    w.settle();
+    auto* dialog = w.topDialog<widgets::TextInputDialog>();
+    ASSERT_NE(dialog, nullptr);
+    // Japanese is drawn in runs of one script each: compared without spaces.
+    QString drawn;
+    for (const QString& run : corvanta::test::drawnTexts(dialog))
+        drawn += run;
+    drawn.remove(u' ');
+    EXPECT_TRUE(drawn.contains(QString(m.keepAliveIntervalDesc()).remove(u' '))) << drawn.toStdString();
+    EXPECT_TRUE(drawn.contains(m.seconds())) << drawn.toStdString();
 }
 
 class PortsDialogTest : public ::testing::Test {

@@ -14,6 +14,7 @@
 #include "views/home/dashboard_page_state.h"
 #include "views/home/home_status_section.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/progress.h"
 #include "widgets/slide_fade_in.h"
 #include "widgets/theme.h"
@@ -48,7 +49,7 @@ CoreStatusButton::CoreStatusButton(CoreStatus status, QWidget* parent) : QAbstra
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (status_ == CoreStatus::connected)
-        setToolTip(l10n::LocalizedMessages().coreStatus());
+        widgets::setToolTip(this, l10n::LocalizedMessages().coreStatus());
     if (status_ == CoreStatus::connecting) {
         widgets::CircularProgressStyle style;
         style.stroke = 3;

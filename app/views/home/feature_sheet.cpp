@@ -123,7 +123,7 @@ std::vector<DashboardWidget> featureSheetWidgets()
     return out;
 }
 
-QString featureCardTitle(DashboardWidget widget)
+l10n::Text featureCardTitle(DashboardWidget widget)
 {
     const l10n::LocalizedMessages m;
     switch (widget) {
@@ -170,7 +170,7 @@ QWidget* buildFeatureCard(DashboardWidget widget, rx::Container& c, QWidget* par
     return card;
 }
 
-widgets::AppCard* newFeatureCard(core::IconCode icon, const QString& title, QWidget* line, QWidget* parent)
+widgets::AppCard* newFeatureCard(core::IconCode icon, const l10n::Text& title, QWidget* line, QWidget* parent)
 {
     auto* card = new widgets::AppCard(widgets::CommonCardType::plain, parent, false, widgets::AppCardStyle::feature());
     card->contentLayout()->addWidget(new widgets::AppCardHeader(icon, title));

@@ -14,6 +14,7 @@
 #include "base/rx.h"
 #include "core/enums.h"
 #include "core/widget_factory.h"
+#include "l10n/text.h"
 
 class QGridLayout;
 
@@ -35,7 +36,7 @@ std::vector<core::DashboardWidget> featureSheetWidgets();
 // The card of widget: the built-in or registered one, else a disabled card
 // with its title.
 QWidget* buildFeatureCard(core::DashboardWidget widget, rx::Container& c, QWidget* parent = nullptr);
-QString featureCardTitle(core::DashboardWidget widget);
+l10n::Text featureCardTitle(core::DashboardWidget widget);
 
 // The sheet's body: a padded scroll view holding a grid of four columns,
 // every card spanning all four at one row's height.
@@ -67,7 +68,8 @@ QCoro::Task<> showDashboardFeatureSheet(QWidget* context, rx::Container& c);
 
 // The dashboard card frame: a header (icon, title) over one content line,
 // tappable unless disabled.
-widgets::AppCard* newFeatureCard(core::IconCode icon, const QString& title, QWidget* line, QWidget* parent = nullptr);
+widgets::AppCard* newFeatureCard(core::IconCode icon, const l10n::Text& title, QWidget* line,
+                                 QWidget* parent = nullptr);
 
 // The TUN and system-proxy cards: a switch on the setting; a tap opens their
 // option sheets. The intranet-IP card: the local address (a spinner while

@@ -18,6 +18,7 @@
 #include "views/home/dashboard_page_state.h"
 #include "views/home/dashboard_sizes.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 
 namespace corvanta::views {
 
@@ -70,14 +71,22 @@ QString trafficText(const base::Number& bytes)
 
 // ---- HomeText
 
-HomeText::HomeText(const QString& text, StyleRole style, QFont::Weight weight, ColorRole color, double letterSpacing,
-                   QWidget* parent)
-    : QWidget(parent), text_(text), style_(style), weight_(weight), color_(color), letterSpacing_(letterSpacing)
+HomeText::HomeText(const l10n::Text& text, StyleRole style, QFont::Weight weight, ColorRole color,
+                   double letterSpacing, QWidget* parent)
+    : QWidget(parent), style_(style), weight_(weight), color_(color), letterSpacing_(letterSpacing)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setText(text);
 }
 
-void HomeText::setText(const QString& text)
+void HomeText::setText(const l10n::Text& text)
+{
+    showText(text);
+    widgets::followText(
+        this, "text", text, [this] { return text_; }, [this](const QString& next) { showText(next); });
+}
+
+void HomeText::showText(const QString& text)
 {
     if (text == text_)
         return;

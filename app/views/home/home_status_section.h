@@ -13,6 +13,7 @@
 #include <QWidget>
 
 #include "core/enums.h"
+#include "l10n/text.h"
 
 class QLabel;
 class QVBoxLayout;
@@ -22,7 +23,8 @@ class QVBoxLayout;
 namespace corvanta::views {
 
 // One line of text in a style of the type scale with its own weight and
-// letter spacing, in a colour role of the current theme.
+// letter spacing, in a colour role of the current theme; a catalogue text
+// again in each new language.
 class HomeText : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HomeText)
@@ -30,9 +32,9 @@ class HomeText : public QWidget {
 public:
     using StyleRole = widgets::TextStyle widgets::TextTheme::*;
     using ColorRole = QColor widgets::ColorScheme::*;
-    HomeText(const QString& text, StyleRole style, QFont::Weight weight, ColorRole color, double letterSpacing = 0,
+    HomeText(const l10n::Text& text, StyleRole style, QFont::Weight weight, ColorRole color, double letterSpacing = 0,
              QWidget* parent = nullptr);
-    void setText(const QString& text);
+    void setText(const l10n::Text& text);
     QString text() const { return text_; }
     QFont font() const;
     QSize sizeHint() const override;
@@ -42,6 +44,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showText(const QString& text);
+
     QString text_;
     StyleRole style_;
     QFont::Weight weight_;

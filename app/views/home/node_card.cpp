@@ -112,19 +112,22 @@ private:
     bool active_;
 };
 
-// A label with a fixed font in a theme colour at an opacity.
+// A label with a fixed font in a theme colour at an opacity; a catalogue
+// text again in each new language.
 class PlainText : public QWidget {
 public:
-    PlainText(QString text, QFont font, double opacity, QWidget* parent, QColor color = {})
-        : QWidget(parent), text_(std::move(text)), font_(std::move(font)), opacity_(opacity), color_(color)
+    PlainText(const l10n::Text& text, QFont font, double opacity, QWidget* parent, QColor color = {})
+        : QWidget(parent), font_(std::move(font)), opacity_(opacity), color_(color)
     {
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         setFixedHeight(QFontMetrics(font_).height() + 2);
+        setText(text);
     }
-    void setText(QString t)
+    void setText(const l10n::Text& t)
     {
-        text_ = std::move(t);
-        update();
+        showText(t);
+        widgets::followText(
+            this, "text", t, [this] { return text_; }, [this](const QString& next) { showText(next); });
     }
     const QString& text() const { return text_; }
     void setOpacity(double o)
@@ -149,6 +152,13 @@ protected:
     }
 
 private:
+    void showText(const QString& t)
+    {
+        text_ = t;
+        updateGeometry();
+        update();
+    }
+
     QString text_;
     QFont font_;
     double opacity_;
@@ -158,7 +168,7 @@ private:
 // A circular action of the sheet's header with its label below.
 class SheetAction : public QWidget {
 public:
-    SheetAction(core::IconCode icon, const QString& label, bool narrow, QWidget* parent) : QWidget(parent)
+    SheetAction(core::IconCode icon, const l10n::Text& label, bool narrow, QWidget* parent) : QWidget(parent)
     {
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(0, 0, 0, 0);
@@ -171,6 +181,9 @@ public:
         column->addWidget(button, 0, Qt::AlignHCenter);
         text = new PlainText(label, sizedFont(this, narrow ? 10 : 11, QFont::DemiBold, 0), 1.0, this);
         text->setMinimumWidth(text->sizeHint().width());
+        // After the label's own follower: as wide as the new text.
+        PlainText* shown = text;
+        widgets::onLocaleChange(shown, [shown] { shown->setMinimumWidth(shown->sizeHint().width()); });
         column->addWidget(text, 0, Qt::AlignHCenter);
     }
     void setBusy(bool busy)
@@ -244,7 +257,7 @@ private:
             QPalette pal = message_->palette();
             pal.setColor(QPalette::WindowText, c);
             message_->setPalette(pal);
-            message_->setText(s->message);
+            widgets::setText(message_, s->message);
         }
         update();
         if (frame_)
@@ -308,12 +321,14 @@ std::optional<QString> nodeCardGroupName(const std::vector<QString>& names)
     return names.front();
 }
 
-QString nodeCardText(bool hasNodes, bool canSelect, const storage::AccountStatus& account,
-                     const std::optional<QString>& selection, const std::vector<core::Group>& groups)
+l10n::Text nodeCardText(bool hasNodes, bool canSelect, const storage::AccountStatus& account,
+                        const std::optional<QString>& selection, const std::vector<core::Group>& groups)
 {
     const l10n::LocalizedMessages texts;
+    if (!hasNodes && canSelect)
+        return texts.clickToUpdateNodes();
     if (!hasNodes)
-        return canSelect ? texts.clickToUpdateNodes() : account.message.value_or(texts.invalidSubscription());
+        return account.message ? l10n::Text(*account.message) : texts.invalidSubscription();
     // An empty selection reads as a missing one.
     if (!selection || selection->isEmpty())
         return texts.noNodesAvailable();
@@ -372,7 +387,7 @@ NodeCardContent::NodeCardContent(rx::Container& container, std::optional<QString
     refresh();
 }
 
-QString NodeCardContent::nodeText() const { return text_; }
+QString NodeCardContent::nodeText() const { return static_cast<const PlainText*>(textBox_)->text(); }
 
 void NodeCardContent::refresh()
 {
@@ -385,8 +400,7 @@ void NodeCardContent::refresh()
         if (const core::Group* g = window::groupNamed(groups, *group_))
             testUrl = g->testUrl.value_or(QString());
     }
-    text_ = nodeCardText(hasNodes_, canSelect_, account, selection, groups);
-    static_cast<PlainText*>(textBox_)->setText(text_);
+    static_cast<PlainText*>(textBox_)->setText(nodeCardText(hasNodes_, canSelect_, account, selection, groups));
     const bool showBadge = hasNodes_ && canSelect_ && selection && !selection->isEmpty();
     const std::optional<QString> wanted = showBadge ? selection : std::nullopt;
     if (wanted == badgeFor_)

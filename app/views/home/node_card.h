@@ -20,6 +20,7 @@
 #include "base/rx.h"
 #include "base/scheduler.h"
 #include "core/reported_records.h"
+#include "l10n/text.h"
 #include "storage/account_state.h"
 #include "views/home/node_sheet_status.h"
 
@@ -40,8 +41,8 @@ bool isNarrowWidth(int screenWidth);
 // upper case, else the first; none for no groups.
 std::optional<QString> nodeCardGroupName(const std::vector<QString>& names);
 // The card's node text for the selection of the shown group.
-QString nodeCardText(bool hasNodes, bool canSelect, const storage::AccountStatus& account,
-                     const std::optional<QString>& selection, const std::vector<core::Group>& groups);
+l10n::Text nodeCardText(bool hasNodes, bool canSelect, const storage::AccountStatus& account,
+                        const std::optional<QString>& selection, const std::vector<core::Group>& groups);
 // Where the grid scrolls to show the row of index: row × height + (row − 1) × 8 + 16.
 int selectedNodeOffset(int index, int columns, double cardHeight);
 
@@ -65,7 +66,6 @@ private:
     QWidget* textBox_ = nullptr;
     QWidget* badgeSlot_ = nullptr;
     QWidget* badge_ = nullptr;
-    QString text_;
     std::optional<QString> badgeFor_;
 };
 

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include "l10n/text.h"
 #include "widgets/value_notifier.h"
 
 namespace corvanta::views {
@@ -18,7 +19,7 @@ struct NodeSheetStatus {
     // Kinds; any other looks like information.
     static constexpr int information = 0, success = 1, error = 2, inProgress = 3;
 
-    QString message;
+    l10n::Text message;  // a catalogue text follows the language while shown
     int kind = information;
     bool operator==(const NodeSheetStatus&) const = default;
 };

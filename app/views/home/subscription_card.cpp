@@ -16,6 +16,7 @@
 #include "widgets/bottom_sheet.h"
 #include "widgets/dialog_route.h"
 #include "widgets/icon_button.h"
+#include "widgets/locale_texts.h"
 #include "widgets/navigator.h"
 #include "widgets/progress.h"
 #include "window/navigation_shell.h"
@@ -104,7 +105,7 @@ core::IconCode actionIcon(SubscriptionAction action)
 }
 
 // A label on the left, its value on the right.
-QHBoxLayout* labelledRow(core::IconCode icon, const QString& label, CardText* value)
+QHBoxLayout* labelledRow(core::IconCode icon, const l10n::Text& label, CardText* value)
 {
     auto* row = new QHBoxLayout;
     row->setSpacing(6);
@@ -323,8 +324,12 @@ void SubscriptionCard::addExpiryAndTraffic(QVBoxLayout* column, const Subscripti
     const l10n::LocalizedMessages m;
     const Accent accent = accentFor(v.warns());
     const account::SubscribeInfo* sub = state_->fields().subscribeInfo.get();
-    expiry_ = new CardText(account::formatExpiryDate(sub ? sub->expiredAt : std::nullopt), 13, QFont::DemiBold,
-                           v.warns() ? accent.color : role(&ColorScheme::onSurface));
+    const std::optional<std::int64_t> expiredAt = sub ? sub->expiredAt : std::nullopt;
+    CardText* expiry = new CardText(account::formatExpiryDate(expiredAt), 13, QFont::DemiBold,
+                                    v.warns() ? accent.color : role(&ColorScheme::onSurface));
+    // "Unlimited" or "Expired" come from the catalogue through a QString: formed again.
+    widgets::onLocaleChange(expiry, [expiry, expiredAt] { expiry->setText(account::formatExpiryDate(expiredAt)); });
+    expiry_ = expiry;
     column->addLayout(labelledRow(dateIcon, m.expirationTime(), expiry_));
     column->addSpacing(8);
     const ThemeColor usage = trafficColor(v.trafficLevel);

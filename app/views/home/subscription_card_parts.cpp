@@ -12,6 +12,7 @@
 #include "widgets/button.h"
 #include "widgets/curves.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/one_line.h"
 #include "widgets/progress.h"
 #include "widgets/shadow.h"
@@ -39,13 +40,21 @@ QFont cardFont(const QWidget* widget, double size, QFont::Weight weight, double 
 
 // ---- text ----
 
-CardText::CardText(const QString& text, double size, QFont::Weight weight, ThemeColor color, QWidget* parent)
-    : QWidget(parent), text_(text), size_(size), weight_(weight), color_(std::move(color))
+CardText::CardText(const l10n::Text& text, double size, QFont::Weight weight, ThemeColor color, QWidget* parent)
+    : QWidget(parent), size_(size), weight_(weight), color_(std::move(color))
 {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setText(text);
 }
 
-void CardText::setText(const QString& text)
+void CardText::setText(const l10n::Text& text)
+{
+    showText(text);
+    widgets::followText(
+        this, "text", text, [this] { return text_; }, [this](const QString& next) { showText(next); });
+}
+
+void CardText::showText(const QString& text)
 {
     text_ = text;
     updateGeometry();
@@ -186,11 +195,11 @@ void CardBar::paintEvent(QPaintEvent*)
 
 // ---- button ----
 
-CardButton::CardButton(const QString& text, std::optional<core::IconCode> icon, CardButtonStyle style,
+CardButton::CardButton(const l10n::Text& text, std::optional<core::IconCode> icon, CardButtonStyle style,
                        QWidget* parent)
     : QAbstractButton(parent), icon_(icon), style_(std::move(style))
 {
-    setText(text);
+    widgets::setText(static_cast<QAbstractButton*>(this), text);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -2,7 +2,8 @@
 // The small painted pieces of the subscription card and the offline banner:
 // a one-line text in its own size and colour, an icon in a tinted circle,
 // the card's rounded frame and its wide button. Colours are read from the
-// theme at every paint, so a theme switch reaches them.
+// theme at every paint, so a theme switch reaches them; a catalogue text is
+// shown again in each new language.
 
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <QWidget>
 
 #include "core/widget_factory.h"
+#include "l10n/text.h"
 #include "widgets/theme.h"
 
 namespace corvanta::widgets {
@@ -39,9 +41,9 @@ class CardText : public QWidget {
     Q_DISABLE_COPY_MOVE(CardText)
 
 public:
-    CardText(const QString& text, double size, QFont::Weight weight, ThemeColor color, QWidget* parent = nullptr);
+    CardText(const l10n::Text& text, double size, QFont::Weight weight, ThemeColor color, QWidget* parent = nullptr);
 
-    void setText(const QString& text);
+    void setText(const l10n::Text& text);
     QString text() const { return text_; }
     void setColor(ThemeColor color);
     void setLetterSpacing(double spacing);
@@ -54,6 +56,7 @@ protected:
 
 private:
     QFont font() const;
+    void showText(const QString& text);
 
     QString text_;
     double size_;
@@ -147,7 +150,7 @@ class CardButton : public QAbstractButton {
     Q_DISABLE_COPY_MOVE(CardButton)
 
 public:
-    CardButton(const QString& text, std::optional<core::IconCode> icon, CardButtonStyle style,
+    CardButton(const l10n::Text& text, std::optional<core::IconCode> icon, CardButtonStyle style,
                QWidget* parent = nullptr);
 
     void setIconCode(std::optional<core::IconCode> icon);

@@ -113,7 +113,7 @@ SubscriptionCardValues subscriptionCardValues(const SubscriptionCardFields& fiel
     return v;
 }
 
-QString subscriptionActionText(const SubscriptionCardValues& values)
+l10n::Text subscriptionActionText(const SubscriptionCardValues& values)
 {
     const l10n::LocalizedMessages m;
     switch (values.action) {

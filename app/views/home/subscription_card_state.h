@@ -27,6 +27,7 @@
 #include "account/records/commerce_records.h"
 #include "base/rx.h"
 #include "base/scheduler.h"
+#include "l10n/text.h"
 #include "shell/text_error.h"
 
 class QWidget;
@@ -87,7 +88,7 @@ struct SubscriptionCardValues {
     // None without a subscription or with plan 0.
     std::optional<account::SubscriptionPlan> currentPlan;
     std::optional<std::int64_t> planId;
-    QString planName;  // noSubscription without a plan
+    l10n::Text planName;  // noSubscription without a plan
     QString accountEmail;
     double trafficProgress = 0.0;
     TrafficLevel trafficLevel = TrafficLevel::normal;
@@ -107,7 +108,7 @@ struct SubscriptionCardValues {
 SubscriptionCardValues subscriptionCardValues(const SubscriptionCardFields& fields,
                                               base::TimePoint now = base::scheduler().now());
 // The label of the action button.
-QString subscriptionActionText(const SubscriptionCardValues& values);
+l10n::Text subscriptionActionText(const SubscriptionCardValues& values);
 
 class SubscriptionCardState : public QObject {
     Q_OBJECT

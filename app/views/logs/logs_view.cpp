@@ -87,7 +87,14 @@ LogsView::LogsView(base::rx::Container& container, QWidget* parent)
     const l10n::LocalizedMessages msgs;
     list_ = new LogListView;
     auto* scrolled = new AppScrollbar(list_);
-    empty_ = new EmptyStateView(QStringLiteral("assets/images/empty/log.svg"), msgs.nullTip(msgs.logs()));
+    // A message with a message inside: formed again after each language change.
+    const auto emptyText = [] {
+        const l10n::LocalizedMessages m;
+        return QString(m.nullTip(m.logs()));
+    };
+    empty_ = new EmptyStateView(QStringLiteral("assets/images/empty/log.svg"), emptyText());
+    EmptyStateView* empty = empty_;
+    widgets::onLocaleChange(empty, [empty, emptyText] { empty->setText(emptyText()); });
     auto* body = new QWidget;
     stack_ = new QStackedLayout(body);
     stack_->addWidget(scrolled);

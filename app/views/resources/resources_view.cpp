@@ -16,6 +16,7 @@
 #include "widgets/dialog_frame.h"
 #include "widgets/dialog_route.h"
 #include "widgets/flow_layout.h"
+#include "widgets/locale_texts.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/progress.h"
 #include "widgets/route.h"
@@ -250,10 +251,16 @@ void GeoDataListItem::requestFileInfo()
             if (!item || item->generation_ != gen || !info || !item->fileBox_)
                 co_return;
             const core::TrafficShow size = core::buildTrafficShow(static_cast<double>(info->size));
-            const QString text = size.value + size.unit + QStringLiteral("  \u00B7  ")
-                                 + formatRelativeTime(info->lastModified);
-            item->fileLine_ = new TextLabel(text, &TextTheme::bodyMedium, &ColorScheme::onSurface);
-            item->fileBox_->layout()->addWidget(item->fileLine_);
+            const QString sizeText = size.value + size.unit;
+            const QDateTime modified = info->lastModified;
+            const auto text = [sizeText, modified] {
+                return sizeText + QStringLiteral("  \u00B7  ") + formatRelativeTime(modified);
+            };
+            auto* line = new TextLabel(text(), &TextTheme::bodyMedium, &ColorScheme::onSurface);
+            // A formed text: formed again after each language change.
+            widgets::onLocaleChange(line, [line, text] { line->setText(text()); });
+            item->fileLine_ = line;
+            item->fileBox_->layout()->addWidget(line);
         }(self, fileName, generation),
         "getGeoFileInfo");
 }

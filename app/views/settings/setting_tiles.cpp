@@ -27,7 +27,7 @@ QWidget* leadingIcon(core::IconCode icon)
     return icon ? new widgets::MaterialIcon(icon) : nullptr;
 }
 
-std::vector<QWidget*> buildTileSection(std::vector<QWidget*> items, std::optional<QString> title, bool flag)
+std::vector<QWidget*> buildTileSection(std::vector<QWidget*> items, std::optional<l10n::Text> title, bool flag)
 {
     std::vector<QWidget*> out;
     if (!items.empty() && title) {

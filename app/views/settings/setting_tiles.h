@@ -17,6 +17,7 @@
 
 #include "base/rx.h"
 #include "core/config.h"
+#include "l10n/text.h"
 #include "storage/config_providers.h"
 #include "widgets/setting_tile.h"
 
@@ -108,9 +109,11 @@ FieldTile* fieldTile(rx::Container& c, Lens<R, T> lens, std::function<widgets::S
     return host;
 }
 
+// Catalogue texts stay l10n::Text up to the tile, so that it shows them
+// again in each new language.
 struct TileTexts {
-    QString title;
-    std::optional<QString> subtitle;
+    l10n::Text title;
+    std::optional<l10n::Text> subtitle;
     core::IconCode icon = 0;  // 0: no leading icon
 };
 
@@ -132,7 +135,7 @@ FieldTile* switchTile(rx::Container& c, TileTexts texts, Lens<R, bool> lens)
 }
 
 // Header (when a title is given and there are items) and the items.
-std::vector<QWidget*> buildTileSection(std::vector<QWidget*> items, std::optional<QString> title = std::nullopt,
+std::vector<QWidget*> buildTileSection(std::vector<QWidget*> items, std::optional<l10n::Text> title = std::nullopt,
                                        bool flag = false);
 // A vertical scrolling list of rows, 16 below the last.
 QWidget* buildSettingsList(const std::vector<QWidget*>& rows);

@@ -28,6 +28,7 @@
 #include "widgets/route.h"
 #include "widgets/sheet_props.h"
 #include "widgets/text_field.h"
+#include "widgets/text_label.h"
 #include "window/app_controller.h"
 
 namespace corvanta::views {
@@ -71,13 +72,13 @@ Lens<ClashConfig, T> filterLens(T core::FallbackFilter::*field)
 
 // A text input tile: empty is refused with the label.
 template <typename R>
-FieldTile* textTile(rx::Container& c, const QString& label, Lens<R, QString> lens, core::IconCode icon = 0)
+FieldTile* textTile(rx::Container& c, const l10n::Text& label, Lens<R, QString> lens, core::IconCode icon = 0)
 {
     rx::Container* cp = &c;
     return fieldTile<R, QString>(c, lens, [cp, label, lens, icon](const QString& value) {
         TextInputOptions o{.title = label,
                            .initial = value,
-                           .validator = [label](const QString& t) { return requiredError(t, label); }};
+                           .validator = [label](const QString& t) { return requiredError(t, label.current()); }};
         return new SettingTile({.title = label,
                                 .subtitle = value,
                                 .leading = leadingIcon(icon),
@@ -95,7 +96,7 @@ FieldTile* listTile(rx::Container& c, TileTexts texts, Lens<R, std::vector<QStri
 {
     rx::Container* cp = &c;
     return fieldTile<R, std::vector<QString>>(c, lens, [cp, texts, lens, asPage](const std::vector<QString>& value) {
-        const QString title = texts.title;
+        const l10n::Text title = texts.title;
         const QStringList items = toList(value);
         return new SettingTile(
             {.title = texts.title,
@@ -103,7 +104,7 @@ FieldTile* listTile(rx::Container& c, TileTexts texts, Lens<R, std::vector<QStri
              .leading = leadingIcon(texts.icon),
              .insets = QMargins(16, 0, 16, 0),
              .action = std::make_unique<ListTileAction>(
-                 [title, items] { return new ListEditorPage({.title = title, .items = items}); },
+                 [title, items] { return new ListEditorPage({.title = title.current(), .items = items}); },
                  ListTileOptions{.maxWidth = 400, .asPage = asPage}, [cp, lens](std::optional<std::any> r) {
                      if (const auto* list = r ? std::any_cast<QStringList>(&*r) : nullptr)
                          writeField<R, std::vector<QString>>(*cp, lens, fromList(*list));
@@ -116,14 +117,14 @@ FieldTile* mapTile(rx::Container& c, TileTexts texts, Lens<R, TextMap> lens)
 {
     rx::Container* cp = &c;
     return fieldTile<R, TextMap>(c, lens, [cp, texts, lens](const TextMap& value) {
-        const QString title = texts.title;
+        const l10n::Text title = texts.title;
         return new SettingTile(
             {.title = texts.title,
              .subtitle = texts.subtitle,
              .leading = leadingIcon(texts.icon),
              .insets = QMargins(16, 0, 16, 0),
              .action = std::make_unique<ListTileAction>(
-                 [title, value] { return new MapEditorPage({.title = title, .items = value}); },
+                 [title, value] { return new MapEditorPage({.title = title.current(), .items = value}); },
                  ListTileOptions{.maxWidth = 400}, [cp, lens](std::optional<std::any> r) {
                      if (const auto* map = r ? std::any_cast<TextMap>(&*r) : nullptr)
                          writeField<R, TextMap>(*cp, lens, *map);
@@ -132,7 +133,7 @@ FieldTile* mapTile(rx::Container& c, TileTexts texts, Lens<R, TextMap> lens)
 }
 
 template <typename R, typename E>
-FieldTile* optionsTile(rx::Container& c, const QString& label, Lens<R, E> lens, std::vector<E> options)
+FieldTile* optionsTile(rx::Container& c, const l10n::Text& label, Lens<R, E> lens, std::vector<E> options)
 {
     rx::Container* cp = &c;
     return fieldTile<R, E>(c, lens, [cp, label, lens, options](const E& value) {
@@ -253,6 +254,12 @@ FieldTile* externalControllerTile(rx::Container& c, const TileTexts& texts)
 
 // ---- the basic configuration's tiles ----
 
+// "30 Seconds", in the active language.
+QString keepAliveText(int seconds)
+{
+    return QStringLiteral("%1 %2").arg(seconds).arg(l10n::LocalizedMessages().seconds());
+}
+
 // The keep-alive interval, typed in seconds.
 QWidget* keepAliveTile(rx::Container& c)
 {
@@ -265,8 +272,11 @@ QWidget* keepAliveTile(rx::Container& c)
                            .suffix = msgs.seconds(),
                            .resetValue = QStringLiteral("30"),
                            .validator = keepAliveError};
+        // A formed text: formed again after each language change.
+        auto* subtitle = new TextLabel(keepAliveText(v), &TextTheme::bodyMedium, &ColorScheme::onSurfaceVariant);
+        widgets::onLocaleChange(subtitle, [subtitle, v] { subtitle->setText(keepAliveText(v)); });
         return new SettingTile({.title = msgs.keepAliveIntervalDesc(),
-                                .subtitle = QStringLiteral("%1 %2").arg(v).arg(msgs.seconds()),
+                                .subtitleWidget = subtitle,
                                 .leading = leadingIcon(0xF44A),
                                 .insets = QMargins(16, 0, 16, 0),
                                 .action = std::make_unique<InputTileAction>(o, [cp](std::optional<QString> t) {
@@ -373,7 +383,7 @@ std::vector<QWidget*> basicSwitchTiles(rx::Container& c)
 
 }  // namespace
 
-SettingsPage::SettingsPage(const QString& title, std::vector<QWidget*> rows, std::vector<core::WidgetFactory> actions,
+SettingsPage::SettingsPage(const l10n::Text& title, std::vector<QWidget*> rows, std::vector<core::WidgetFactory> actions,
                            QWidget* parent)
     : QWidget(parent), rows_(rows)
 {

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "base/rx.h"
+#include "l10n/text.h"
 #include "views/settings/setting_tiles.h"
 #include "views/settings/setting_validators.h"
 
@@ -31,7 +32,7 @@ class SettingsPage : public QWidget {
     Q_DISABLE_COPY_MOVE(SettingsPage)
 
 public:
-    SettingsPage(const QString& title, std::vector<QWidget*> rows, std::vector<core::WidgetFactory> actions = {},
+    SettingsPage(const l10n::Text& title, std::vector<QWidget*> rows, std::vector<core::WidgetFactory> actions = {},
                  QWidget* parent = nullptr);
     const std::vector<QWidget*>& rows() const { return rows_; }
 

@@ -7,7 +7,7 @@
 
 #include "base/enum_traits.h"
 #include "l10n/localized_messages.h"
-#include "l10n/message_lookup.h"
+#include "l10n/message_table.h"
 #include "views/theme/palette_dialog.h"
 #include "widgets/dialog_route.h"
 #include "widgets/dialogs.h"
@@ -44,12 +44,15 @@ QString textScalePercent(double scale)
     return QString::number(static_cast<long long>(std::round(scale * 100.0))) + QLatin1Char('%');
 }
 
-QString schemeVariantText(core::DynamicSchemeVariant variant)
+l10n::Text schemeVariantText(core::DynamicSchemeVariant variant)
 {
     const std::string_view name = base::enumEntry(variant).name;
     const QString value = QString::fromLatin1(name.data(), static_cast<qsizetype>(name.size()));
+    // The catalogue's message, so that it follows a language change.
+    if (const std::optional<int> index = l10n::messageKeyIndex(value + QStringLiteral("Scheme")))
+        return l10n::Text::message(*index);
     // The English text is the value's name with a capital: "TonalSpot".
-    return l10n::localizedText(value.left(1).toUpper() + value.mid(1), value + QStringLiteral("Scheme"));
+    return value.left(1).toUpper() + value.mid(1);
 }
 
 ThemeAsks ThemeAsks::dialogs(QWidget* context, rx::Container& container)

@@ -18,6 +18,7 @@
 
 #include "base/rx.h"
 #include "core/config.h"
+#include "l10n/text.h"
 #include "storage/config_providers.h"
 #include "widgets/value_notifier.h"
 
@@ -55,7 +56,7 @@ double colorTileSide(double width, int columns);
 // The nearest whole percent, halves away from zero: 1.125 reads "113%".
 QString textScalePercent(double scale);
 // "Content" for content: the message named after the variant and "Scheme".
-QString schemeVariantText(core::DynamicSchemeVariant variant);
+l10n::Text schemeVariantText(core::DynamicSchemeVariant variant);
 
 // The dialogs and the message the actions show.
 struct ThemeAsks {

@@ -70,7 +70,7 @@ private:
 
 // ---- ThemeSection ----
 
-ThemeSection::ThemeSection(core::IconCode icon, const QString& title, QWidget* content, QWidget* parent)
+ThemeSection::ThemeSection(core::IconCode icon, const l10n::Text& title, QWidget* content, QWidget* parent)
     : QWidget(parent), header_(new AppCardHeader(icon, title))
 {
     auto* column = new QVBoxLayout(this);

@@ -12,6 +12,7 @@
 #include "base/rx.h"
 #include "core/config.h"
 #include "core/widget_factory.h"
+#include "l10n/text.h"
 #include "views/theme/theme_state.h"
 
 namespace corvanta::widgets {
@@ -35,7 +36,7 @@ class ThemeSection : public QWidget {
     Q_DISABLE_COPY_MOVE(ThemeSection)
 
 public:
-    ThemeSection(core::IconCode icon, const QString& title, QWidget* content, QWidget* parent = nullptr);
+    ThemeSection(core::IconCode icon, const l10n::Text& title, QWidget* content, QWidget* parent = nullptr);
     // Takes actions over, in place of the earlier ones.
     void setActions(QWidget* actions);
     widgets::AppCardHeader* header() const { return header_; }
@@ -47,7 +48,7 @@ private:
 struct ThemeModeItem {
     core::ThemeMode themeMode;
     core::IconCode icon;
-    QString label;
+    l10n::Text label;
 };
 std::vector<ThemeModeItem> themeModeItems();
 

@@ -49,7 +49,7 @@ QCoro::Task<> handleClearData(QWidget* context, std::function<QCoro::Task<>()> c
 
 namespace {
 
-SettingTile* tapTile(const QString& title, std::function<void(SettingTile*)> onTap)
+SettingTile* tapTile(const l10n::Text& title, std::function<void(SettingTile*)> onTap)
 {
     auto self = std::make_shared<SettingTile*>(nullptr);
     auto* tile = new SettingTile({.title = title, .insets = QMargins(16, 0, 16, 0), .onTap = [self, onTap] {
@@ -77,7 +77,7 @@ DeveloperView::DeveloperView(rx::Container& c, QWidget* parent) : QWidget(parent
 
     auto* logcat = switchTile<A>(c, {m.logcat(), m.logcatDesc()}, fieldLens(&A::openLogs));
     auto* level = fieldTile<C, core::LogLevel>(c, fieldLens(&C::logLevel), [cp](const core::LogLevel& v) {
-        const QString title = l10n::LocalizedMessages().logLevel();
+        const l10n::Text title = l10n::LocalizedMessages().logLevel();
         return new SettingTile(
             {.title = title,
              .subtitle = base::enumNameText(v),
