@@ -103,7 +103,8 @@ void SheetProps::build()
     }
     items.insert(items.end(), actions_.begin(), actions_.end());
     AppBarOptions bar;
-    bar.title = title_;
+    // A frame built again after a language change shows the title in the new one.
+    bar.title = title_.current();
     bar.actions = spaceWidgets(items);
     for (QWidget* a : bar.actions)
         a->show();

@@ -31,44 +31,49 @@ TextField::TextField(QWidget* parent, TextFieldStyle style) : QWidget(parent), s
         emit textChanged(t);
     });
     onLocaleChange(this, [this] {
-        const bool label = label_.refresh();
-        if (hint_.refresh() || label) {
-            place();
-            update();
-        }
+        bool changed = false;
+        for (l10n::Text* text : {&label_, &hint_, &suffix_, &prefix_})
+            changed |= text->refresh();
+        if (error_)
+            changed |= error_->refresh();
+        if (!changed)
+            return;
+        updateGeometry();
+        place();
+        update();
     });
 }
 
 void TextField::setLabel(const l10n::Text& label)
 {
-    label_ = label;
+    label_ = label.current();
     place();
     update();
 }
 
 void TextField::setHint(const l10n::Text& hint)
 {
-    hint_ = hint;
+    hint_ = hint.current();
     place();
 }
 
-void TextField::setError(const std::optional<QString>& error)
+void TextField::setError(const std::optional<l10n::Text>& error)
 {
-    error_ = error;
+    error_ = error ? std::optional<l10n::Text>(error->current()) : std::nullopt;
     updateGeometry();
     update();
 }
 
-void TextField::setSuffix(const QString& suffix)
+void TextField::setSuffix(const l10n::Text& suffix)
 {
-    suffix_ = suffix;
+    suffix_ = suffix.current();
     place();
     update();
 }
 
-void TextField::setPrefix(const QString& prefix)
+void TextField::setPrefix(const l10n::Text& prefix)
 {
-    prefix_ = prefix;
+    prefix_ = prefix.current();
     place();
     update();
 }

@@ -3,7 +3,9 @@
 // text below the outline (which turns to the error colour), a suffix text and
 // a numeric form that takes digits only. A plain line edit does the editing;
 // the multi-line form (setMaxLines) a plain text edit that grows with its
-// lines up to the maximum, then scrolls.
+// lines up to the maximum, then scrolls. Catalogue texts among the label,
+// hint, error, suffix and prefix show in the current language (one a state
+// kept since before a change too) and follow it.
 //
 //   auto* port = new TextField(this);
 //   port->setLabel(tr("Port"));  port->setNumeric(true);
@@ -41,11 +43,11 @@ public:
 
     void setLabel(const l10n::Text& label);
     void setHint(const l10n::Text& hint);
-    void setError(const std::optional<QString>& error);
-    std::optional<QString> error() const { return error_; }
-    void setSuffix(const QString& suffix);
+    void setError(const std::optional<l10n::Text>& error);
+    std::optional<QString> error() const { return error_ ? std::optional<QString>(*error_) : std::nullopt; }
+    void setSuffix(const l10n::Text& suffix);
     // A fixed text before the input (a currency sign), shown while the label floats.
-    void setPrefix(const QString& prefix);
+    void setPrefix(const l10n::Text& prefix);
     void setNumeric(bool numeric);
     // Up to lines lines shown, Enter breaking the line; 1 (the default) is
     // the single-line form. Set once, before the text.
@@ -90,9 +92,8 @@ private:
     QPlainTextEdit* multi_ = nullptr;
     int maxLines_ = 1;
     int laidOutLines_ = 1;
-    l10n::Text label_, hint_;
-    QString suffix_, prefix_;
-    std::optional<QString> error_;
+    l10n::Text label_, hint_, suffix_, prefix_;
+    std::optional<l10n::Text> error_;
     std::optional<core::IconCode> leading_;
     QWidget* trailing_ = nullptr;
 };
