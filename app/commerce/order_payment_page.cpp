@@ -46,7 +46,7 @@ using ColorFn = std::function<QColor(const Theme&)>;
 // The order page's texts wrap; row() keeps a value on one line.
 class WrappedText : public ThemedText {
 public:
-    WrappedText(const QString& text, TextStyle TextTheme::*style, ColorFn color, bool bold = false,
+    WrappedText(const l10n::Text& text, TextStyle TextTheme::*style, ColorFn color, bool bold = false,
                 QWidget* parent = nullptr)
         : ThemedText(text, style, std::move(color), bold, parent)
     {
@@ -124,7 +124,7 @@ QHBoxLayout* row(QWidget* left, QWidget* right)
 }
 
 // A label and value row of the order card.
-QHBoxLayout* infoRow(QWidget* parent, const QString& label, const QString& value, ColorFn valueColor = {},
+QHBoxLayout* infoRow(QWidget* parent, const l10n::Text& label, const l10n::Text& value, ColorFn valueColor = {},
                      bool bold = false)
 {
     auto* l = new WrappedText(label, &TextTheme::bodyMedium, roleColor(&ColorScheme::onPrimaryContainer, 0.8), false,
@@ -448,7 +448,7 @@ QWidget* OrderPaymentPage::buildContent()
         1);
     bl->addLayout(head);
     bl->addSpacing(8);
-    for (const QString& line : {m.paymentInstructions1(), m.paymentInstructions2(), m.paymentInstructions3()}) {
+    for (const l10n::Text& line : {m.paymentInstructions1(), m.paymentInstructions2(), m.paymentInstructions3()}) {
         bl->addWidget(
             new WrappedText(line, &TextTheme::bodySmall, roleColor(&ColorScheme::onSurface, 0.7), false, box));
         bl->addSpacing(4);
@@ -492,16 +492,23 @@ QWidget* OrderPaymentPage::buildOrderInfoCard()
         l->addLayout(row(label, value));
     }
     if (detail) {
-        const std::pair<std::optional<std::int64_t>, QString> deductions[] = {
-            {detail->surplusAmount, m.oldPlanDeduction() + QLatin1Char(':')},
-            {detail->discountAmount, m.couponDeduction()},
-            {detail->balanceAmount, m.balanceDeduction()},
+        using Label = l10n::Text (l10n::LocalizedMessages::*)() const;
+        const struct {
+            std::optional<std::int64_t> amount;
+            Label label;
+            bool colon;
+        } deductions[] = {
+            {detail->surplusAmount, &l10n::LocalizedMessages::oldPlanDeduction, true},
+            {detail->discountAmount, &l10n::LocalizedMessages::couponDeduction, false},
+            {detail->balanceAmount, &l10n::LocalizedMessages::balanceDeduction, false},
         };
-        for (const auto& [amount, label] : deductions) {
+        for (const auto& [amount, label, colon] : deductions) {
             if (!amount || *amount <= 0)
                 continue;
             l->addSpacing(8);
-            l->addLayout(row(new WrappedText(label, &TextTheme::bodyMedium,
+            const l10n::Text name
+                = colon ? l10n::Text::composed([m, label] { return (m.*label)() + QLatin1Char(':'); }) : (m.*label)();
+            l->addLayout(row(new WrappedText(name, &TextTheme::bodyMedium,
                                              roleColor(&ColorScheme::onPrimaryContainer, 0.8), false, card),
                              new WrappedText(QLatin1Char('-') + formatAmount(*amount), &TextTheme::bodyMedium,
                                              fixed(0xFF4CAF50), true, card)));
@@ -514,8 +521,8 @@ QWidget* OrderPaymentPage::buildOrderInfoCard()
     }
     if (showsAmountToPay(args, detail)) {
         l->addSpacing(8);
-        auto* label = new WrappedText(m.amountToPay() + QLatin1Char(':'), &TextTheme::bodyMedium,
-                                      roleColor(&ColorScheme::onSurface), false, card);
+        auto* label = new WrappedText(l10n::Text::composed([m] { return m.amountToPay() + QLatin1Char(':'); }),
+                                      &TextTheme::bodyMedium, roleColor(&ColorScheme::onSurface), false, card);
         auto* value = new WrappedText(formatAmount(computeAmountToPay(args, detail, state_->selectedMethod)),
                                       &TextTheme::titleSmall, roleColor(&ColorScheme::primary), true, card);
         value->setObjectName(QStringLiteral("amountToPay"));
@@ -585,8 +592,8 @@ QWidget* OrderPaymentPage::buildPaymentMethodTile(const PaymentMethod& method)
         new WrappedText(method.name, &TextTheme::titleSmall, roleColor(&ColorScheme::onSurface), true, tile));
     if (hasHandlingFee(method)) {
         texts->addSpacing(4);
-        texts->addWidget(new WrappedText(handlingFeeText(method), &TextTheme::bodySmall,
-                                         roleColor(&ColorScheme::onSurface, 0.7), false, tile));
+        texts->addWidget(new WrappedText(l10n::Text::composed([method] { return handlingFeeText(method); }),
+                                         &TextTheme::bodySmall, roleColor(&ColorScheme::onSurface, 0.7), false, tile));
     }
     r->addLayout(texts, 1);
     if (selected)
@@ -601,10 +608,11 @@ QWidget* OrderPaymentPage::buildPayButton()
     widgets::ButtonStyle style = widgets::ButtonStyle::filled();
     style.height = 50;
     style.radius = 12;
-    const QString text = empty ? m.noPaymentMethod()
-                               : m.immediatelyPay() + QLatin1Char(' ') +
-                                     formatAmount(computeAmountToPay(state_->args(), state_->orderDetail,
-                                                                     state_->selectedMethod));
+    const QString amount
+        = formatAmount(computeAmountToPay(state_->args(), state_->orderDetail, state_->selectedMethod));
+    const l10n::Text text = empty ? m.noPaymentMethod() : l10n::Text::composed([m, amount] {
+        return m.immediatelyPay() + QLatin1Char(' ') + amount;
+    });
     pay_ = new widgets::Button(text, style);
     pay_->setObjectName(QStringLiteral("payButton"));
     pay_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

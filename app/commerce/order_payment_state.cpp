@@ -111,7 +111,7 @@ QString handlingFeeText(const PaymentMethod& method)
     return m.handlingAmount() + QLatin1Char(':') + (parts.isEmpty() ? m.noAvailable() : parts.join(QStringLiteral(" + ")));
 }
 
-QString orderStatusName(std::int64_t status)
+l10n::Text orderStatusName(std::int64_t status)
 {
     const l10n::LocalizedMessages m;
     switch (status) {

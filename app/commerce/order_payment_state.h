@@ -25,6 +25,7 @@
 #include "account/records/commerce_records.h"
 #include "base/rx.h"
 #include "base/scheduler.h"
+#include "l10n/text.h"
 #include "widgets/theme.h"
 
 namespace corvanta::commerce {
@@ -66,7 +67,7 @@ std::int64_t computeAmountToPay(const OrderPaymentArgs& args, const std::optiona
 // "Handling amount:2.5% + ¥0.30", or with noAvailable when no part shows.
 QString handlingFeeText(const account::PaymentMethod& method);
 bool hasHandlingFee(const account::PaymentMethod& method);
-QString orderStatusName(std::int64_t status);
+l10n::Text orderStatusName(std::int64_t status);
 QColor orderStatusTextColor(std::int64_t status, const widgets::ColorScheme& colors);
 // The checkout answered that the order is paid already.
 bool isPaidCheckout(const account::CheckoutAnswer& answer);

@@ -10,7 +10,7 @@
 
 namespace corvanta::commerce {
 
-void frameDialog(QWidget* dialog, const QString& title, QWidget* content, std::vector<QWidget*> actions)
+void frameDialog(QWidget* dialog, const l10n::Text& title, QWidget* content, std::vector<QWidget*> actions)
 {
     auto* layout = new QVBoxLayout(dialog);
     layout->setContentsMargins(0, 0, 0, 0);

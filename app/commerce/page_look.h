@@ -12,6 +12,7 @@
 #include <QString>
 
 #include "core/widget_factory.h"
+#include "l10n/text.h"
 
 class QPainterPath;
 class QRectF;
@@ -34,7 +35,7 @@ inline constexpr core::IconCode warningIcon = 0xF02A1;
 inline constexpr int dialogWidth = 340;
 
 // Fills dialog with a dialog frame of title, content and actions.
-void frameDialog(QWidget* dialog, const QString& title, QWidget* content, std::vector<QWidget*> actions);
+void frameDialog(QWidget* dialog, const l10n::Text& title, QWidget* content, std::vector<QWidget*> actions);
 // The route sizes its panel once; a dialog that grows (an error line, a
 // spinner) asks it again.
 void fitRoute(QWidget* dialog);

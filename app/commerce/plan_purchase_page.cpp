@@ -75,7 +75,7 @@ QHBoxLayout* priceRow(QWidget* label, QWidget* value)
 }
 
 // One row of the payment summary.
-QHBoxLayout* buildPriceRow(QWidget* parent, const QString& label, const QString& value, bool valueBold,
+QHBoxLayout* buildPriceRow(QWidget* parent, const l10n::Text& label, const l10n::Text& value, bool valueBold,
                            bool strikethrough = false, bool emphasis = false, ColorFn color = {})
 {
     if (emphasis) {
@@ -93,7 +93,7 @@ QHBoxLayout* buildPriceRow(QWidget* parent, const QString& label, const QString&
     return priceRow(l, v);
 }
 
-Text* heading(const QString& text, QWidget* parent)
+Text* heading(const l10n::Text& text, QWidget* parent)
 {
     return new Text(text, &TextTheme::titleMedium, roleColor(&ColorScheme::onSurface), true, parent);
 }
@@ -111,10 +111,13 @@ QWidget* purchasePlanCard(const account::PurchasePlan& p, QWidget* parent)
     name->wrapped();
     cl->addWidget(name);
     cl->addSpacing(8);
-    const QString devices = p.deviceLimit ? QString::number(*p.deviceLimit) : m.subjectToPackageDescription();
-    auto* allowance = new Text(m.traffic() + QLatin1Char(':') + QString::number(p.transferEnable) +
-                                   QStringLiteral("GB  |  ") + m.device() + QLatin1Char(':') + devices,
-                               &TextTheme::bodyMedium, roleColor(&ColorScheme::onPrimaryContainer, 0.9), false, card);
+    const l10n::Text allowanceText = l10n::Text::composed([m, deviceLimit = p.deviceLimit, traffic = p.transferEnable] {
+        const QString devices = deviceLimit ? QString::number(*deviceLimit) : m.subjectToPackageDescription();
+        return m.traffic() + QLatin1Char(':') + QString::number(traffic) + QStringLiteral("GB  |  ") + m.device()
+            + QLatin1Char(':') + devices;
+    });
+    auto* allowance = new Text(allowanceText, &TextTheme::bodyMedium, roleColor(&ColorScheme::onPrimaryContainer, 0.9),
+                               false, card);
     allowance->setObjectName(QStringLiteral("allowance"));
     allowance->wrapped();
     cl->addWidget(allowance);
@@ -396,7 +399,7 @@ QWidget* PlanPurchasePage::buildPeriodOption(const PeriodOption& option, bool se
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addStretch();
-    const QString title = !option.isReset() ? option.period : loading ? m.checkingEligibility() : m.resetTraffic();
+    const l10n::Text title = !option.isReset() ? option.period : loading ? m.checkingEligibility() : m.resetTraffic();
     auto* t = new Text(title, &TextTheme::titleSmall,
                        roleColor(selected ? &ColorScheme::primary : &ColorScheme::onSurface), true, tile);
     t->setObjectName(QStringLiteral("periodTitle"));
@@ -482,8 +485,10 @@ QWidget* PlanPurchasePage::buildCouponBanner(const account::Coupon& coupon)
     texts->setSpacing(4);
     texts->addWidget(
         new Text(coupon.name, &TextTheme::titleSmall, roleColor(&ColorScheme::onSurfaceVariant), true, box));
-    auto* badge = new Text(m.sale() + QLatin1Char(':') + couponDiscountText(coupon), &TextTheme::bodyMedium,
-                           roleColor(&ColorScheme::primary), false, box);
+    auto* badge = new Text(l10n::Text::composed([m, discount = couponDiscountText(coupon)] {
+                               return m.sale() + QLatin1Char(':') + discount;
+                           }),
+                           &TextTheme::bodyMedium, roleColor(&ColorScheme::primary), false, box);
     badge->setObjectName(QStringLiteral("couponBadge"));
     texts->addWidget(badge);
     r->addLayout(texts, 1);
@@ -505,20 +510,27 @@ QWidget* PlanPurchasePage::buildSummary(const PeriodOption& option)
     l->setSpacing(0);
     l->addWidget(heading(m.paymentTotal(), surface));
     l->addSpacing(12);
-    const QLatin1Char colon(':');
-    l->addLayout(buildPriceRow(surface, m.packagePeriod() + colon, option.period, true));
+    // "Label:" in each new language.
+    using Label = l10n::Text (l10n::LocalizedMessages::*)() const;
+    const auto colon = [m](Label label) {
+        return l10n::Text::composed([m, label] { return (m.*label)() + QLatin1Char(':'); });
+    };
+    // The selection is kept in the state, perhaps since before a language change.
+    l->addLayout(
+        buildPriceRow(surface, colon(&l10n::LocalizedMessages::packagePeriod), option.period.current(), true));
     l->addSpacing(8);
     const bool withCoupon = state_->coupon.has_value();
     const std::int64_t finalPrice = state_->discountedPrice(option.price);
-    l->addLayout(buildPriceRow(surface, m.originalPrice() + colon, formatPrice(option.price), !withCoupon, withCoupon,
-                               false, withCoupon ? roleColor(&ColorScheme::onSurface, 0.7) : ColorFn{}));
+    l->addLayout(buildPriceRow(surface, colon(&l10n::LocalizedMessages::originalPrice), formatPrice(option.price),
+                               !withCoupon, withCoupon, false,
+                               withCoupon ? roleColor(&ColorScheme::onSurface, 0.7) : ColorFn{}));
     if (withCoupon) {
         l->addSpacing(8);
-        l->addLayout(buildPriceRow(surface, m.sale() + colon, couponDiscountText(*state_->coupon), true, false, false,
-                                   roleColor(&ColorScheme::error)));
+        l->addLayout(buildPriceRow(surface, colon(&l10n::LocalizedMessages::sale), couponDiscountText(*state_->coupon),
+                                   true, false, false, roleColor(&ColorScheme::error)));
         l->addSpacing(8);
-        l->addLayout(buildPriceRow(surface, m.saleBack() + colon, formatPrice(finalPrice), true, false, false,
-                                   roleColor(&ColorScheme::primary)));
+        l->addLayout(buildPriceRow(surface, colon(&l10n::LocalizedMessages::saleBack), formatPrice(finalPrice), true,
+                                   false, false, roleColor(&ColorScheme::primary)));
     }
     auto* divider = new Box({}, 0, surface);
     divider->setFixedHeight(24);
@@ -528,8 +540,8 @@ QWidget* PlanPurchasePage::buildSummary(const PeriodOption& option)
     line->setFixedHeight(1);
     dl->addWidget(line);
     l->addWidget(divider);
-    l->addLayout(buildPriceRow(surface, m.amountToPay() + colon, formatPrice(finalPrice), true, false, true,
-                               roleColor(&ColorScheme::primary)));
+    l->addLayout(buildPriceRow(surface, colon(&l10n::LocalizedMessages::amountToPay), formatPrice(finalPrice), true,
+                               false, true, roleColor(&ColorScheme::primary)));
     return card;
 }
 

@@ -33,7 +33,7 @@ std::vector<PeriodOption> buildPeriodOptions(const PurchasePlan& plan, const Sub
 {
     const l10n::LocalizedMessages m;
     struct Row {
-        QString period;
+        l10n::Text period;
         const std::optional<std::int64_t>& price;
         int months;
         const char* type;
@@ -57,7 +57,7 @@ std::vector<PeriodOption> buildPeriodOptions(const PurchasePlan& plan, const Sub
     return out;
 }
 
-QString periodSecondLine(const PeriodOption& option)
+l10n::Text periodSecondLine(const PeriodOption& option)
 {
     const l10n::LocalizedMessages m;
     if (option.type == QLatin1String("onetime_price"))
@@ -67,7 +67,9 @@ QString periodSecondLine(const PeriodOption& option)
     if (option.months <= 0)
         return m.noAvailable();
     // Whole cents, halves away: 2999 over 3 months reads 10.00.
-    return formatMoney(base::roundHalfAway(option.price, option.months)) + QLatin1Char('/') + m.month();
+    return l10n::Text::composed([m, perMonth = formatMoney(base::roundHalfAway(option.price, option.months))] {
+        return perMonth + QLatin1Char('/') + m.month();
+    });
 }
 
 std::optional<PeriodNotice> buildPeriodNotice(const QString& type, const account::ClientConfig* config)

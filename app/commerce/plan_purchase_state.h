@@ -27,6 +27,7 @@
 #include "base/rx.h"
 #include "base/scheduler.h"
 #include "commerce/order_payment_state.h"
+#include "l10n/text.h"
 
 class QWidget;
 
@@ -34,7 +35,7 @@ namespace corvanta::commerce {
 
 // One purchasable period of a plan.
 struct PeriodOption {
-    QString period;  // the localised name
+    l10n::Text period;  // the localised name
     std::int64_t price = 0;  // cents
     int months = 0;  // 0 for one-time and reset
     QString type;  // the plan's price key, sent as the order's period
@@ -51,12 +52,13 @@ std::vector<PeriodOption> buildPeriodOptions(const account::PurchasePlan& plan, 
                                              base::TimePoint now = base::scheduler().now());
 
 // The card's second line: oneTime, resetPrice, or the monthly price
-// (price / months cents, halves away) followed by "/" and the month text.
-QString periodSecondLine(const PeriodOption& option);
+// (price / months cents, halves away) followed by "/" and the month text;
+// in each new language.
+l10n::Text periodSecondLine(const PeriodOption& option);
 
 // The notice under the grid for a selected period type, or none.
 struct PeriodNotice {
-    QString text;
+    l10n::Text text;
     bool secondary = false;  // the reset notice: secondary colour, else primary
 };
 std::optional<PeriodNotice> buildPeriodNotice(const QString& type, const account::ClientConfig* config);
@@ -96,7 +98,7 @@ public:
     std::optional<PeriodOption> selectedPeriod;
     QString couponController;  // the coupon field's text
     std::optional<account::Coupon> coupon;
-    std::optional<QString> couponError;
+    std::optional<l10n::Text> couponError;  // a catalogue text
     bool isCheckingCoupon = false;
     bool isCreatingOrder = false;
     bool isRefreshing = false;

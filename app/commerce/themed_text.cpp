@@ -3,16 +3,19 @@
 #include <QEvent>
 #include <QPainter>
 
+#include "widgets/locale_texts.h"
+
 namespace corvanta::commerce {
 
 using widgets::TextStyle;
 using widgets::Theme;
 
-ThemedText::ThemedText(const QString& text, TextStyle widgets::TextTheme::*style, ColorFn color, bool bold,
+ThemedText::ThemedText(const l10n::Text& text, TextStyle widgets::TextTheme::*style, ColorFn color, bool bold,
                        QWidget* parent)
-    : QLabel(text, parent), style_(style), color_(std::move(color)), bold_(bold)
+    : QLabel(parent), style_(style), color_(std::move(color)), bold_(bold)
 {
     setTextFormat(Qt::PlainText);
+    widgets::setText(this, text);
 }
 
 ThemedText* ThemedText::struck()

@@ -2,7 +2,7 @@
 // Labels and icons whose font and colour follow the theme, the colour through a
 // function (an opacity, a fixed colour), optionally bold or struck through.
 // One line unless wrapped(); elided() cuts it with an ellipsis where its
-// neighbours need the room.
+// neighbours need the room. A catalogue text follows the language.
 //
 //   auto* was = (new ThemedText(price, &TextTheme::bodySmall, faded, false, tile))->struck();
 
@@ -10,6 +10,7 @@
 
 #include <QLabel>
 
+#include "l10n/text.h"
 #include "widgets/icons.h"
 #include "widgets/theme.h"
 
@@ -19,7 +20,7 @@ class ThemedText : public QLabel {
 public:
     using ColorFn = std::function<QColor(const widgets::Theme&)>;
 
-    ThemedText(const QString& text, widgets::TextStyle widgets::TextTheme::*style, ColorFn color, bool bold = false,
+    ThemedText(const l10n::Text& text, widgets::TextStyle widgets::TextTheme::*style, ColorFn color, bool bold = false,
                QWidget* parent = nullptr);
 
     ThemedText* struck();

@@ -20,6 +20,7 @@
 #include "shell/profile_download.h"
 #include "storage/account_state.h"
 #include "support/run_task.h"
+#include "support/scoped_locale.h"
 #include "support/snack_bar.h"
 #include "support/until.h"
 #include "views/views_fixture.h"
@@ -262,6 +263,48 @@ TEST_F(PlanPurchaseFixture, DefaultChoiceAndThePlanCard)
     EXPECT_FALSE(empty->state()->selectedPeriod);
     EXPECT_FALSE(empty->summaryCard());
     EXPECT_FALSE(empty->buyButton()->isEnabled());
+}
+
+TEST_F(PlanPurchaseFixture, TheTextsFollowALanguageChangeWithoutARebuild)
+{
+    const l10n::LocalizedMessages m;
+    PlanPurchasePage* page = open(planWith({{&PurchasePlan::monthPrice, 1000}, {&PurchasePlan::yearPrice, 9000}}));
+    ASSERT_TRUE(page->summaryCard());
+    EXPECT_EQ(page->state()->selectedPeriod->type, "month_price");
+    QWidget* summary = page->summaryCard();
+    const QList<QWidget*> tiles = page->periodTiles();
+    {
+        const corvanta::test::ScopedLocale japanese(QStringLiteral("ja"));
+        ASSERT_NE(m.month(), QStringLiteral("Monthly"));
+        settle();
+        // The same widgets, their texts in the new language.
+        EXPECT_EQ(page->summaryCard(), summary);
+        EXPECT_EQ(page->periodTiles(), tiles);
+        EXPECT_EQ(textOf(page, "allowance"),
+                  m.traffic() + ":500GB  |  " + m.device() + ":" + m.subjectToPackageDescription());
+        EXPECT_EQ(tileTexts(page, "periodTitle"), (std::vector<QString>{m.month(), m.year()}));
+        EXPECT_EQ(tileTexts(page, "periodSecondLine")[1], QStringLiteral("¥7.50/") + m.month());
+        QStringList shown;
+        for (const QLabel* label : summary->findChildren<QLabel*>())
+            shown << label->text();
+        EXPECT_TRUE(shown.contains(m.packagePeriod() + ':')) << shown.join(u',').toStdString();
+        EXPECT_TRUE(shown.contains(m.month())) << shown.join(u',').toStdString();
+
+        // A check without a code changes the state: the summary built again
+        // reads the selection kept since before the change in the new language.
+        QTest::mouseClick(page->checkButton(), Qt::LeftButton);
+        settle();
+        ASSERT_NE(page->summaryCard(), summary);
+        EXPECT_EQ(page->couponField()->error(), m.couponCodeInput());
+        shown.clear();
+        for (const QLabel* label : page->summaryCard()->findChildren<QLabel*>())
+            shown << label->text();
+        EXPECT_TRUE(shown.contains(m.month())) << shown.join(u',').toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("Monthly"))) << shown.join(u',').toStdString();
+    }
+    settle();
+    EXPECT_EQ(tileTexts(page, "periodTitle"), (std::vector<QString>{QStringLiteral("Monthly"), m.year()}));
+    EXPECT_EQ(page->couponField()->error(), m.couponCodeInput()) << "the error follows back";
 }
 
 TEST_F(PlanPurchaseFixture, ResetEntryFollowsTheSubscription)

@@ -109,6 +109,34 @@ TEST(PlansValues, CategoriesAndHeadlinePrices)
     EXPECT_EQ(formatPlanDeviceLimit(3), "3");
 }
 
+TEST(PlansValues, ACardFollowsALanguageChange)
+{
+    l10n::loadLocalizedMessages(l10n::Locale{QStringLiteral("en"), {}, {}});
+    const l10n::LocalizedMessages m;
+    PlanCard card(planOf(1, {{&Plan::onetimePrice, 2000}}), false, false);
+    card.resize(360, 300);
+    ASSERT_TRUE(card.price());
+    EXPECT_EQ(card.price()->periodLabel, QStringLiteral("One-time"));
+    const auto drawn = [&card] {
+        const std::vector<QString> texts = test::drawnTexts(&card);
+        return QStringList(texts.begin(), texts.end());
+    };
+    EXPECT_TRUE(drawn().contains(QStringLiteral("One-time")));
+    {
+        const test::ScopedLocale japanese(QStringLiteral("ja"));
+        ASSERT_NE(m.oneTime(), QStringLiteral("One-time"));
+        EXPECT_EQ(card.price()->periodLabel, m.oneTime());
+        // A line can be drawn in runs of several fonts: the card's texts as one.
+        const QStringList texts = drawn();
+        const QString all = texts.join(QString());
+        EXPECT_TRUE(all.contains(m.oneTime())) << texts.join(u',').toStdString();
+        EXPECT_TRUE(all.contains(m.unlimited())) << texts.join(u',').toStdString();
+        EXPECT_TRUE(all.contains(m.subjectToPackageDescription())) << texts.join(u',').toStdString();
+        EXPECT_FALSE(texts.contains(QStringLiteral("One-time"))) << texts.join(u',').toStdString();
+    }
+    EXPECT_TRUE(drawn().contains(QStringLiteral("One-time")));
+}
+
 TEST(PlansValues, ContentIsAFeatureListOrFormattedText)
 {
     using Items = std::vector<PlanFeatureItem>;

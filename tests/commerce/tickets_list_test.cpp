@@ -4,6 +4,7 @@
 #include <QDateTime>
 
 #include "commerce/tickets/ticket_text.h"
+#include "support/scoped_locale.h"
 #include "tickets_fixture.h"
 #include "widgets/button.h"
 #include "widgets/icon_button.h"
@@ -118,6 +119,30 @@ TEST(TicketTexts, CardsAreFormattedOncePerLoad)
     EXPECT_EQ(formatTicketTime(-5), QStringLiteral("Unknown time"));
     EXPECT_EQ(formatTicketTime(std::int64_t(1) << 50), QStringLiteral("Time error"));
     EXPECT_EQ(formatTicketTime(1'700'000'000), formatTicketListTime(1'700'000'000));
+}
+
+TEST(TicketTexts, CardsFollowALanguageChange)
+{
+    l10n::loadLocalizedMessages(l10n::Locale{QStringLiteral("en"), {}, {}});
+    Ticket high;
+    high.id = 2;
+    high.level = 2;
+    high.status = 2;
+    high.createdAt = 1'700'000'000;
+    TicketListModel model;
+    model.setTickets({high}, TicketListFields{});
+    ASSERT_EQ(model.row(0).status, QStringLiteral("Processed"));
+    int laidOut = 0;
+    QObject::connect(&model, &TicketListModel::layoutChanged, &model, [&laidOut] { ++laidOut; });
+    {
+        const corvanta::test::ScopedLocale russian(QStringLiteral("ru"));
+        EXPECT_EQ(laidOut, 1);
+        EXPECT_EQ(model.rowCount(), 1);
+        EXPECT_EQ(model.row(0).status, ticketStatusName(high));
+        EXPECT_NE(model.row(0).status, QStringLiteral("Processed"));
+        EXPECT_EQ(model.row(0).priority, priorityText(high));
+    }
+    EXPECT_EQ(model.row(0).priority, QStringLiteral("Priority:High"));
 }
 
 TEST(TicketTexts, ThrottleRefusesTwoSecondsAndAcceptsAfterTheClockWentBack)

@@ -21,10 +21,12 @@
 #include "commerce/traffic/traffic_format.h"
 #include "commerce/traffic/traffic_log_list.h"
 #include "demo_panel.h"
+#include "l10n/localized_messages.h"
 #include "l10n/message_loader.h"
 #include "shell/profile_download.h"
 #include "storage/account_state.h"
 #include "support/run_task.h"
+#include "support/scoped_locale.h"
 #include "views/views_fixture.h"
 #include "widgets/button.h"
 #include "widgets/icon_button.h"
@@ -67,6 +69,28 @@ TEST(TrafficFormat, RowTextsOfARecord)
     // A record without "server_rate" reads the default.
     const TrafficLog read = base::fromJson<TrafficLog>(base::Json{{"u", 1}, {"d", 2}, {"record_at", 0}});
     EXPECT_EQ(trafficLogRow(read).magnification, QStringLiteral("Magnification:1.0x"));
+}
+
+TEST(TrafficFormat, TheRowsFollowALanguageChange)
+{
+    l10n::loadLocalizedMessages(l10n::Locale{QStringLiteral("en"), {}, {}});
+    TrafficLogModel model;
+    TrafficLog log;
+    log.serverRate = QStringLiteral("2");
+    model.setRecords({log, log});
+    const QModelIndex first = model.index(0);
+    EXPECT_EQ(first.data(TrafficLogModel::magnificationRole).toString(), QStringLiteral("Magnification:2x"));
+    int changed = 0;
+    QObject::connect(&model, &TrafficLogModel::dataChanged, &model, [&changed] { ++changed; });
+    {
+        const corvanta::test::ScopedLocale japanese(QStringLiteral("ja"));
+        const QString magnification = l10n::LocalizedMessages().magnification();
+        ASSERT_NE(magnification, QStringLiteral("Magnification"));
+        EXPECT_EQ(changed, 1);
+        EXPECT_EQ(first.data(TrafficLogModel::magnificationRole).toString(), magnification + QStringLiteral(":2x"));
+        EXPECT_EQ(model.row(1).magnification, magnification + QStringLiteral(":2x"));
+    }
+    EXPECT_EQ(model.row(0).magnification, QStringLiteral("Magnification:2x"));
 }
 
 TEST(TrafficFormat, DateIsTheLocalDay)

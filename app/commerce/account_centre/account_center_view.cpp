@@ -50,12 +50,14 @@ namespace {
 constexpr auto pressDuration = 150ms;
 
 // A label in a colour role of the theme it is in, taken again at each
-// polish and paint so a theme switch reaches it; the font stays as set.
+// polish and paint so a theme switch reaches it; the font stays as set. A
+// catalogue text follows the language.
 class ThemedLabel : public QLabel {
 public:
-    ThemedLabel(const QString& text, QColor ColorScheme::*role, QWidget* parent = nullptr)
-        : QLabel(text, parent), role_(role)
+    ThemedLabel(const l10n::Text& text, QColor ColorScheme::*role, QWidget* parent = nullptr)
+        : QLabel(parent), role_(role)
     {
+        widgets::setText(this, text);
     }
 
 protected:
@@ -301,7 +303,7 @@ QWidget* AccountCenterView::buildAccount()
 }
 
 // A card's title row: icon, 8 and the title in the small title style, bold.
-static QWidget* cardTitle(core::IconCode icon, int size, const QColor& color, const QString& title)
+static QWidget* cardTitle(core::IconCode icon, int size, const QColor& color, const l10n::Text& title)
 {
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);

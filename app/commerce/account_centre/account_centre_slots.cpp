@@ -95,7 +95,7 @@ PlanDetailOpener planDetailOpener()
     };
 }
 
-QCoro::Task<> openAccountPageFrame(QWidget* context, QString title, std::function<QWidget*()> page,
+QCoro::Task<> openAccountPageFrame(QWidget* context, l10n::Text title, std::function<QWidget*()> page,
                                    PageRefresh refresh)
 {
     auto task = widgets::openAdaptivePage(

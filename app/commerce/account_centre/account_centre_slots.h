@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "account/records/commerce_records.h"
+#include "l10n/text.h"
 
 class QWidget;
 
@@ -46,9 +47,10 @@ PlanDetailOpener planDetailOpener();
 
 // A page in the account centre's frame: openAdaptivePage (a side sheet of
 // 450, a page in the mobile view) with the title and a refresh action that
-// is busy and disabled while refresh runs. refresh is given the page.
+// is busy and disabled while refresh runs. refresh is given the page. A
+// catalogue title follows the language.
 using PageRefresh = std::function<QCoro::Task<>(QWidget* page)>;
-QCoro::Task<> openAccountPageFrame(QWidget* context, QString title, std::function<QWidget*()> page,
+QCoro::Task<> openAccountPageFrame(QWidget* context, l10n::Text title, std::function<QWidget*()> page,
                                    PageRefresh refresh);
 
 // The plan-info failure: an error-coloured snack bar of 4 seconds,

@@ -15,6 +15,7 @@
 #include "widgets/animation_controller.h"
 #include "widgets/curves.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/theme.h"
 
 namespace corvanta::commerce {
@@ -158,6 +159,9 @@ AccountHeaderCard::AccountHeaderCard(AccountCenterState* state, widgets::Animati
         const AccountHeaderValues v = state_->values();
         base::detach(state_->onSubscriptionAction(v.currentPlanId, v.nearExpiry, v.daysLeft), "subscription action");
     });
+    // The plan, the expiry and the action's texts are the state's, in the
+    // language of when they were made: made again.
+    widgets::onLocaleChange(this, [this] { refresh(); });
     refresh();
 }
 

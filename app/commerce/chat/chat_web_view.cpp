@@ -226,7 +226,7 @@ void ChatLoadLayers::apply()
     const l10n::LocalizedMessages m;
     loadingLayer_->setVisible(state_ == ChatLoadingState::loading);
     errorView_->setVisible(state_ == ChatLoadingState::error);
-    errorLabel_->setText(errorText_.value_or(m.loadingFailed()));
+    errorLabel_->setText(errorText_ ? l10n::Text(*errorText_) : m.loadingFailed());
     errorIcon_->setColor(widgets::Theme::of(this).colors.error);
     retryButton_->setVisible(reloadAttempts_ < maxChatReloadAttempts);
     retryButton_->setText(m.retryWithCount(reloadAttempts_ + 1));

@@ -22,6 +22,7 @@
 #include "platform/web_view.h"
 #include "widgets/button.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/progress.h"
 #include "widgets/text_label.h"
 #include "widgets/theme.h"
@@ -195,7 +196,8 @@ ChatwootChatPage::ChatwootChatPage(QString baseUrl, QString websiteToken, std::o
     spinner_ = new widgets::CircularProgress(widgets::CircularProgressStyle::standard(), loadingLayer_);
     loadingColumn->addWidget(spinner_, 0, Qt::AlignHCenter);
     loadingColumn->addSpacing(16);
-    auto* loadingText = new QLabel(m.loading(), loadingLayer_);
+    auto* loadingText = new QLabel(loadingLayer_);
+    widgets::setText(loadingText, m.loading());
     loadingText->setFont(widgets::Theme::of(this).text.bodyMedium.font());
     QPalette textPalette = loadingText->palette();
     textPalette.setColor(QPalette::WindowText, loadingTextColor);

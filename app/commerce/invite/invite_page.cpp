@@ -85,7 +85,7 @@ protected:
 // label beside it and the value below.
 class StatTile : public QWidget {
 public:
-    StatTile(core::IconCode code, const QString& label, InviteText::ColorRole accent, QWidget* parent)
+    StatTile(core::IconCode code, const l10n::Text& label, InviteText::ColorRole accent, QWidget* parent)
         : QWidget(parent), code_(code), accent_(accent)
     {
         auto* layout = new QVBoxLayout(this);
@@ -280,10 +280,12 @@ QHBoxLayout* tabHeader(core::IconCode code, InviteText*& title, QWidget* parent)
     return row;
 }
 
-// "Invite Code List (3)".
-QString countTitle(const QString& title, std::size_t count)
+// "Invite Code List (3)", in each new language.
+l10n::Text countTitle(l10n::Text (l10n::LocalizedMessages::*title)() const, std::size_t count)
 {
-    return title + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
+    return l10n::Text::composed([title, count] {
+        return (l10n::LocalizedMessages().*title)() + QStringLiteral(" (") + QString::number(count) + QLatin1Char(')');
+    });
 }
 
 }  // namespace
@@ -372,7 +374,7 @@ QWidget* InvitePage::buildAccountCard()
     card->column()->addWidget(new widgets::AppCardHeader(inviteIcon::wallet, m.accountInfo(), card));
     auto* figures = new QHBoxLayout;
     figures->setSpacing(widgets::spacing::s);
-    const auto figure = [card, figures](const QString& label, InviteText::ColorRole color) {
+    const auto figure = [card, figures](const l10n::Text& label, InviteText::ColorRole color) {
         auto* box = new QVBoxLayout;
         box->setSpacing(widgets::spacing::xxs);
         box->addWidget(new InviteText(label, inviteCaptionStyle, &ColorScheme::onSurfaceVariant, card));
@@ -419,7 +421,7 @@ QWidget* InvitePage::buildStatisticsCard()
     grid->setVerticalSpacing(widgets::spacing::s);
     const struct {
         core::IconCode code;
-        QString label;
+        l10n::Text label;
         InviteText::ColorRole accent;
     } tiles[] = {{inviteIcon::people, m.inviteCount(), &ColorScheme::primary},
                  {inviteIcon::rate, m.commissionRate(), &ColorScheme::secondary},
@@ -556,7 +558,7 @@ void InvitePage::refreshCodes()
     const l10n::LocalizedMessages m;
     const InvitePageFields& f = state_->fields();
     const std::vector<account::InviteCode> codes = f.inviteData ? f.inviteData->codes : std::vector<account::InviteCode>{};
-    codesTitle_->setFullText(countTitle(m.inviteCodeList(), codes.size()));
+    codesTitle_->setFullText(countTitle(&l10n::LocalizedMessages::inviteCodeList, codes.size()));
     if (codes.size() < maxInviteCodes) {
         if (!create_) {
             ButtonStyle small = ButtonStyle::filled().compact();
@@ -592,7 +594,6 @@ void InvitePage::refreshCodes()
 
 void InvitePage::refreshRecords()
 {
-    const l10n::LocalizedMessages m;
     const InvitePageFields& f = state_->fields();
     if (f.isLoadingCommission)
         recordsView_ = RecordsView::loading;
@@ -606,7 +607,7 @@ void InvitePage::refreshRecords()
     recordsError_->setFullText(f.commissionError.value_or(QString()));
     const std::vector<account::CommissionRecord> records
         = f.commissionData ? f.commissionData->data : std::vector<account::CommissionRecord>{};
-    recordsTitle_->setFullText(countTitle(m.commissionRecords(), records.size()));
+    recordsTitle_->setFullText(countTitle(&l10n::LocalizedMessages::commissionRecords, records.size()));
     records_->setRecords(records);
 }
 

@@ -3,12 +3,19 @@
 #include <QEvent>
 #include <QFontMetrics>
 
+#include "widgets/locale_texts.h"
+
 namespace corvanta::commerce {
 
-InviteText::InviteText(const QString& text, widgets::TextStyle style, ColorRole color, QWidget* parent)
+InviteText::InviteText(const l10n::Text& text, widgets::TextStyle style, ColorRole color, QWidget* parent)
     : QLabel(text, parent), style_(style), color_(color), full_(text)
 {
     setTextFormat(Qt::PlainText);
+    // The shown text may be the full one cut: the full one follows.
+    widgets::onLocaleChange(this, [this] {
+        if (full_.refresh())
+            setFullText(full_);
+    });
 }
 
 void InviteText::setColorRole(ColorRole color)
@@ -32,7 +39,7 @@ void InviteText::setElided(bool elided)
     applyElision();
 }
 
-void InviteText::setFullText(const QString& text)
+void InviteText::setFullText(const l10n::Text& text)
 {
     full_ = text;
     setText(text);

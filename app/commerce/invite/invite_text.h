@@ -1,11 +1,13 @@
 #pragma once
 // A label of the invitation page in a given text style and colour role of
-// the current theme, following theme switches and the text scale.
+// the current theme, following theme switches and the text scale, and the
+// language for a catalogue text.
 //
 //   auto* amount = new InviteText(formatMoney(cents), inviteAmountStyle, &ColorScheme::primary, card);
 
 #include <QLabel>
 
+#include "l10n/text.h"
 #include "widgets/theme.h"
 
 namespace corvanta::commerce {
@@ -21,13 +23,13 @@ class InviteText : public QLabel {
 
 public:
     using ColorRole = QColor widgets::ColorScheme::*;
-    InviteText(const QString& text, widgets::TextStyle style, ColorRole color, QWidget* parent = nullptr);
+    InviteText(const l10n::Text& text, widgets::TextStyle style, ColorRole color, QWidget* parent = nullptr);
 
     void setColorRole(ColorRole color);
     void setTextStyle(widgets::TextStyle style);
     // One line ending in an ellipsis when too narrow.
     void setElided(bool elided);
-    void setFullText(const QString& text);
+    void setFullText(const l10n::Text& text);
     // The theme's size and weight in a fixed-width family (codes).
     void setMonospace(bool monospace);
     const QString& fullText() const { return full_; }
@@ -45,7 +47,7 @@ private:
 
     widgets::TextStyle style_;
     ColorRole color_;
-    QString full_;
+    l10n::Text full_;
     bool elided_ = false;
     bool monospace_ = false;
 };

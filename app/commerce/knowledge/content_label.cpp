@@ -7,6 +7,7 @@
 #include "l10n/localized_messages.h"
 #include "widgets/button.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/one_line.h"
 
 namespace corvanta::commerce {
@@ -20,16 +21,22 @@ using widgets::Theme;
 using widgets::paintIcon;
 using widgets::withAlpha;
 
-ContentLabel::ContentLabel(const QString& text, StyleRole style, QFont::Weight weight, ColorRole color,
+ContentLabel::ContentLabel(const l10n::Text& text, StyleRole style, QFont::Weight weight, ColorRole color,
                            double opacity, QWidget* parent)
-    : QLabel(text, parent)
+    : QLabel(parent)
     , style_(style)
     , weight_(weight)
     , color_(color)
     , opacity_(opacity)
 {
     setTextFormat(Qt::PlainText);
+    setText(text);
     sync();
+}
+
+void ContentLabel::setText(const l10n::Text& text)
+{
+    widgets::setText(static_cast<QLabel*>(this), text);
 }
 
 void ContentLabel::setPixelSize(double px)

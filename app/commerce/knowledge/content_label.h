@@ -1,6 +1,7 @@
 #pragma once
 // A label of the content pages: a style of the type scale at a weight, a
-// colour role at an opacity, following the theme of its window.
+// colour role at an opacity, following the theme of its window, and the
+// language for a catalogue text.
 //
 //   auto* title = new ContentLabel(text, &TextTheme::headlineSmall, QFont::Bold, &ColorScheme::onSurface);
 
@@ -9,6 +10,7 @@
 #include <QAbstractScrollArea>
 #include <QLabel>
 
+#include "l10n/text.h"
 #include "widgets/theme.h"
 
 namespace corvanta::commerce {
@@ -20,8 +22,10 @@ class ContentLabel : public QLabel {
 public:
     using StyleRole = widgets::TextStyle widgets::TextTheme::*;
     using ColorRole = QColor widgets::ColorScheme::*;
-    ContentLabel(const QString& text, StyleRole style, QFont::Weight weight, ColorRole color, double opacity = 1.0,
+    ContentLabel(const l10n::Text& text, StyleRole style, QFont::Weight weight, ColorRole color, double opacity = 1.0,
                  QWidget* parent = nullptr);
+    // Shows text; a catalogue text again in each new language.
+    void setText(const l10n::Text& text);
     // Overrides the style's pixel size.
     void setPixelSize(double px);
     // One line, cut with an ellipsis at the width it is given.

@@ -80,7 +80,7 @@ bool takesOwnAppBar(QWidget* page, bool& decided)
 }
 
 // The page's own title bar, title and action, at the top of its column.
-AppBar* insertOwnAppBar(QWidget* page, QVBoxLayout* column, const QString& title, IconButton* action)
+AppBar* insertOwnAppBar(QWidget* page, QVBoxLayout* column, const l10n::Text& title, IconButton* action)
 {
     AppBarOptions o;
     o.title = title;
@@ -451,6 +451,13 @@ KnowledgeArticlePage::KnowledgeArticlePage(std::int64_t id, KnowledgeServices se
     base::detach(state_->loadKnowledgeArticle(), "knowledge article");
 }
 
+l10n::Text KnowledgeArticlePage::barTitle() const
+{
+    if (state_->article())
+        return state_->article()->title;
+    return l10n::LocalizedMessages().knowledgeDetail();
+}
+
 QCoro::Task<> KnowledgeArticlePage::loadKnowledgeArticle()
 {
     return state_->loadKnowledgeArticle();
@@ -463,9 +470,7 @@ void KnowledgeArticlePage::showEvent(QShowEvent* event)
         return;
     refreshAction_ = newRefreshAction();
     connect(refreshAction_, &IconButton::clicked, this, [this] { base::detach(loadKnowledgeArticle()); });
-    bar_ = insertOwnAppBar(this, column_,
-                           state_->article() ? state_->article()->title : l10n::LocalizedMessages().knowledgeDetail(),
-                           refreshAction_);
+    bar_ = insertOwnAppBar(this, column_, barTitle(), refreshAction_);
     rebuild();
 }
 
@@ -473,10 +478,9 @@ void KnowledgeArticlePage::rebuild()
 {
     if (bar_) {
         // The bar's title follows the article.
-        const QString title
-            = state_->article() ? state_->article()->title : l10n::LocalizedMessages().knowledgeDetail();
+        const l10n::Text title = barTitle();
         if (auto* label = qobject_cast<QLabel*>(bar_->titleWidget()); label && label->text() != title)
-            label->setText(title);
+            widgets::setText(label, title);
     }
     if (refreshAction_)
         refreshAction_->setEnabled(!state_->isLoading());

@@ -13,6 +13,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "commerce/knowledge/knowledge_state.h"
+#include "l10n/text.h"
 
 class QListView;
 class QVBoxLayout;
@@ -123,6 +124,8 @@ protected:
 
 private:
     QWidget* buildKnowledgeArticleBody();
+    // The article's title, or the catalogue's "Knowledge detail" before it is in.
+    l10n::Text barTitle() const;
     void rebuild();
 
     KnowledgeArticleState* state_;

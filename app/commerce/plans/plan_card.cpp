@@ -17,6 +17,7 @@
 #include "l10n/localized_messages.h"
 #include "widgets/button.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/shadow.h"
 #include "widgets/theme.h"
 
@@ -43,6 +44,10 @@ public:
     {
         setFixedHeight(60);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        widgets::onLocaleChange(this, [this] {
+            if (price_ && price_->periodLabel.refresh())
+                update();
+        });
     }
 
 protected:
@@ -81,11 +86,17 @@ private:
 // The traffic and device allowances, side by side.
 class PlanInfoRow : public QWidget {
 public:
-    PlanInfoRow(QString traffic, QString devices, QWidget* parent)
+    PlanInfoRow(l10n::Text traffic, l10n::Text devices, QWidget* parent)
         : QWidget(parent), traffic_(std::move(traffic)), devices_(std::move(devices))
     {
         setFixedHeight(44);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        // "Unlimited" and "None" are catalogue texts.
+        widgets::onLocaleChange(this, [this] {
+            const bool traffic = traffic_.refresh();
+            if (devices_.refresh() || traffic)
+                update();
+        });
     }
 
 protected:
@@ -117,7 +128,7 @@ private:
         valueLine.draw(p, QRectF(x, top + lh + 2, w, vh), valueFont, t.colors.onSurface, value);
     }
 
-    QString traffic_, devices_;
+    l10n::Text traffic_, devices_;
     StaticLine lines_[4];
 };
 
@@ -196,6 +207,10 @@ PlanCard::PlanCard(account::PlanRef plan, bool buying, bool narrow, QWidget* par
     : QWidget(parent), plan_(std::move(plan)), price_(headlinePrice(*plan_))
 {
     setObjectName(QStringLiteral("planCard"));
+    widgets::onLocaleChange(this, [this] {
+        if (price_)
+            price_->periodLabel.refresh();
+    });
     const l10n::LocalizedMessages m;
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(3, 1, 3, 5);  // room for the shadow

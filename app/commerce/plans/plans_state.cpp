@@ -101,16 +101,18 @@ std::optional<PlanCardPrice> headlinePrice(const Plan& plan)
     return std::nullopt;
 }
 
-QString formatPlanTraffic(std::optional<std::int64_t> gigabytes)
+l10n::Text formatPlanTraffic(std::optional<std::int64_t> gigabytes)
 {
     if (!gigabytes || *gigabytes == 0)
         return l10n::LocalizedMessages().unlimited();
     return QString::number(*gigabytes) + QStringLiteral(" GB");
 }
 
-QString formatPlanDeviceLimit(std::optional<std::int64_t> limit)
+l10n::Text formatPlanDeviceLimit(std::optional<std::int64_t> limit)
 {
-    return limit ? QString::number(*limit) : l10n::LocalizedMessages().subjectToPackageDescription();
+    if (!limit)
+        return l10n::LocalizedMessages().subjectToPackageDescription();
+    return QString::number(*limit);
 }
 
 std::optional<std::vector<PlanFeatureItem>> planFeatureItems(const QString& content)

@@ -22,6 +22,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "account/records/commerce_records.h"
+#include "l10n/text.h"
 
 class QWidget;
 
@@ -47,18 +48,18 @@ bool hasPlanPrice(const account::Plan& plan);
 std::vector<account::PlanRef> plansOfCategory(const std::vector<account::PlanRef>& plans, int index);
 
 // The first price in period order (month ... one-time, reset) as money, with
-// the label of its period; none for a plan without any price.
+// the label of its period (a catalogue text); none for a plan without any price.
 struct PlanCardPrice {
     QString priceText;
-    QString periodLabel;
+    l10n::Text periodLabel;
     bool operator==(const PlanCardPrice&) const = default;
 };
 std::optional<PlanCardPrice> headlinePrice(const account::Plan& plan);
 
-// Whole gigabytes as "200 GB"; none or 0 is unlimited.
-QString formatPlanTraffic(std::optional<std::int64_t> gigabytes);
-// The device allowance, or "None" when the plan sets none.
-QString formatPlanDeviceLimit(std::optional<std::int64_t> limit);
+// Whole gigabytes as "200 GB"; none or 0 is unlimited (a catalogue text).
+l10n::Text formatPlanTraffic(std::optional<std::int64_t> gigabytes);
+// The device allowance, or "None" (a catalogue text) when the plan sets none.
+l10n::Text formatPlanDeviceLimit(std::optional<std::int64_t> limit);
 
 // One row of a content given as a JSON list.
 struct PlanFeatureItem {

@@ -16,7 +16,7 @@ using widgets::ColorScheme;
 using widgets::TextTheme;
 }  // namespace
 
-TicketBodyPages addLoadingAndErrorPages(QStackedWidget* body, const QString& retryText)
+TicketBodyPages addLoadingAndErrorPages(QStackedWidget* body, const l10n::Text& retryText)
 {
     auto* loading = new QWidget;
     auto* loadingColumn = new QVBoxLayout(loading);

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "l10n/text.h"
+
 class QStackedWidget;
 
 namespace corvanta::widgets {
@@ -23,6 +25,6 @@ struct TicketBodyPages {
 
 // Adds a centred spinner page, then a page with the error text over a retry
 // button.
-TicketBodyPages addLoadingAndErrorPages(QStackedWidget* body, const QString& retryText);
+TicketBodyPages addLoadingAndErrorPages(QStackedWidget* body, const l10n::Text& retryText);
 
 }  // namespace corvanta::commerce

@@ -291,10 +291,29 @@ QVariant TicketThreadModel::data(const QModelIndex& index, int role) const
     return {};
 }
 
+TicketThreadModel::TicketThreadModel(QObject* parent) : QAbstractListModel(parent)
+{
+    widgets::onLocaleChange(this, [this] {
+        if (items_.empty())
+            return;
+        // The same rows, other texts: laid out again where the list stands.
+        emit layoutAboutToBeChanged();
+        fillTexts();
+        emit layoutChanged();
+    });
+}
+
 void TicketThreadModel::setTicket(const Ticket& ticket)
 {
     beginResetModel();
     ticket_ = ticket;
+    fillTexts();
+    endResetModel();
+}
+
+void TicketThreadModel::fillTexts()
+{
+    const Ticket& ticket = ticket_;
     status_ = ticketStatusName(ticket);
     priority_ = commerce::priorityText(ticket);
     items_.clear();
@@ -306,7 +325,6 @@ void TicketThreadModel::setTicket(const Ticket& ticket)
         for (const account::TicketMessage& message : *ticket.messages)
             items_.push_back({Kind::message, message.message, formatTicketTime(message.createdAt), message.isMe});
     }
-    endResetModel();
 }
 
 // ---- bubbles ----

@@ -117,7 +117,8 @@ public:
         bool isMe = false;
     };
 
-    explicit TicketThreadModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    // The header's chips, the times and the empty line follow a language change.
+    explicit TicketThreadModel(QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     void setTicket(const account::Ticket& ticket);
@@ -128,6 +129,9 @@ public:
     QString priorityText() const { return priority_; }
 
 private:
+    // The items and the header's texts of ticket_, in the current language.
+    void fillTexts();
+
     account::Ticket ticket_;
     QString status_, priority_;
     std::vector<Item> items_;

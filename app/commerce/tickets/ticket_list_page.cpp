@@ -88,6 +88,32 @@ QCoro::Task<> openTicketListPage(QWidget* context, TicketEnvironment environment
 
 // ---- model ----
 
+namespace {
+
+// The row's texts from its ticket, in the current language.
+void fillTexts(TicketRow& r)
+{
+    r.priority = priorityText(r.ticket);
+    r.status = ticketStatusName(r.ticket);
+    r.time = formatTicketListTime(r.ticket.createdAt);
+    r.preview = lastMessage(r.ticket);
+}
+
+}  // namespace
+
+TicketListModel::TicketListModel(QObject* parent) : QAbstractListModel(parent)
+{
+    widgets::onLocaleChange(this, [this] {
+        if (rows_.empty())
+            return;
+        // The rows stay; their texts (and so their chips' widths) change.
+        emit layoutAboutToBeChanged();
+        for (TicketRow& r : rows_)
+            fillTexts(r);
+        emit layoutChanged();
+    });
+}
+
 int TicketListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(rows_.size());
@@ -111,10 +137,7 @@ void TicketListModel::setTickets(const std::vector<Ticket>& tickets, const Ticke
     for (const Ticket& t : tickets) {
         TicketRow r;
         r.ticket = t;
-        r.priority = priorityText(t);
-        r.status = ticketStatusName(t);
-        r.time = formatTicketListTime(t.createdAt);
-        r.preview = lastMessage(t);
+        fillTexts(r);
         r.hasNewReply = fields.newReplyTicketIds.contains(t.id);
         r.closing = fields.isClosing(t.id);
         rows_.push_back(std::move(r));

@@ -52,7 +52,8 @@ class TicketListModel : public QAbstractListModel {
     Q_DISABLE_COPY_MOVE(TicketListModel)
 
 public:
-    explicit TicketListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
+    // The rows' priority, status and time follow a language change.
+    explicit TicketListModel(QObject* parent = nullptr);
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
 

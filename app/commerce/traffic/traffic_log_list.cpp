@@ -8,6 +8,7 @@
 #include "l10n/localized_messages.h"
 #include "widgets/app_scrollbar.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/theme.h"
 
 namespace corvanta::commerce {
@@ -38,7 +39,16 @@ TrafficLogRow trafficLogRow(const account::TrafficLog& log)
             .total = formatTrafficBytes(log.u > INT64_MAX - log.d ? INT64_MAX : log.u + log.d)};
 }
 
-TrafficLogModel::TrafficLogModel(QObject* parent) : QAbstractListModel(parent) {}
+TrafficLogModel::TrafficLogModel(QObject* parent) : QAbstractListModel(parent)
+{
+    // The rows' texts hold catalogue words: formatted again, when asked for.
+    widgets::onLocaleChange(this, [this] {
+        if (records_.empty())
+            return;
+        rows_.assign(records_.size(), std::nullopt);
+        emit dataChanged(index(0), index(rowCount() - 1));
+    });
+}
 
 void TrafficLogModel::setRecords(const std::vector<account::TrafficLog>& records)
 {
