@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/progress.h"
 #include "widgets/shadow.h"
 #include "widgets/theme.h"
@@ -178,9 +179,9 @@ AuthErrorBox::AuthErrorBox(QWidget* parent) : QWidget(parent), label_(new QLabel
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
 }
 
-void AuthErrorBox::setError(const QString& text, core::IconCode icon)
+void AuthErrorBox::setError(const l10n::Text& text, core::IconCode icon)
 {
-    label_->setText(text);
+    widgets::setText(label_, text.current());
     icon_ = icon;
     const Theme& t = Theme::of(this);
     label_->setFont(t.text.bodyMedium.font());
@@ -211,12 +212,12 @@ void AuthErrorBox::paintEvent(QPaintEvent*)
 
 // ---- main button ----
 
-AuthMainButton::AuthMainButton(const QString& text, std::optional<core::IconCode> icon, QWidget* parent)
+AuthMainButton::AuthMainButton(const l10n::Text& text, std::optional<core::IconCode> icon, QWidget* parent)
     : QAbstractButton(parent), icon_(icon),
       bigSpinner_(new widgets::CircularProgress({24, 2.5, Qt::white}, this)),
       smallSpinner_(new widgets::CircularProgress({16, 2, Qt::white}, this))
 {
-    setText(text);
+    widgets::setText(this, text);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(56);
@@ -374,10 +375,10 @@ void AuthPageFrame::setContent(QWidget* content)
     applyLayout(true);
 }
 
-void AuthPageFrame::setBrand(core::IconCode icon, const QString& text)
+void AuthPageFrame::setBrand(core::IconCode icon, const l10n::Text& text)
 {
     static_cast<BrandCircle*>(brandCircle_)->setIcon(icon);
-    wideBrand_->setText(text);
+    widgets::setText(wideBrand_, text);
     wideBrand_->setWordWrap(true);
     wideBrand_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     brandBlock_->adjustSize();

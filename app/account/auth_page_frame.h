@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include "core/widget_factory.h"
+#include "l10n/text.h"
 #include "widgets/text_field.h"
 
 class QLabel;
@@ -66,7 +67,8 @@ class AuthErrorBox : public QWidget {
 
 public:
     explicit AuthErrorBox(QWidget* parent = nullptr);
-    void setError(const QString& text, core::IconCode icon);
+    // A catalogue text follows the language.
+    void setError(const l10n::Text& text, core::IconCode icon);
     QString text() const;
     QLabel* label() const { return label_; }
 
@@ -86,7 +88,8 @@ class AuthMainButton : public QAbstractButton {
 
 public:
     enum class Mode { normal, busy, waiting };
-    AuthMainButton(const QString& text, std::optional<core::IconCode> icon, QWidget* parent = nullptr);
+    // A catalogue text follows the language.
+    AuthMainButton(const l10n::Text& text, std::optional<core::IconCode> icon, QWidget* parent = nullptr);
     void setMode(Mode mode, const QString& waitingText = {});
     Mode mode() const { return mode_; }
     QString waitingText() const { return waitingText_; }
@@ -121,8 +124,9 @@ public:
 
     // The page's column; taken over, moved between the card and the panel.
     void setContent(QWidget* content);
-    // The wide layout's circle icon and the text under it (the brand by default).
-    void setBrand(core::IconCode icon, const QString& text);
+    // The wide layout's circle icon and the text under it (the brand by
+    // default); a catalogue text follows the language.
+    void setBrand(core::IconCode icon, const l10n::Text& text);
     // Shown above the card in the narrow layout in place of the brand name; taken over.
     void setNarrowHeader(QWidget* header);
     // The footer row (under the card, or at the bottom of the picture); taken over.

@@ -17,6 +17,7 @@
 #include "widgets/bottom_sheet.h"
 #include "widgets/icon_button.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/navigator.h"
 #include "widgets/progress.h"
 #include "widgets/shadow.h"
@@ -43,9 +44,10 @@ QColor mix(QColor a, QColor b, double t)
                   lerp(a.alpha(), b.alpha()));
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent)
+QLabel* plainLabel(const l10n::Text& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    widgets::setText(label, text);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
@@ -138,11 +140,11 @@ QColor EasedColor::value(QColor target)
 
 // ---- confirm button ----
 
-GradientConfirmButton::GradientConfirmButton(const QString& text, QWidget* parent)
+GradientConfirmButton::GradientConfirmButton(const l10n::Text& text, QWidget* parent)
     : QAbstractButton(parent), spinner_(new widgets::CircularProgress({24, 2.5, Qt::white}, this)), start_(this),
       end_(this)
 {
-    setText(text);
+    widgets::setText(this, text);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(56 + 18);
@@ -301,7 +303,7 @@ void ChangePasswordPage::addPasswordFields(QWidget* body, QVBoxLayout* v)
 {
     const l10n::LocalizedMessages m;
     const struct {
-        QString label, hint;
+        l10n::Text label, hint;
         core::IconCode icon;
     } specs[] = {
         {m.currentPassword(), m.pleaseInputCurrentPassword(), passwordIcon::current},
@@ -375,7 +377,7 @@ void ChangePasswordPage::sync()
 {
     const ChangePasswordFields& f = state_->fields();
     const bool obscure[3] = {f.obscureOldPassword, f.obscureNewPassword, f.obscureConfirmPassword};
-    const std::optional<QString> errors[3] = {f.errors.oldPassword, f.errors.newPassword, f.errors.confirmPassword};
+    const std::optional<l10n::Text> errors[3] = {f.errors.oldPassword, f.errors.newPassword, f.errors.confirmPassword};
     for (int i = 0; i < 3; ++i) {
         fields_[i]->lineEdit()->setEchoMode(obscure[i] ? QLineEdit::Password : QLineEdit::Normal);
         eyes_[i]->setIconCode(obscure[i] ? passwordIcon::hidden : passwordIcon::shown);

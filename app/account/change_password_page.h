@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "account/password_page_states.h"
+#include "l10n/text.h"
 #include "widgets/sheet_props.h"
 
 class QLabel;
@@ -46,7 +47,8 @@ class GradientConfirmButton : public QAbstractButton {
     Q_DISABLE_COPY_MOVE(GradientConfirmButton)
 
 public:
-    GradientConfirmButton(const QString& text, QWidget* parent = nullptr);
+    // A catalogue text follows the language.
+    GradientConfirmButton(const l10n::Text& text, QWidget* parent = nullptr);
     void setBusy(bool busy);
     bool isBusy() const { return busy_; }
     QSize sizeHint() const override { return {240, 56 + 18}; }

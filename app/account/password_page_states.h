@@ -16,6 +16,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "account/register_page_state.h"
+#include "l10n/text.h"
 
 namespace corvanta::account {
 
@@ -29,8 +30,9 @@ struct ResetPasswordHooks {
     std::function<void()> close;
 };
 
+// Catalogue texts: a page shows them in the language of the moment.
 struct ResetPasswordErrors {
-    std::optional<QString> email, emailCode, newPassword;
+    std::optional<l10n::Text> email, emailCode, newPassword;
     bool any() const { return email || emailCode || newPassword; }
 };
 
@@ -38,7 +40,7 @@ struct ResetPasswordFields {
     QString email, emailCode, newPassword;
     bool isSubmitting = false;
     bool obscurePassword = true;
-    std::optional<QString> errorMessage;
+    std::optional<l10n::Text> errorMessage;  // a catalogue text, or the failure's
     ResetPasswordErrors errors;
     bool isPageAlive = true;
 };
@@ -93,8 +95,9 @@ struct ChangePasswordHooks {
     std::function<void()> openRoot;
 };
 
+// Catalogue texts: a page shows them in the language of the moment.
 struct ChangePasswordErrors {
-    std::optional<QString> oldPassword, newPassword, confirmPassword;
+    std::optional<l10n::Text> oldPassword, newPassword, confirmPassword;
     bool any() const { return oldPassword || newPassword || confirmPassword; }
 };
 

@@ -86,7 +86,7 @@ public:
         col->addSpacing(16);
         text_ = authTextLabel(this);
         text_->setAlignment(Qt::AlignCenter);
-        text_->setText(l10n::LocalizedMessages().loadingConfig());
+        widgets::setText(text_, l10n::LocalizedMessages().loadingConfig());
         col->addWidget(text_);
         col->addStretch(1);
         restyle();
@@ -148,7 +148,8 @@ void showSnack(QWidget* context, const QString& text, std::chrono::milliseconds 
 
 // ---- shared pieces ----
 
-AuthFormPage::AuthFormPage(QString title, QString subtitle, core::IconCode brandIcon, Spacing spacing, QWidget* parent)
+AuthFormPage::AuthFormPage(const l10n::Text& title, const l10n::Text& subtitle, core::IconCode brandIcon,
+                           Spacing spacing, QWidget* parent)
     : QWidget(parent), spacing_(spacing)
 {
     frame_ = new AuthPageFrame(this);
@@ -159,10 +160,10 @@ AuthFormPage::AuthFormPage(QString title, QString subtitle, core::IconCode brand
     hv->setContentsMargins(0, 0, 0, 0);
     hv->setSpacing(8);
     narrowTitle_ = authTextLabel(header);
-    narrowTitle_->setText(title);
+    widgets::setText(narrowTitle_, title);
     narrowTitle_->setAlignment(Qt::AlignCenter);
     narrowSubtitle_ = authTextLabel(header);
-    narrowSubtitle_->setText(subtitle);
+    widgets::setText(narrowSubtitle_, subtitle);
     narrowSubtitle_->setAlignment(Qt::AlignCenter);
     hv->addWidget(narrowTitle_);
     hv->addWidget(narrowSubtitle_);
@@ -174,12 +175,12 @@ AuthFormPage::AuthFormPage(QString title, QString subtitle, core::IconCode brand
     form_->setContentsMargins(0, 0, 0, 0);
     form_->setSpacing(0);
     title_ = authTextLabel(column_);
-    title_->setText(title);
+    widgets::setText(title_, title);
     form_->addWidget(title_);
     titleGap_ = gapWidget(6, column_);
     form_->addWidget(titleGap_);
     subtitle_ = authTextLabel(column_);
-    subtitle_->setText(subtitle);
+    widgets::setText(subtitle_, subtitle);
     form_->addWidget(subtitle_);
     subtitleGap_ = gapWidget(20, column_);
     form_->addWidget(subtitleGap_);
@@ -199,7 +200,7 @@ AuthFormPage::AuthFormPage(QString title, QString subtitle, core::IconCode brand
     connect(frame_, &AuthPageFrame::layoutChanged, this, [this](bool wide) { restyle(wide); });
 }
 
-widgets::TextField* AuthFormPage::addField(const QString& label, const QString& hint, core::IconCode icon)
+widgets::TextField* AuthFormPage::addField(const l10n::Text& label, const l10n::Text& hint, core::IconCode icon)
 {
     QWidget* gap = nullptr;
     if (!fields_.empty()) {
@@ -208,7 +209,7 @@ widgets::TextField* AuthFormPage::addField(const QString& label, const QString& 
         form_->addWidget(gap);
     }
     QLabel* line = authTextLabel(column_);
-    line->setText(label);
+    widgets::setText(line, label);
     form_->addWidget(line);
     QWidget* labelGap = gapWidget(spacing_.labelGap, column_);
     form_->addWidget(labelGap);
@@ -246,13 +247,16 @@ void AuthFormPage::styleCodeButton(bool countingDown, int seconds, bool busy)
     style.background = withAlpha(tone, 0.1);
     style.foreground = tone;
     codeButton_->setButtonStyle(style);
-    codeButton_->setText(countingDown ? QString::number(seconds) + m.seconds() : m.send());
+    if (countingDown)
+        codeButton_->setText(QString::number(seconds) + m.seconds());  // made again at each tick
+    else
+        codeButton_->setText(m.send());
     codeButton_->setEnabled(!countingDown && !busy);
     codeButton_->adjustSize();
     codeField_->updateTrailing();
 }
 
-void AuthFormPage::addMainButton(const QString& text, core::IconCode icon)
+void AuthFormPage::addMainButton(const l10n::Text& text, core::IconCode icon)
 {
     buttonGap_ = gapWidget(spacing_.buttonGapWide, column_);
     form_->addWidget(buttonGap_);
@@ -260,7 +264,7 @@ void AuthFormPage::addMainButton(const QString& text, core::IconCode icon)
     form_->addWidget(mainButton_);
 }
 
-void AuthFormPage::addFooter(const QString& text)
+void AuthFormPage::addFooter(const l10n::Text& text)
 {
     footerGap_ = gapWidget(spacing_.footerGapWide, column_);
     form_->addWidget(footerGap_);
@@ -271,7 +275,7 @@ void AuthFormPage::addFooter(const QString& text)
     row->addStretch(1);
     footerText_ = authTextLabel(footer);
     footerText_->setWordWrap(false);
-    footerText_->setText(text);
+    widgets::setText(footerText_, text);
     row->addWidget(footerText_);
     footerLink_ = new widgets::Button(l10n::LocalizedMessages().backToLogin(), widgets::ButtonStyle::text(), footer);
     QFont f = footerLink_->font();
@@ -285,7 +289,7 @@ void AuthFormPage::addFooter(const QString& text)
     restyle(frame_->isWide());
 }
 
-void AuthFormPage::showError(const std::optional<QString>& text)
+void AuthFormPage::showError(const std::optional<l10n::Text>& text)
 {
     if (text)
         errorBox_->setError(*text, 0xE238);
@@ -295,13 +299,16 @@ void AuthFormPage::showError(const std::optional<QString>& text)
 
 void AuthFormPage::applyField(const Field& f, bool wide)
 {
-    f.label->setText(f.text);
+    // Kept since the field was added: in the language shown now.
+    const l10n::Text text = f.text.current();
+    if (f.label->text() != text)
+        widgets::setText(f.label, text);
     f.label->setVisible(wide && f.shown);
     f.labelGap->setVisible(wide && f.shown);
     f.field->setVisible(f.shown);
     if (f.gapBefore)
         f.gapBefore->setVisible(f.shown);
-    f.field->setLabel(wide ? QString() : f.text);
+    f.field->setLabel(wide ? l10n::Text() : text);
 }
 
 void AuthFormPage::setFieldShown(widgets::TextField* field, bool shown)
@@ -314,7 +321,7 @@ void AuthFormPage::setFieldShown(widgets::TextField* field, bool shown)
     }
 }
 
-void AuthFormPage::setFieldLabel(widgets::TextField* field, const QString& label)
+void AuthFormPage::setFieldLabel(widgets::TextField* field, const l10n::Text& label)
 {
     for (Field& f : fields_) {
         if (f.field == field && f.text != label) {
@@ -393,6 +400,9 @@ RegisterPage::RegisterPage(RegisterEnvironment environment, bool start, QWidget*
     email_->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     suffix_ = new widgets::DropdownField(QString(), {}, -1);
     suffix_->setBorderless(true, QStringLiteral("@") + m.domainInput());
+    widgets::onLocaleChange(suffix_, [suffix = suffix_] {
+        suffix->setBorderless(true, QStringLiteral("@") + l10n::LocalizedMessages().domainInput());
+    });
     email_->setTrailingWidget(suffix_);
     suffix_->hide();
     email_->updateTrailing();

@@ -49,17 +49,19 @@ protected:
         int buttonGapWide, buttonGapNarrow;
         int footerGapWide, footerGapNarrow;
     };
-    AuthFormPage(QString title, QString subtitle, core::IconCode brandIcon, Spacing spacing, QWidget* parent);
+    // Catalogue texts given to the form follow the language.
+    AuthFormPage(const l10n::Text& title, const l10n::Text& subtitle, core::IconCode brandIcon, Spacing spacing,
+                 QWidget* parent);
 
-    widgets::TextField* addField(const QString& label, const QString& hint, core::IconCode icon);
+    widgets::TextField* addField(const l10n::Text& label, const l10n::Text& hint, core::IconCode icon);
     widgets::Button* makeCodeButton(widgets::TextField* field);
     void styleCodeButton(bool countingDown, int seconds, bool busy);
-    void addMainButton(const QString& text, core::IconCode icon);
-    void addFooter(const QString& text);
-    void showError(const std::optional<QString>& text);
+    void addMainButton(const l10n::Text& text, core::IconCode icon);
+    void addFooter(const l10n::Text& text);
+    void showError(const std::optional<l10n::Text>& text);
     // The field with its label line and the gap before it.
     void setFieldShown(widgets::TextField* field, bool shown);
-    void setFieldLabel(widgets::TextField* field, const QString& label);
+    void setFieldLabel(widgets::TextField* field, const l10n::Text& label);
     // Pops the page from its navigator.
     void leave();
     virtual void restyle(bool wide);
@@ -85,7 +87,7 @@ private:
         QLabel* label;
         QWidget* labelGap;
         widgets::TextField* field;
-        QString text;
+        l10n::Text text;
         QWidget* gapBefore;
         bool shown = true;
     };

@@ -248,7 +248,7 @@ void RegisterPageState::toggleObscurePassword()
     update([](RegisterFields& f) { f.obscurePassword = !f.obscurePassword; });
 }
 
-std::optional<QString> RegisterPageState::validateEmail(const QString& typed) const
+std::optional<l10n::Text> RegisterPageState::validateEmail(const QString& typed) const
 {
     const l10n::LocalizedMessages m;
     if (typed.isEmpty())

@@ -18,6 +18,7 @@
 
 #include "base/json.h"
 #include "base/scheduler.h"
+#include "l10n/text.h"
 
 namespace corvanta::platform {
 class Clipboard;
@@ -72,8 +73,9 @@ struct RegisterPageHooks {
     std::function<void(const QString&, std::chrono::milliseconds, bool primary)> showSnackBar;
 };
 
+// Catalogue texts: the page shows them in the language of the moment.
 struct RegisterErrors {
-    std::optional<QString> email, password, inviteCode, emailCode;
+    std::optional<l10n::Text> email, password, inviteCode, emailCode;
     bool any() const { return email || password || inviteCode || emailCode; }
     bool operator==(const RegisterErrors&) const = default;
 };
@@ -87,7 +89,7 @@ struct RegisterFields {
     QString emailCode;
     bool isSubmitting = false;
     bool obscurePassword = true;
-    std::optional<QString> errorMessage;
+    std::optional<l10n::Text> errorMessage;  // a catalogue text, or the failure's
     bool isLoadingConfig = true;
     bool isEmailVerify = false;
     bool isInviteForce = false;
@@ -124,7 +126,7 @@ public:
     void setEmailCode(const QString& text);
     void toggleObscurePassword();
 
-    std::optional<QString> validateEmail(const QString& typed) const;
+    std::optional<l10n::Text> validateEmail(const QString& typed) const;
     RegisterErrors validate() const;
 
     QCoro::Task<> sendRegisterEmailCode();

@@ -20,6 +20,7 @@
 #include "storage/preferences.h"
 #include "support/fake_clipboard.h"
 #include "support/run_task.h"
+#include "support/scoped_locale.h"
 #include "widgets/button.h"
 #include "widgets/icon_button.h"
 #include "widgets/navigator.h"
@@ -133,6 +134,64 @@ TEST_F(Widgets, EachChangeFieldHasItsOwnToggle)
     EXPECT_EQ(page->field(2)->lineEdit()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(gradientEndColor(QColor(10, 20, 230)), QColor(10, 20, 255));
     EXPECT_EQ(gradientEndColor(QColor(10, 20, 30)), QColor(10, 20, 70));
+}
+
+TEST_F(Widgets, TheChangePageAndItsErrorsFollowALanguageChange)
+{
+    auto* page = push<ChangePasswordPage>(
+        [&] { return new ChangePasswordPage(&panel, ChangePasswordHooks{}, widgets::SheetType::page); },
+        QStringLiteral("/change_password"));
+    // Nothing typed: each field says what it wants.
+    QTest::mouseClick(page->confirmButton(), Qt::LeftButton);
+    ASSERT_EQ(page->field(0)->error(), m.pleaseInputCurrentPassword());
+    const auto labels = [page] {
+        QStringList texts;
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    };
+    {
+        const test::ScopedLocale japanese(QStringLiteral("ja"));
+        ASSERT_NE(m.changePassword(), QStringLiteral("Change password"));
+        EXPECT_EQ(page->confirmButton()->text(), m.confirmModify());
+        EXPECT_EQ(page->field(0)->error(), m.pleaseInputCurrentPassword());
+        EXPECT_TRUE(labels().contains(m.changePassword())) << labels().join(u',').toStdString();
+        EXPECT_TRUE(labels().contains(m.pleaseInputCurrentAndNewPassword())) << labels().join(u',').toStdString();
+        // The errors the state kept since before the change, shown again.
+        QTest::keyClicks(page->field(2)->lineEdit(), QStringLiteral("x"));
+        QTest::mouseClick(page->eye(0), Qt::LeftButton);
+        EXPECT_EQ(page->field(0)->error(), m.pleaseInputCurrentPassword());
+        EXPECT_EQ(page->field(1)->error(), m.pleaseInputNewPassword());
+    }
+    EXPECT_EQ(page->confirmButton()->text(), QStringLiteral("Confirm modify"));
+    EXPECT_EQ(page->field(0)->error(), m.pleaseInputCurrentPassword());
+}
+
+TEST_F(Widgets, TheResetFormFollowsALanguageChange)
+{
+    auto* page = push<ResetPasswordPage>([&] { return new ResetPasswordPage(&panel, nullptr); },
+                                         QStringLiteral("/reset_password"));
+    QTest::mouseClick(page->mainButton(), Qt::LeftButton);
+    ASSERT_TRUE(page->emailField()->error());
+    const QString emailError = *page->emailField()->error();
+    const auto labels = [page] {
+        QStringList texts;
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    };
+    EXPECT_TRUE(labels().contains(m.retrievePassword()));
+    {
+        const test::ScopedLocale russian(QStringLiteral("ru"));
+        ASSERT_NE(m.retrievePassword(), QStringLiteral("Retrieve password"));
+        EXPECT_TRUE(labels().contains(m.retrievePassword())) << labels().join(u',').toStdString();
+        EXPECT_TRUE(labels().contains(m.rememberPassword())) << labels().join(u',').toStdString();
+        EXPECT_EQ(page->mainButton()->text(), m.resetPassword());
+        EXPECT_EQ(page->backToLoginLink()->text(), m.backToLogin());
+        ASSERT_TRUE(page->emailField()->error());
+        EXPECT_NE(*page->emailField()->error(), emailError);
+    }
+    EXPECT_EQ(page->emailField()->error(), emailError);
 }
 
 }  // namespace
