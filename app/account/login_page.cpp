@@ -17,13 +17,13 @@
 #include "account/register_page.h"
 #include "base/coro.h"
 #include "base/log.h"
-#include "l10n/locale_notifier.h"
 #include "l10n/localized_messages.h"
 #include "l10n/message_lookup.h"
 #include "storage/config_providers.h"
 #include "widgets/button.h"
 #include "widgets/check_box.h"
 #include "widgets/icon_button.h"
+#include "widgets/locale_texts.h"
 #include "widgets/navigator.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/progress.h"
@@ -59,7 +59,7 @@ LoginPage::LoginPage(LoginEnvironment environment, bool start, QWidget* parent) 
     connect(frame_, &AuthPageFrame::layoutChanged, this, [this](bool wide) { restyle(wide); });
     connect(state_, &LoginPageState::changed, this, [this] { sync(); });
     // A language picked from the corner menu loads while the page is shown.
-    connect(&l10n::localeNotifier(), &l10n::LocaleNotifier::localeChanged, this, [this] { retranslate(); });
+    widgets::onLocaleChange(this, [this] { retranslate(); });
     retranslate();
     if (start)
         base::detach(state_->initLoginPage(), "initLoginPage");

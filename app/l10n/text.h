@@ -21,15 +21,9 @@ namespace corvanta::l10n {
 class Text : public QString {
 public:
     Text() = default;
-    Text(const QString& text)
-        : QString(text)
-    { }
-    Text(QString&& text)
-        : QString(std::move(text))
-    { }
-    Text(const char* text)
-        : QString(QString::fromUtf8(text))
-    { }
+    Text(const QString& text) : QString(text) {}
+    Text(QString&& text) : QString(std::move(text)) {}
+    Text(const char* text) : QString(QString::fromUtf8(text)) {}
 
     // Message keyIndex with args, in the active locale.
     static Text message(int keyIndex, QStringList args = {});

@@ -2,10 +2,8 @@
 
 #include <array>
 
-#include <QWidget>
-
-#include "l10n/locale_notifier.h"
 #include "l10n/message_lookup.h"
+#include "widgets/locale_texts.h"
 
 namespace corvanta::widgets {
 
@@ -49,9 +47,7 @@ QString kitText(KitText text)
 
 void setKitToolTip(QWidget* widget, KitText text)
 {
-    widget->setToolTip(kitText(text));
-    QObject::connect(&l10n::localeNotifier(), &l10n::LocaleNotifier::localeChanged, widget,
-                     [widget, text] { widget->setToolTip(kitText(text)); });
+    setToolTip(widget, l10n::Text::composed([text] { return kitText(text); }));
 }
 
 }  // namespace corvanta::widgets

@@ -1,7 +1,7 @@
 #pragma once
 // The kit's own texts (the barrier label and the tool tips of its buttons) in
-// the seven supported languages, for the active locale. Widgets showing them
-// set them again on localeNotifier().localeChanged.
+// the seven supported languages, for the active locale; shown like the
+// catalogue's texts, again in each new language.
 
 #include <QString>
 

@@ -17,11 +17,8 @@ namespace {
 class TextFollower : public QObject {
 public:
     TextFollower(QObject* owner, const char* role, l10n::Text text, std::function<QString()> shown,
-        std::function<void(const QString&)> show)
-        : QObject(owner)
-        , text_(std::move(text))
-        , shown_(std::move(shown))
-        , show_(std::move(show))
+                 std::function<void(const QString&)> show)
+        : QObject(owner), text_(std::move(text)), shown_(std::move(shown)), show_(std::move(show))
     {
         setObjectName(QString::fromLatin1(role));
         connect(&l10n::localeNotifier(), &l10n::LocaleNotifier::localeChanged, this, [this] { follow(); });
@@ -62,7 +59,7 @@ void onLocaleChange(QObject* owner, std::function<void()> apply)
 }
 
 void followText(QObject* owner, const char* role, const l10n::Text& text, std::function<QString()> shown,
-    std::function<void(const QString&)> show)
+                std::function<void(const QString&)> show)
 {
     const QString name = QString::fromLatin1(role);
     if (auto* earlier = owner->findChild<TextFollower*>(name, Qt::FindDirectChildrenOnly))
@@ -74,24 +71,22 @@ void followText(QObject* owner, const char* role, const l10n::Text& text, std::f
 void setText(QLabel* label, const l10n::Text& text)
 {
     label->setText(text);
-    followText(
-        label, "text", text, [label] { return label->text(); }, [label](const QString& next) { label->setText(next); });
+    followText(label, "text", text, [label] { return label->text(); },
+               [label](const QString& next) { label->setText(next); });
 }
 
 void setText(QAbstractButton* button, const l10n::Text& text)
 {
     button->setText(text);
-    followText(
-        button, "text", text, [button] { return button->text(); },
-        [button](const QString& next) { button->setText(next); });
+    followText(button, "text", text, [button] { return button->text(); },
+               [button](const QString& next) { button->setText(next); });
 }
 
 void setToolTip(QWidget* widget, const l10n::Text& text)
 {
     widget->setToolTip(text);
-    followText(
-        widget, "toolTip", text, [widget] { return widget->toolTip(); },
-        [widget](const QString& next) { widget->setToolTip(next); });
+    followText(widget, "toolTip", text, [widget] { return widget->toolTip(); },
+               [widget](const QString& next) { widget->setToolTip(next); });
 }
 
 void repaintWindowsOnLocaleChange()

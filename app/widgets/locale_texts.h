@@ -29,7 +29,7 @@ void setToolTip(QWidget* widget, const l10n::Text& text);
 // while shown() still equals text, show(the new text). The follower for role
 // on owner replaces an earlier one.
 void followText(QObject* owner, const char* role, const l10n::Text& text, std::function<QString()> shown,
-    std::function<void(const QString&)> show);
+                std::function<void(const QString&)> show);
 
 // After each locale load, once every listener has run: relayouts and
 // repaints every window, so that texts read while painting follow too.

@@ -11,13 +11,13 @@
 #include <QVBoxLayout>
 
 #include "base/enum_traits.h"
-#include "l10n/locale_notifier.h"
 #include "l10n/message_lookup.h"
 #include "storage/config_providers.h"
 #include "storage/state_notifiers.h"
 #include "widgets/animation_controller.h"
 #include "widgets/icon_button.h"
 #include "widgets/icons.h"
+#include "widgets/locale_texts.h"
 #include "widgets/navigator.h"
 #include "widgets/theme.h"
 #include "window/page_registry.h"
@@ -135,7 +135,7 @@ NavigationRail::NavigationRail(QWidget* parent)
         updateGeometry();
         update();
     });
-    connect(&l10n::localeNotifier(), &l10n::LocaleNotifier::localeChanged, this, [this] {
+    widgets::onLocaleChange(this, [this] {
         readLabels();
         update();
     });

@@ -3,7 +3,6 @@
 #include <QVBoxLayout>
 
 #include "base/coro.h"
-#include "l10n/locale_notifier.h"
 #include "l10n/message_loader.h"
 #include "widgets/button.h"
 #include "widgets/empty_state_view.h"
@@ -14,13 +13,6 @@
 namespace corvanta::window {
 
 namespace {
-
-// Keeps a text in step with the locale for as long as owner lives.
-void followLocale(QObject* owner, std::function<void()> apply)
-{
-    apply();
-    QObject::connect(&l10n::localeNotifier(), &l10n::LocaleNotifier::localeChanged, owner, std::move(apply));
-}
 
 // The registered page for name, else fallback.
 widgets::Navigator::PageBuilder routeBuilder(const QString& name, std::function<QWidget*()> fallback)
@@ -69,7 +61,7 @@ QWidget* placeholderPage(std::function<QString()> title, QWidget* extra, QWidget
     column->setContentsMargins(widgets::spacing::l, widgets::spacing::l, widgets::spacing::l, widgets::spacing::l);
     column->addStretch(1);
     // No file: the kit's own illustration.
-    auto* empty = new widgets::EmptyStateView(QString(), QString());
+    auto* empty = new widgets::EmptyStateView(QString(), l10n::localizedMessages().noData());
     column->addWidget(empty, 0, Qt::AlignHCenter);
     if (extra) {
         column->addSpacing(widgets::spacing::xl);
@@ -78,24 +70,16 @@ QWidget* placeholderPage(std::function<QString()> title, QWidget* extra, QWidget
     column->addStretch(1);
 
     widgets::PageScaffoldOptions options;
+    options.title = l10n::Text::composed(std::move(title));
     options.body = body;
-    auto* page = new widgets::PageScaffold(std::move(options), parent);
-    followLocale(page, [page, empty, title = std::move(title)] {
-        page->setTitle(title());
-        empty->setText(l10n::localizedMessages().noData());
-    });
-    return page;
+    return new widgets::PageScaffold(std::move(options), parent);
 }
 
 QWidget* loginPlaceholder(QWidget* parent)
 {
-    auto* button = new widgets::Button(QString());
+    auto* button = new widgets::Button(l10n::localizedMessages().login());
     button->setObjectName(QStringLiteral("loginButton"));
     QWidget* page = placeholderPage([] { return l10n::localizedMessages().login(); }, button, parent);
-    followLocale(button, [button] {
-        button->setText(l10n::localizedMessages().login());
-        button->updateGeometry();
-    });
     QObject::connect(button, &widgets::Button::clicked, button, [button] {
         if (widgets::Navigator* navigator = widgets::Navigator::of(button))
             base::detach(navigator->pushReplacementNamed(QStringLiteral("/home")), "open home");

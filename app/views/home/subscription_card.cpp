@@ -16,7 +16,6 @@
 #include "widgets/bottom_sheet.h"
 #include "widgets/dialog_route.h"
 #include "widgets/icon_button.h"
-#include "widgets/locale_texts.h"
 #include "widgets/navigator.h"
 #include "widgets/progress.h"
 #include "window/navigation_shell.h"
@@ -325,11 +324,9 @@ void SubscriptionCard::addExpiryAndTraffic(QVBoxLayout* column, const Subscripti
     const Accent accent = accentFor(v.warns());
     const account::SubscribeInfo* sub = state_->fields().subscribeInfo.get();
     const std::optional<std::int64_t> expiredAt = sub ? sub->expiredAt : std::nullopt;
-    CardText* expiry = new CardText(account::formatExpiryDate(expiredAt), 13, QFont::DemiBold,
-                                    v.warns() ? accent.color : role(&ColorScheme::onSurface));
     // "Unlimited" or "Expired" come from the catalogue through a QString: formed again.
-    widgets::onLocaleChange(expiry, [expiry, expiredAt] { expiry->setText(account::formatExpiryDate(expiredAt)); });
-    expiry_ = expiry;
+    expiry_ = new CardText(l10n::Text::composed([expiredAt] { return account::formatExpiryDate(expiredAt); }), 13,
+                           QFont::DemiBold, v.warns() ? accent.color : role(&ColorScheme::onSurface));
     column->addLayout(labelledRow(dateIcon, m.expirationTime(), expiry_));
     column->addSpacing(8);
     const ThemeColor usage = trafficColor(v.trafficLevel);

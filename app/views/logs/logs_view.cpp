@@ -88,13 +88,10 @@ LogsView::LogsView(base::rx::Container& container, QWidget* parent)
     list_ = new LogListView;
     auto* scrolled = new AppScrollbar(list_);
     // A message with a message inside: formed again after each language change.
-    const auto emptyText = [] {
-        const l10n::LocalizedMessages m;
-        return QString(m.nullTip(m.logs()));
-    };
-    empty_ = new EmptyStateView(QStringLiteral("assets/images/empty/log.svg"), emptyText());
-    EmptyStateView* empty = empty_;
-    widgets::onLocaleChange(empty, [empty, emptyText] { empty->setText(emptyText()); });
+    empty_ = new EmptyStateView(QStringLiteral("assets/images/empty/log.svg"), l10n::Text::composed([] {
+                                    const l10n::LocalizedMessages m;
+                                    return m.nullTip(m.logs());
+                                }));
     auto* body = new QWidget;
     stack_ = new QStackedLayout(body);
     stack_->addWidget(scrolled);

@@ -253,13 +253,11 @@ ProxiesView::ProxiesView(rx::Container& container, QWidget* parent) : QWidget(pa
     stack_ = new QStackedLayout(this);
     const l10n::LocalizedMessages texts;
     // A message with a message inside: formed again after each language change.
-    const auto emptyText = [] {
-        const l10n::LocalizedMessages m;
-        return QString(m.nullTip(m.proxies()));
-    };
-    empty_ = new widgets::EmptyStateView(QStringLiteral("assets/images/empty/proxies.svg"), emptyText(), this);
-    widgets::EmptyStateView* empty = empty_;
-    widgets::onLocaleChange(empty, [empty, emptyText] { empty->setText(emptyText()); });
+    empty_ = new widgets::EmptyStateView(QStringLiteral("assets/images/empty/proxies.svg"), l10n::Text::composed([] {
+                                             const l10n::LocalizedMessages m;
+                                             return m.nullTip(m.proxies());
+                                         }),
+                                         this);
     stack_->addWidget(empty_);
 
     progress_ = new QWidget(this);

@@ -16,7 +16,6 @@
 #include "widgets/dialog_frame.h"
 #include "widgets/dialog_route.h"
 #include "widgets/flow_layout.h"
-#include "widgets/locale_texts.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/progress.h"
 #include "widgets/route.h"
@@ -253,12 +252,11 @@ void GeoDataListItem::requestFileInfo()
             const core::TrafficShow size = core::buildTrafficShow(static_cast<double>(info->size));
             const QString sizeText = size.value + size.unit;
             const QDateTime modified = info->lastModified;
-            const auto text = [sizeText, modified] {
-                return sizeText + QStringLiteral("  \u00B7  ") + formatRelativeTime(modified);
-            };
-            auto* line = new TextLabel(text(), &TextTheme::bodyMedium, &ColorScheme::onSurface);
             // A formed text: formed again after each language change.
-            widgets::onLocaleChange(line, [line, text] { line->setText(text()); });
+            auto* line = new TextLabel(l10n::Text::composed([sizeText, modified] {
+                                           return sizeText + QStringLiteral("  \u00B7  ") + formatRelativeTime(modified);
+                                       }),
+                                       &TextTheme::bodyMedium, &ColorScheme::onSurface);
             item->fileLine_ = line;
             item->fileBox_->layout()->addWidget(line);
         }(self, fileName, generation),

@@ -273,8 +273,8 @@ QWidget* keepAliveTile(rx::Container& c)
                            .resetValue = QStringLiteral("30"),
                            .validator = keepAliveError};
         // A formed text: formed again after each language change.
-        auto* subtitle = new TextLabel(keepAliveText(v), &TextTheme::bodyMedium, &ColorScheme::onSurfaceVariant);
-        widgets::onLocaleChange(subtitle, [subtitle, v] { subtitle->setText(keepAliveText(v)); });
+        auto* subtitle = new TextLabel(l10n::Text::composed([v] { return keepAliveText(v); }), &TextTheme::bodyMedium,
+                                       &ColorScheme::onSurfaceVariant);
         return new SettingTile({.title = msgs.keepAliveIntervalDesc(),
                                 .subtitleWidget = subtitle,
                                 .leading = leadingIcon(0xF44A),
