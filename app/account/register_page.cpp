@@ -399,10 +399,7 @@ RegisterPage::RegisterPage(RegisterEnvironment environment, bool start, QWidget*
     email_ = addField(m.email(), m.pleaseInputFullEmail(), registerIcon::email);
     email_->lineEdit()->setInputMethodHints(Qt::ImhEmailCharactersOnly);
     suffix_ = new widgets::DropdownField(QString(), {}, -1);
-    suffix_->setBorderless(true, QStringLiteral("@") + m.domainInput());
-    widgets::onLocaleChange(suffix_, [suffix = suffix_] {
-        suffix->setBorderless(true, QStringLiteral("@") + l10n::LocalizedMessages().domainInput());
-    });
+    suffix_->setBorderless(true, l10n::Text::composed([m] { return QStringLiteral("@") + m.domainInput(); }));
     email_->setTrailingWidget(suffix_);
     suffix_->hide();
     email_->updateTrailing();

@@ -152,7 +152,7 @@ void DropdownField::openMenu()
     menu_->popup(mapToGlobal(QPoint(0, height())));
 }
 
-void DropdownField::setBorderless(bool borderless, const QString& placeholder)
+void DropdownField::setBorderless(bool borderless, const l10n::Text& placeholder)
 {
     borderless_ = borderless;
     placeholder_ = placeholder;
@@ -160,6 +160,11 @@ void DropdownField::setBorderless(bool borderless, const QString& placeholder)
     setFixedHeight(borderless ? 40 : 60);
     updateGeometry();
     update();
+    followText(this, "placeholder", placeholder, [this] { return placeholder_; }, [this](const QString& next) {
+        placeholder_ = next;
+        updateGeometry();
+        update();
+    });
 }
 
 QSize DropdownField::sizeHint() const

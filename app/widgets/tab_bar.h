@@ -64,7 +64,8 @@ public:
     // Without outline and floating label, 40 high, its width from the
     // longest option (a selector inside another field); with no current
     // option it shows placeholder.
-    void setBorderless(bool borderless, const QString& placeholder = {});
+    // A catalogue placeholder follows the language.
+    void setBorderless(bool borderless, const l10n::Text& placeholder = {});
     QMenu* menu() const { return menu_; }
     QSize sizeHint() const override;
 
