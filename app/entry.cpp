@@ -1,6 +1,7 @@
 // The one symbol the application library exports, and the composition root
 // that hands the shell what lives above it.
 
+#include <QCoreApplication>
 #include <QMainWindow>
 
 #include "account/panel_api_service.h"
@@ -45,7 +46,7 @@ extern "C" __attribute__((visibility("default"))) void corvantaAppMain(QMainWind
     // File dialogs open over the window.
     corvanta::platform::systemFilePicker().setParent(window);
     corvanta::registerApplicationPages();
-    corvanta::commerce::registerWebPages();
+    corvanta::commerce::registerWebPages(QCoreApplication::applicationDirPath() + QStringLiteral("/libcorvanta_web.so"));
     corvanta::shell::StartupHooks hooks;
     hooks.animations = {&corvanta::widgets::AnimationController::pauseAll,
                         &corvanta::widgets::AnimationController::resumeAll};

@@ -124,10 +124,9 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     corvanta::base::setConsoleLogging(false);
-    corvanta::commerce::registerWebPages();
+    corvanta::commerce::registerWebPages(QStringLiteral(CORVANTA_WEB_LIBRARY));
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -25,3 +25,12 @@ function(corvanta_add_layer name)
   target_link_libraries(${name} ${scope} ${L_DEPS})
   target_compile_definitions(${name} ${scope} QT_NO_FOREACH)
 endfunction()
+
+# corvanta_use_headers_of(TARGET FROM): TARGET compiles with the usage
+# requirements of FROM (its include roots and those of the layers below it)
+# without linking FROM's code.
+function(corvanta_use_headers_of target from)
+  foreach(kind COMPILE_DEFINITIONS INCLUDE_DIRECTORIES COMPILE_OPTIONS)
+    set_property(TARGET ${target} APPEND PROPERTY ${kind} $<TARGET_PROPERTY:${from},INTERFACE_${kind}>)
+  endforeach()
+endfunction()

@@ -18,9 +18,6 @@ int main(int argc, char** argv)
 {
     using namespace corvanta::host;
 
-    // The web views of the application library need it before the
-    // application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Corvanta"));
     QApplication::setOrganizationName(QStringLiteral("Corvanta"));

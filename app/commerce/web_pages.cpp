@@ -1,46 +1,65 @@
 #include "commerce/web_pages.h"
 
-#include "account/customer_service.h"
-#include "commerce/account_links/account_links.h"
-#include "commerce/chat/chat_page_shell.h"
-#include "commerce/chat/chatwoot_chat_page.h"
-#include "commerce/chat/crisp_chat_page.h"
-#include "commerce/chat/salesmartly_chat_page.h"
+#include <stdexcept>
 
+#include "account/customer_service.h"
+#include "base/log.h"
 #include "commerce/payment_web_view_opener.h"
-#include "commerce/payment_web_view_page.h"
 #include "platform/web_view_availability.h"
 #include "widgets/page_route.h"
 
 namespace corvanta::commerce {
 
-void registerWebPages()
+namespace {
+
+WebPageMakers& installedMakers()
 {
-    platform::markWebViewLinked();
+    static WebPageMakers makers;
+    return makers;
+}
+
+// Loads the web library on first use; false when it is not there.
+bool webPagesReady()
+{
+    return platform::isWebViewAvailable() && installedMakers().paymentPage && installedMakers().chatPage;
+}
+
+QWidget* makeChatPage(const account::CustomerServiceTarget& target, std::optional<account::UserInfo> userInfo,
+                      std::optional<account::SubscribeInfo> subscribeInfo)
+{
+    if (!webPagesReady()) {
+        base::appLog(QStringLiteral("[Web] the chat page cannot open: no web library"), base::LogLevel::warning);
+        return nullptr;
+    }
+    return installedMakers().chatPage(target, std::move(userInfo), std::move(subscribeInfo));
+}
+
+}  // namespace
+
+void installWebPageMakers(WebPageMakers makers)
+{
+    installedMakers() = std::move(makers);
+}
+
+void registerWebPages(const QString& libraryFile)
+{
+    platform::setWebViewLoader([libraryFile] {
+        platform::makeWebViewShareContext();
+        return platform::loadLibraryEntry(libraryFile, webLibraryEntry);
+    });
     setPaymentWebViewOpener([](QWidget* context, QString url) -> QCoro::Task<> {
-        auto build = [url] { return new PaymentWebViewPage(url); };
+        if (!webPagesReady())
+            throw std::runtime_error("no web library");
+        auto build = [url] { return installedMakers().paymentPage(url); };
         auto task = widgets::openPage(context, build);
         co_await task;
     });
-    // The three chat pages in their frame, for the account centre with its
-    // records and for the sign-in page without.
-    ChatPageFactory chatPage = [](const account::CustomerServiceTarget& target,
-                                  std::optional<account::UserInfo> userInfo,
-                                  std::optional<account::SubscribeInfo> subscribeInfo) -> QWidget* {
-        const account::CustomerServiceTarget checked = account::checkCustomerServiceTarget(target);
-        if (std::holds_alternative<account::CrispTarget>(checked))
-            return new ChatPageShell(new CrispChatPage(std::move(userInfo), std::move(subscribeInfo)));
-        if (const auto* salesmartly = std::get_if<account::SalesmartlyTarget>(&checked))
-            return new ChatPageShell(new SalesmartlyChatPage(salesmartly->widgetId));
-        if (const auto* chatwoot = std::get_if<account::ChatwootTarget>(&checked))
-            return new ChatPageShell(new ChatwootChatPage(chatwoot->baseUrl, chatwoot->websiteToken,
-                                                          std::move(userInfo), std::move(subscribeInfo)));
-        return nullptr;
-    };
-    account::setCustomerServiceOpener([chatPage](const account::CustomerServiceTarget& target) -> QWidget* {
-        return chatPage(target, std::nullopt, std::nullopt);
+    // The chat pages, for the account centre with its records and for the
+    // sign-in page without.
+    account::setCustomerServiceOpener([](const account::CustomerServiceTarget& target) -> QWidget* {
+        return makeChatPage(target, std::nullopt, std::nullopt);
     });
-    setChatPageFactory(std::move(chatPage));
+    setChatPageFactory(&makeChatPage);
 }
 
 }  // namespace corvanta::commerce

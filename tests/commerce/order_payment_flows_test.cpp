@@ -214,7 +214,7 @@ TEST_F(OrderPaymentFlows, QrCodePaidOnTheThirdCheck)
 
 TEST_F(OrderPaymentFlows, PaymentPageThroughTheWebViewOpener)
 {
-    platform::markWebViewLinked();
+    platform::setWebViewLoader([] { return true; });
     test::FakeUrlOpener browser;
     // The fake web view: notes the address, then stays open until the test
     // has paid on the stand-in's page and closes it.

@@ -13,7 +13,7 @@
 #include "commerce/chat/chatwoot_chat_page.h"
 #include "commerce/chat/crisp_chat_page.h"
 #include "commerce/chat/salesmartly_chat_page.h"
-#include "commerce/web_pages.h"
+#include "web_library.h"
 #include "platform/web_view.h"
 #include "storage/global_state.h"
 #include "web_test_support.h"
@@ -28,7 +28,7 @@ struct AccountCentreChats : AccountCentreFixture {
 
     void open(const QString& setting)
     {
-        registerWebPages();
+        registerTestWebPages();
         setAccountTileAction(AccountTile::customerService, &openAccountCustomerService);
         auto config = std::make_shared<account::ClientConfig>();
         config->crisp = setting;

@@ -12,7 +12,7 @@
 #include "commerce/chat/chatwoot_chat_page.h"
 #include "commerce/chat/chatwoot_messages.h"
 #include "commerce/chat/salesmartly_chat_page.h"
-#include "commerce/web_pages.h"
+#include "web_library.h"
 #include "support/virtual_clock.h"
 #include "widgets/button.h"
 #include "widgets/text_label.h"
@@ -298,7 +298,7 @@ TEST_F(ChatwootChatTest, ARedirectToAnotherOriginGetsNoUserData)
 
 TEST_F(ChatwootChatTest, TheOpenersBuildTheChatwootPageWithAndWithoutTheRecords)
 {
-    registerWebPages();
+    registerTestWebPages();
     const account::CustomerServiceTarget target = account::ChatwootTarget{panel.base(), QStringLiteral("tok")};
     std::unique_ptr<QWidget> signIn(account::customerServiceOpener()(target));
     auto* shell = qobject_cast<ChatPageShell*>(signIn.get());

@@ -12,7 +12,7 @@
 #include "account/customer_service.h"
 #include "commerce/chat/crisp_chat_page.h"
 #include "commerce/chat/salesmartly_chat_page.h"
-#include "commerce/web_pages.h"
+#include "web_library.h"
 #include "storage/global_state.h"
 #include "support/fake_file_picker.h"
 #include "support/virtual_clock.h"
@@ -286,7 +286,7 @@ TEST_F(CrispChatTest, AnUploadGoesThroughTheInterceptor)
 
 TEST_F(CrispChatTest, TheCustomerServiceOpenerBuildsBothPagesInTheChatFrame)
 {
-    registerWebPages();
+    registerTestWebPages();
     const account::CustomerServiceOpener& opener = account::customerServiceOpener();
     ASSERT_TRUE(opener);
     std::unique_ptr<QWidget> crisp(opener(account::CrispTarget{QStringLiteral("site-1")}));
