@@ -11,6 +11,7 @@
 #include "commerce/orders/orders_page.h"
 #include "commerce/plans/plans_page.h"
 #include "commerce/plans/plans_view.h"
+#include "commerce/rich_text/rich_text_view.h"
 #include "commerce/tickets/ticket_list_page.h"
 #include "commerce/traffic/traffic_detail_page.h"
 #include "editors/campus/campus_card.h"
@@ -23,6 +24,7 @@
 #include "views/home/subscription_plan_opener.h"
 #include "views/tools/tools_view.h"
 #include "views/view_pages.h"
+#include "widgets/notice_popup_dialog.h"
 #include "window/page_registry.h"
 
 namespace corvanta {
@@ -41,6 +43,10 @@ void registerApplicationPages()
     account::registerAccountPages();
     account::registerHomePage();
     views::setNoticeCenterPage(&commerce::newNoticeCenterPage);
+    // The pop-up notice shows its content as the notice centre does.
+    widgets::setNoticeContentMaker([](const QString& content) -> QWidget* {
+        return commerce::buildNoticeRichText(content);
+    });
     // The account centre; its tools row shows the views' tools page.
     commerce::registerAccountCenterPage();
     commerce::setAccountTileAction(commerce::AccountTile::orders,

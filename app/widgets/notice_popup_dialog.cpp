@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -31,11 +33,43 @@ protected:
     QVariant loadResource(int, const QUrl&) override { return {}; }
 };
 
+NoticeContentMaker& contentMaker()
+{
+    static NoticeContentMaker maker;
+    return maker;
+}
+
+// The made content at the dialog's width, scrolled past the dialog's height.
+class NoticeContentScroller : public QScrollArea {
+public:
+    explicit NoticeContentScroller(QWidget* content)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setWidgetResizable(true);
+        viewport()->setAutoFillBackground(false);
+        setWidget(content);
+        content->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override
+    {
+        const int h = widget()->hasHeightForWidth() ? widget()->heightForWidth(contentWidth)
+                                                   : widget()->sizeHint().height();
+        return {contentWidth, std::min(h, NoticePopupDialog::maxContentHeight)};
+    }
+};
+
 }  // namespace
+
+void setNoticeContentMaker(NoticeContentMaker maker)
+{
+    contentMaker() = std::move(maker);
+}
 
 NoticeText::NoticeText(const QString& html, QWidget* parent) : QTextBrowser(parent)
 {
     setDocument(new InertDocument(this));
+    document()->documentLayout()->registerHandler(QTextFormat::ImageObject, new InertImages(this));
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
@@ -97,13 +131,16 @@ NoticePopupDialog::NoticePopupDialog(const QString& title, const QString& conten
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const l10n::LocalizedMessages msgs;
-    text_ = new NoticeText(content);
+    if (const NoticeContentMaker& make = contentMaker())
+        content_ = new NoticeContentScroller(make(content));
+    else
+        content_ = text_ = new NoticeText(content);
     confirm_ = new Button(msgs.confirm(), ButtonStyle::text());
     connect(confirm_, &Button::clicked, this, [this] {
         if (Route* route = Route::of(this))
             route->close();
     });
-    frame_ = new DialogFrame(title, text_, {confirm_});
+    frame_ = new DialogFrame(title, content_, {confirm_});
     layout->addWidget(frame_);
 }
 

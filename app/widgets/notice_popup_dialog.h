@@ -1,19 +1,41 @@
 #pragma once
 // A notice in a dialog: its title over its content. The content is the
-// panel operator's HTML, shown as inert rich text: no image or style sheet
-// is loaded from anywhere (remote or local), nothing runs, and a link goes
-// to the system only when it is http or https.
+// panel operator's text, shown by the app's notice renderer (installed at
+// start-up: Markdown or HTML, pictures only over the network) or, without
+// one, as inert rich text: no image or style sheet is loaded from anywhere
+// (remote or local), nothing runs, and a link goes to the system only when
+// it is http or https.
 //
+//   setNoticeContentMaker([](const QString& c) -> QWidget* { return new NoticeView(c); });
 //   co_await showNoticePopup(this, title, content);
+
+#include <functional>
 
 #include <QString>
 #include <QTextBrowser>
+#include <QTextObjectInterface>
 #include <qcoro/qcorotask.h>
 
 namespace corvanta::widgets {
 
 class Button;
 class DialogFrame;
+
+// Makes the widget that shows a notice's content (it sizes by height for width).
+using NoticeContentMaker = std::function<QWidget*(const QString& content)>;
+void setNoticeContentMaker(NoticeContentMaker maker);
+
+// Pictures in rich text take no room and draw nothing; nothing is loaded
+// for them (Qt's own handler reads any file an image names).
+class InertImages : public QObject, public QTextObjectInterface {
+    Q_OBJECT
+    Q_INTERFACES(QTextObjectInterface)
+
+public:
+    using QObject::QObject;
+    QSizeF intrinsicSize(QTextDocument*, int, const QTextFormat&) override { return {}; }
+    void drawObject(QPainter*, const QRectF&, QTextDocument*, int, const QTextFormat&) override {}
+};
 
 // Rich text that loads no resource and hands its links to the URL opener.
 class NoticeText : public QTextBrowser {
@@ -49,13 +71,17 @@ public:
     NoticePopupDialog(const QString& title, const QString& content, QWidget* parent = nullptr);
 
     DialogFrame* frame() const { return frame_; }
+    // The inert text when no content maker is installed, else null.
     NoticeText* text() const { return text_; }
+    // What shows the content: the maker's widget or the inert text.
+    QWidget* content() const { return content_; }
     Button* confirm() const { return confirm_; }
     QSize sizeHint() const override;
 
 private:
     DialogFrame* frame_;
-    NoticeText* text_;
+    NoticeText* text_ = nullptr;
+    QWidget* content_;
     Button* confirm_;
 };
 

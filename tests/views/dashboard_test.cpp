@@ -2,12 +2,15 @@
 // their pop-up against the panel stand-in, the Feature sheet, the connection
 // controls' decisions, and the foreground refresh timer.
 
+#include <QDir>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
 #include "account/commerce_endpoints.h"
 #include "account/panel_api_service.h"
+#include "commerce/rich_text/rich_text_view.h"
 #include "core/traffic_show.h"
 #include "demo_panel.h"
 #include "panel_server.h"
@@ -268,6 +271,65 @@ TEST(DashboardNotices, ContentLoadsNothingAndOnlyWebLinksLeave)
     EXPECT_FALSE(widgets::NoticeText::openLink(QUrl("javascript:alert(1)")));
     ASSERT_EQ(opener.opened.size(), 1u);
     EXPECT_EQ(opener.opened[0], QUrl("https://example.test/a"));
+}
+
+// Pictures a hostile notice names on this machine: absolute, file: and
+// relative (from the working folder), all one red that no notice draws.
+struct LocalPictures {
+    QTemporaryDir dir;
+    QString previous = QDir::currentPath();
+    LocalPictures()
+    {
+        QImage red(24, 24, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        red.save(dir.filePath(QStringLiteral("red.png")));
+        QDir::setCurrent(dir.path());
+    }
+    ~LocalPictures() { QDir::setCurrent(previous); }
+    QString images() const
+    {
+        const QString file = dir.filePath(QStringLiteral("red.png"));
+        return QStringLiteral("<img src=\"%1\"><img src=\"file://%1\"><img src=\"red.png\">").arg(file);
+    }
+    static bool drawnIn(QWidget* widget)
+    {
+        const QImage shot = widget->grab().toImage();
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (shot.pixelColor(x, y) == QColor(Qt::red))
+                    return true;
+        return false;
+    }
+};
+
+TEST(DashboardNotices, TheInertTextDrawsNoLocalPicture)
+{
+    LocalPictures pictures;
+    widgets::NoticeText text(QStringLiteral("<p>a</p>") + pictures.images());
+    text.resize(312, 200);
+    EXPECT_FALSE(LocalPictures::drawnIn(&text));
+}
+
+TEST(DashboardNotices, ThePopUpShowsItsContentThroughTheNoticeRenderer)
+{
+    LocalPictures pictures;
+    widgets::setNoticeContentMaker([](const QString& content) -> QWidget* {
+        return commerce::buildNoticeRichText(content);
+    });
+    PanelNotices p;
+    const QString content = QStringLiteral("**Tokyo** is up\n\n") + pictures.images();
+    p.answer(Json::array({{{"title", "New nodes"}, {"content", content.toStdString()}, {"show", 1}, {"tags", {"popup"}}}}));
+    DashboardWindow w;
+    w.open(panelServices(w, p, 1));
+    pumpUntil(w, [&] { return !dashboardNoticeMemory().notices.empty(); });
+    w.pass(500ms);
+    auto* dialog = w.window.topDialog<widgets::NoticePopupDialog>();
+    widgets::setNoticeContentMaker(nullptr);
+    ASSERT_NE(dialog, nullptr);
+    auto* shown = dialog->content()->findChild<commerce::NoticeRichText*>();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->document().toPlainText().startsWith(QStringLiteral("Tokyo is up"))) << "Markdown, rendered";
+    EXPECT_FALSE(LocalPictures::drawnIn(dialog));
 }
 
 // ---- Feature sheet
