@@ -11,6 +11,7 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include "commerce/rich_text/rich_text_bounds.h"
 #include "commerce/rich_text/rich_text_images.h"
 #include "commerce/rich_text/rich_text_source.h"
 #include "platform/url_opener.h"
@@ -72,7 +73,7 @@ constexpr double quoteIndent = 28;
 }  // namespace
 
 RichTextView::RichTextView(RichTextKind kind, QString html, bool compact, QWidget* parent)
-    : QWidget(parent), kind_(kind), html_(std::move(html)), compact_(compact),
+    : QWidget(parent), kind_(kind), html_(boundPanelHtml(html)), compact_(compact),
       document_(std::make_unique<PanelDocument>())
 {
     images_ = std::make_unique<PanelImageHandler>(this, kind == RichTextKind::notice, [this] { imagesChanged(); });
@@ -305,17 +306,17 @@ void RichTextView::mouseReleaseEvent(QMouseEvent* event)
 }
 
 NoticeRichText::NoticeRichText(const QString& text, QWidget* parent)
-    : RichTextView(RichTextKind::notice, noticeHtml(text), false, parent)
+    : RichTextView(RichTextKind::notice, noticeHtml(boundPanelSource(text)), false, parent)
 {
 }
 
 ArticleRichText::ArticleRichText(const QString& text, QWidget* parent)
-    : RichTextView(RichTextKind::article, articleHtml(text), false, parent)
+    : RichTextView(RichTextKind::article, articleHtml(boundPanelSource(text)), false, parent)
 {
 }
 
 CompactRichText::CompactRichText(const QString& html, bool compact, QWidget* parent)
-    : RichTextView(RichTextKind::compact, html, compact, parent)
+    : RichTextView(RichTextKind::compact, boundPanelSource(html), compact, parent)
 {
 }
 
