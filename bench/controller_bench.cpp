@@ -1,6 +1,7 @@
 // The controller under the core's bursts: 2,000 latency results within a
-// second reload the groups once and cost the loop little each; one pass of
-// the run ticker (run time and traffic from the stand-in core).
+// second reload the groups once and cost the loop little each (their store
+// queued, the frame's flush on its own); one pass of the run ticker (run time
+// and traffic from the stand-in core).
 
 #include <benchmark/benchmark.h>
 
@@ -89,9 +90,10 @@ void BM_DelayBurst(benchmark::State& state)
                 t.start();
                 rig.controller->debouncedUpdateDelay(delay);
                 busyUs += static_cast<double>(t.nsecsElapsed()) / 1e3;
-                // The store alone, for the split (the same value: nobody is told).
+                // The store alone, for the split (queued for the frame again:
+                // the same value tells nobody). A direct store would flush.
                 t.restart();
-                rig.controller->setDelay(delay);
+                rig.state->notifier(storage::delayDataSourceProvider).queueDelay(delay);
                 storeUs += static_cast<double>(t.nsecsElapsed()) / 1e3;
                 t.restart();
                 shell::debouncer().call(core::FunctionTag::handleWill, [] {}, std::chrono::seconds(5));
@@ -112,6 +114,33 @@ void BM_DelayBurst(benchmark::State& state)
     state.counters["debounce_us"] = debounceUs / events;
 }
 BENCHMARK(BM_DelayBurst)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// One frame of that burst at the store: 48 results queued over a map of 400
+// nodes, then the frame's flush (one copy, one notice), per result.
+void BM_DelayFrame(benchmark::State& state)
+{
+    base::rx::Container c;
+    auto& store = c.notifier(storage::delayDataSourceProvider);
+    std::vector<core::Delay> seed;
+    for (int i = 0; i < 400; ++i)
+        seed.push_back({QStringLiteral("node-%1").arg(i), QStringLiteral("https://t.test"), 50});
+    store.updateDelays(seed);
+    int told = 0;
+    auto sub = c.listen(storage::delayDataSourceProvider, [&](const core::DelayMap&) { ++told; });
+    int round = 0;
+    for (auto _ : state) {
+        ++round;
+        for (int k = 0; k < 48; ++k)
+            store.queueDelay({QStringLiteral("node-%1").arg((round * 48 + k) % 400), QStringLiteral("https://t.test"),
+                              50 + (round + k) % 90});
+        // What the frame's timer runs: the queue flushed ahead of a store.
+        store.updateDelays({});
+    }
+    state.counters["us_per_event"] =
+        benchmark::Counter(double(state.iterations()) * 48, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["notices_per_frame"] = double(told) / double(state.iterations());
+}
+BENCHMARK(BM_DelayFrame)->Unit(benchmark::kMicrosecond);
 
 // One pass of the ticker's two tasks against the stand-in core.
 void BM_RunTick(benchmark::State& state)

@@ -1,9 +1,12 @@
 #include "storage/state_notifiers.h"
 
+#include <utility>
+
 namespace corvanta::storage {
 
 void DelayDataSourceNotifier::updateDelay(const core::Delay& delay)
 {
+    flushQueued();
     const core::DelayMap& current = state();
     std::optional<int> stored;
     if (const auto* inner = current.find(delay.url)) {
@@ -21,6 +24,33 @@ void DelayDataSourceNotifier::updateDelay(const core::Delay& delay)
 }
 
 void DelayDataSourceNotifier::updateDelays(const std::vector<core::Delay>& delays)
+{
+    flushQueued();
+    applyDelays(delays);
+}
+
+void DelayDataSourceNotifier::queueDelay(const core::Delay& delay)
+{
+    queued_.push_back(delay);
+    if (queued_.size() > 1)
+        return;
+    flush_ = base::scheduler().singleShot(frame, [this, alive = std::weak_ptr<bool>(alive_)] {
+        if (alive.lock())
+            flushQueued();
+    });
+}
+
+// Queued results go first: a value stored directly is never overwritten by
+// an older one still waiting for its frame.
+void DelayDataSourceNotifier::flushQueued()
+{
+    if (queued_.empty())
+        return;
+    flush_.cancel();
+    applyDelays(std::exchange(queued_, {}));
+}
+
+void DelayDataSourceNotifier::applyDelays(const std::vector<core::Delay>& delays)
 {
     std::optional<core::DelayMap> next;
     for (const core::Delay& delay : delays) {

@@ -52,11 +52,24 @@ public:
 
 class DelayDataSourceNotifier : public rx::Notifier<core::DelayMap> {
 public:
+    static constexpr base::Millis frame{16};
+
     core::DelayMap build(rx::Ref&) override { return {}; }
     // Stores a latency result; the same value as stored tells nobody.
     void updateDelay(const core::Delay& delay);
     // Several results in one new state (one copy of the map, one notice).
     void updateDelays(const std::vector<core::Delay>& delays);
+    // Stores a result within a frame, with the others that came in it: a
+    // burst of core events copies the map once a frame, not once a value.
+    void queueDelay(const core::Delay& delay);
+
+private:
+    void applyDelays(const std::vector<core::Delay>& delays);
+    void flushQueued();
+
+    std::vector<core::Delay> queued_;
+    base::TimerHandle flush_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class ProvidersNotifier : public rx::Notifier<std::vector<core::ExternalProvider>> {

@@ -445,7 +445,7 @@ QCoro::Task<> AppController::handleProviderLoaded(QString name)
 
 void AppController::debouncedUpdateDelay(const core::Delay& delay)
 {
-    setDelay(delay);
+    state().notifier(storage::delayDataSourceProvider).queueDelay(delay);
     shell::debouncer().call(shell::FunctionTag::updateDelay, [this] { debouncedUpdateGroups(); }, coreEventQuiet);
 }
 

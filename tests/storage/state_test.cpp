@@ -130,6 +130,28 @@ TEST(StateNotifiers, EqualValuesNotifyNobody)
               std::optional<int>(120));
 }
 
+TEST(StateNotifiers, QueuedDelaysArePublishedOnceAFrame)
+{
+    test::VirtualClock clock;
+    rx::Container c;
+    int delays = 0;
+    auto sub = c.listen(delayDataSourceProvider, [&](const core::DelayMap&) { ++delays; });
+    auto& delay = c.notifier(delayDataSourceProvider);
+    const auto stored = [&](const QString& name) { return *c.read(delayDataSourceProvider).at(QStringLiteral("u")).find(name); };
+
+    for (int i = 0; i < 50; ++i)
+        delay.queueDelay(core::Delay{QStringLiteral("n%1").arg(i % 10), QStringLiteral("u"), i});
+    EXPECT_EQ(delays, 0) << "nothing before the frame";
+    clock.advance(DelayDataSourceNotifier::frame);
+    EXPECT_EQ(delays, 1);
+    EXPECT_EQ(stored(QStringLiteral("n9")), std::optional<int>(49)) << "the last value of the frame";
+
+    delay.queueDelay(core::Delay{QStringLiteral("n0"), QStringLiteral("u"), 1});
+    delay.updateDelay(core::Delay{QStringLiteral("n0"), QStringLiteral("u"), 2});
+    clock.advance(DelayDataSourceNotifier::frame);
+    EXPECT_EQ(stored(QStringLiteral("n0")), std::optional<int>(2)) << "a direct store is never overwritten by a queued one";
+}
+
 TEST(StateNotifiers, FamiliesShareOneStatePerKeyAndNameTheirMembers)
 {
     rx::Container c;
