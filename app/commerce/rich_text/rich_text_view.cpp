@@ -1,6 +1,7 @@
 #include "commerce/rich_text/rich_text_view.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include <QAbstractTextDocumentLayout>
@@ -9,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QUrl>
 
 #include "commerce/rich_text/rich_text_bounds.h"
@@ -67,6 +69,22 @@ QString sheetFor(RichTextKind kind, const Theme& theme, bool compact)
     return slot->sheet;
 }
 
+// Qt parses a document's default sheet each time one is set: the texts of
+// one kind import their HTML through one document that holds the parsed
+// sheet (and reads no resource either).
+const QTextDocument& importerFor(RichTextKind kind, bool compact, const QFont& font, const QString& sheet)
+{
+    static std::unique_ptr<PanelDocument> importers[3][2];
+    std::unique_ptr<PanelDocument>& slot = importers[int(kind)][compact ? 1 : 0];
+    if (!slot)
+        slot = std::make_unique<PanelDocument>();
+    if (slot->defaultStyleSheet() != sheet)
+        slot->setDefaultStyleSheet(sheet);
+    if (slot->defaultFont() != font)
+        slot->setDefaultFont(font);
+    return *slot;
+}
+
 // Where a quote's bar stands: its margin holds 12, the bar and 12.
 constexpr double quoteIndent = 28;
 
@@ -110,8 +128,10 @@ void RichTextView::rebuild()
     // layoutFor lays it out once, at the width it is shown at.
     document_->setPageSize(QSizeF(0, 0));
     document_->setDefaultFont(font);
-    document_->setDefaultStyleSheet(sheet);
-    document_->setHtml(html_);
+    document_->clear();
+    document_->setUndoRedoEnabled(false);
+    const QTextDocument& importer = importerFor(kind_, compact_, font, sheet);
+    QTextCursor(document_.get()).insertFragment(QTextDocumentFragment::fromHtml(html_, &importer));
     singleSpaceImageLines();
     laidOutWidth_ = -2;
     updateGeometry();
