@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QScrollArea>
@@ -14,6 +15,7 @@
 #include "bench_main.h"
 #include "commerce/orders/orders_page.h"
 #include "commerce/plans/plans_view.h"
+#include "widgets/icons.h"
 #include "widgets/page_view.h"
 #include "commerce/rich_text/rich_text_source.h"
 #include "commerce/rich_text/rich_text_view.h"
@@ -142,8 +144,9 @@ double openOrdersPageStall(QWidget& window, const std::vector<account::Order>& o
 
 // Page created in a shown window, orders in the model, first frame painted.
 // The app has drawn its pages before it opens this one: a first page of ten
-// orders loads the process's fonts (the icon font is unpacked from WOFF2,
-// about 10 ms, once per process) and is reported on its own.
+// orders loads the process's fonts and is reported on its own (run this
+// benchmark alone for a fresh process's figure). The icon font is warmed
+// first, as the app does after its first frame, and timed on its own.
 void BM_OrdersFillAndFirstPaint(benchmark::State& state)
 {
     const auto orders = thousandOrders();
@@ -151,6 +154,10 @@ void BM_OrdersFillAndFirstPaint(benchmark::State& state)
     window.resize(680, 580);
     window.show();
     bench::runLoopFor(0);
+    QElapsedTimer warming;
+    warming.start();
+    widgets::warmIconFont();
+    state.counters["iconFontWarmMs"] = double(warming.nsecsElapsed()) / 1e6;
     state.counters["coldProcessFirstStallMs"] =
         openOrdersPageStall(window, std::vector<account::Order>(orders.begin(), orders.begin() + 10));
     double worst = 0;

@@ -92,6 +92,12 @@ QString iconFontFamily()
     return QStringLiteral("Material Icons");
 }
 
+void warmIconFont()
+{
+    // Sizes share the face: one shaped name loads it.
+    shapedIcon(QString::fromLatin1(iconTable[0].name), 24);
+}
+
 int shapedGlyphCount(const QString& name, int px)
 {
     int n = 0;

@@ -31,6 +31,10 @@ QString iconFontFamily();
 // logs one warning (once per code point) and paints nothing.
 void paintIcon(QPainter& painter, IconCode code, const QRectF& box, const QColor& color);
 
+// Loads the icon font's face (unpacked from WOFF2 on first use, about 10 ms,
+// once per process): called at a quiet moment, no page's first frame pays it.
+void warmIconFont();
+
 // The number of glyphs name shapes into at pixel size px (1 for a name the
 // font has as one ligature).
 int shapedGlyphCount(const QString& name, int px);

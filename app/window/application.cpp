@@ -23,6 +23,7 @@
 #include "storage/config_providers.h"
 #include "storage/global_state.h"
 #include "storage/navigation_state.h"
+#include "widgets/icons.h"
 #include "widgets/locale_texts.h"
 #include "widgets/navigator.h"
 #include "widgets/theme_scope.h"
@@ -200,8 +201,10 @@ void Application::scheduleStartupTasks()
 {
     std::weak_ptr<bool> alive = alive_;
     widgets::afterNextFrame([this, alive] {
-        if (!alive.expired())
-            base::detach(runPostFrameStartup(), "post-frame start-up");
+        if (alive.expired())
+            return;
+        widgets::warmIconFont();
+        base::detach(runPostFrameStartup(), "post-frame start-up");
     });
 }
 
