@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QLocalServer>
@@ -59,7 +60,14 @@ QString reopenSocketPath()
     QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!QDir::isAbsolutePath(folder))
         folder = QDir::homePath();
-    return QDir::cleanPath(folder) + QStringLiteral("/corvanta-%1.reopen").arg(::getuid());
+    QString name = QStringLiteral("corvanta-%1").arg(::getuid());
+    const QString home = qEnvironmentVariable("CORVANTA_HOME");
+    if (!home.isEmpty()) {
+        const QByteArray absolute = QFile::encodeName(QDir::cleanPath(QDir(home).absolutePath()));
+        name += QLatin1Char('-') +
+                QString::fromLatin1(QCryptographicHash::hash(absolute, QCryptographicHash::Sha256).toHex().left(12));
+    }
+    return QDir::cleanPath(folder) + QLatin1Char('/') + name + QStringLiteral(".reopen");
 }
 
 void sendReopenRequest(const QString& path, std::function<void(bool delivered)> done)

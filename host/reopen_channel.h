@@ -15,7 +15,9 @@ class QLocalSocket;
 namespace corvanta::host {
 
 // $XDG_RUNTIME_DIR/corvanta-<uid>.reopen, the home folder when the variable
-// is unset or not absolute.
+// is unset or not absolute. An instance with its own CORVANTA_HOME listens on
+// a socket of that home (corvanta-<uid>-<hash of the home>.reopen): it is
+// another instance, not a second launch of the first.
 QString reopenSocketPath();
 
 // Connects to path, sends "reopen" and waits at most a second for the running

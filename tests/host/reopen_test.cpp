@@ -52,6 +52,23 @@ TEST_F(ReopenTest, ASecondInstanceShowsTheFirstOnesWindow)
     EXPECT_TRUE(first.waitForLine(QStringLiteral("reopen visible=true")));
 }
 
+TEST_F(ReopenTest, EachHomeHasASocketOfItsOwn)
+{
+    const QByteArray previous = qgetenv("CORVANTA_HOME");
+    auto pathFor = [](const char* home) {
+        qputenv("CORVANTA_HOME", home);
+        return corvanta::host::reopenSocketPath();
+    };
+    const QString a = pathFor("/tmp/home-a");
+    EXPECT_EQ(pathFor("/tmp/home-a/"), a) << "the same folder however written";
+    EXPECT_NE(pathFor("/tmp/home-b"), a);
+    EXPECT_NE(a, socketPath);
+    EXPECT_TRUE(a.startsWith(runtime.path() + QStringLiteral("/corvanta-%1-").arg(::getuid())));
+    qputenv("CORVANTA_HOME", previous);
+    if (previous.isEmpty())
+        qunsetenv("CORVANTA_HOME");
+}
+
 TEST_F(ReopenTest, NothingButTheFixedTextIsHeard)
 {
     TestHostProcess first({}, environment);

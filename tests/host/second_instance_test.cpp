@@ -56,8 +56,12 @@ TEST_F(SecondInstance, EndsWithZeroHavingAskedForAReopenAndWrittenNothing)
     ::fstat(holder, &before);
 
     qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    // The first instance of the same home.
+    qputenv("CORVANTA_HOME", QFile::encodeName(home));
+    const QString socketPath = corvanta::host::reopenSocketPath();
+    qunsetenv("CORVANTA_HOME");
     int reopens = 0;
-    corvanta::host::ReopenListener listener(corvanta::host::reopenSocketPath(), [&reopens] { ++reopens; });
+    corvanta::host::ReopenListener listener(socketPath, [&reopens] { ++reopens; });
     ASSERT_TRUE(listener.listen());
 
     EXPECT_EQ(run(home), 0);
