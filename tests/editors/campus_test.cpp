@@ -147,6 +147,7 @@ TEST_F(CampusModeTest, EnablingPinsTheResolvedHostsAndTurnsTheDnsOverrideOn)
     doh.ali[QStringLiteral("b.campus.test")] = {500, Json::object()};
     doh.cloudflare[QStringLiteral("b.campus.test")] = {200, aAnswer({"10.0.1.1"})};
     const std::size_t before = setups();
+    const std::int64_t startedMs = base::scheduler().nowMs();
 
     EXPECT_EQ(run(true), CampusOutcome::enabled);
     const core::ClashConfig enabled = patch();
@@ -159,7 +160,9 @@ TEST_F(CampusModeTest, EnablingPinsTheResolvedHostsAndTurnsTheDnsOverrideOn)
     EXPECT_EQ(hosts, expected);
     const auto raw = QByteArray::fromBase64Encoding(value->toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     ASSERT_TRUE(raw);
-    EXPECT_EQ(base::parseJson(QString::fromUtf8(core::xorWithHostKey(*raw)))["t"], base::scheduler().nowMs());
+    const std::int64_t stamped = base::parseJson(QString::fromUtf8(core::xorWithHostKey(*raw)))["t"].get<std::int64_t>();
+    EXPECT_GE(stamped, startedMs);
+    EXPECT_LE(stamped, base::scheduler().nowMs());
     EXPECT_TRUE(overrideDns());
     EXPECT_EQ(setups(), before + 1) << "one forced setup";
     const Json written = loadedConfig();
