@@ -11,6 +11,7 @@
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineFullScreenRequest>
 #include <QWebEngineFileSystemAccessRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
@@ -80,6 +81,17 @@ void guardProfile(QWebEngineProfile* profile)
         return;
     profile->setProperty(guarded, true);
     QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile, &handleDownload);
+}
+
+// The completion value of a try statement is that of its block, so the
+// script keeps its value; a throw becomes this marker object.
+constexpr QLatin1String scriptErrorKey("__corvantaScriptError");
+
+QString guardedScript(const QString& script)
+{
+    return QStringLiteral("try {\n") + script
+           + QStringLiteral("\n} catch (e) { ({ %1: String(e && e.message !== undefined ? e.message : e) }) }")
+                 .arg(scriptErrorKey);
 }
 
 QString domainName(QWebEngineLoadingInfo::ErrorDomain domain)
@@ -230,6 +242,17 @@ QUrl WebView::url() const
     return page_->url();
 }
 
+QUrl WebView::committedUrl() const
+{
+    // For a new navigation the history's current entry stays the committed
+    // one until the new document replaces it.
+    QWebEngineHistory* history = page_->history();
+    const int index = history->currentItemIndex();
+    if (index < 0 || index >= history->count())
+        return {};
+    return history->itemAt(index).url();
+}
+
 QWebEnginePage* WebView::page() const
 {
     return page_;
@@ -240,7 +263,7 @@ QCoro::Task<QVariant> WebView::runJavaScript(const QString& script)
     auto done = std::make_shared<base::Completion<QVariant>>();
     pendingScripts_.push_back(done);
     QPointer<WebView> self(this);
-    page_->runJavaScript(script, [self, done](const QVariant& value) {
+    page_->runJavaScript(guardedScript(script), [self, done](const QVariant& value) {
         // WebEngine also calls back while a page is destroyed: resume later.
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -253,6 +276,11 @@ QCoro::Task<QVariant> WebView::runJavaScript(const QString& script)
     });
     auto waiter = done->wait();
     QVariant value = co_await waiter;
+    if (value.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap map = value.toMap();
+        if (map.size() == 1 && map.contains(scriptErrorKey))
+            throw WebScriptError(map.value(scriptErrorKey).toString().toStdString());
+    }
     co_return value;
 }
 

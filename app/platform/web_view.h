@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include <QStringList>
@@ -80,6 +81,12 @@ struct WebLoadError {
     QString description;
 };
 
+// A script run by runJavaScript threw; what() is the page's error text.
+class WebScriptError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class WebView : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(WebView)
@@ -91,9 +98,13 @@ public:
     void load(const QUrl& url);
     void reload();
     QUrl url() const;
+    // The address of the document on show: the last committed navigation,
+    // not one still under way (empty before the first).
+    QUrl committedUrl() const;
 
     // Runs script in the main frame; the value of its last expression (an
-    // invalid QVariant when the view goes away first).
+    // invalid QVariant when the view goes away first). A script that throws
+    // fails with WebScriptError.
     QCoro::Task<QVariant> runJavaScript(const QString& script);
 
     // Runs source at the creation of every later document, in the page's

@@ -117,9 +117,33 @@ void DemoPanel::addChatRoutes()
             "document.body.appendChild(attach);document.body.appendChild(input);})();");
         return Reply{200, script.toUtf8(), {{"Content-Type", "text/javascript; charset=utf-8"}}};
     });
+    // Another origin of this same server: /chat/away?to=/path answers a
+    // redirect to localhost in place of 127.0.0.1.
+    server_.route("/chat/away", [this](const Request& request) {
+        const QString to = field(fields(request.query), "to");
+        if (!to.startsWith(QLatin1Char('/')) || to.startsWith(QLatin1String("//")))
+            return failure(400, "to: a path");
+        QString target = url(to);
+        target.replace(QStringLiteral("//127.0.0.1:"), QStringLiteral("//localhost:"));
+        return Reply{302, {}, {{"Location", target.toUtf8()}}};
+    });
+    // A Crisp base whose embed page moved to another origin, and one whose
+    // page refuses the set-up (its first assignment throws).
+    server_.route("/crisp-away/chat/embed/", [this](const Request&) {
+        QString target = url(QStringLiteral("/crisp/chat/embed/"));
+        target.replace(QStringLiteral("//127.0.0.1:"), QStringLiteral("//localhost:"));
+        return Reply{302, {}, {{"Location", target.toUtf8()}}};
+    });
+    server_.route("/crisp-broken/chat/embed/", [](const Request&) {
+        return page(QStringLiteral("<!doctype html><title>Demo Crisp</title><h1>Demo Crisp chat</h1>"
+                                   "<script>window.answers={loaderRuns:0};"
+                                   "Object.defineProperty(window,'CRISP_RUNTIME_CONFIG',{get:function(){return undefined;},"
+                                   "set:function(){throw new Error('refused');}});</script>"));
+    });
     // The Salesmartly stand-in: reports the agent, sets a cookie, uploads
     // form data by XHR and by fetch (credentials as asked: ?cred=omit), and
-    // has the attach control; ?break=1 makes the interceptor's injection fail.
+    // has the attach control and a link to another origin; ?break=1 makes
+    // the interceptor's injection fail.
     server_.route("/salesmartly/chat", [](const Request& request) {
         const auto query = fields(request.query);
         const bool broken = field(query, "break") == QLatin1String("1");
@@ -130,6 +154,7 @@ void DemoPanel::addChatRoutes()
                         "<h1>Demo Salesmartly chat</h1><p id=\"ua\"></p>"
                         "<button id=\"attach\" type=\"button\">Attach a file</button>"
                         "<input id=\"file\" type=\"file\" style=\"display:none\">"
+                        "<a id=\"elsewhere\" href=\"/chat/away?to=/chat/outside\">Help centre</a>"
                         "<script>window.answers={ua:navigator.userAgent,width:innerWidth,xhr:0,fetched:0,uploads:0};"
                         "document.getElementById('ua').textContent=navigator.userAgent;"
                         "document.cookie='sm_session=demo-cookie; path=/';"

@@ -204,6 +204,35 @@ TEST_F(CrispChatTest, APageOfAnotherOriginGetsNeitherTheSetUpNorTheAccountData)
     EXPECT_EQ(log.count(QStringLiteral("✅ JavaScript injection completed")), 1);
 }
 
+TEST_F(CrispChatTest, AnEmbedPageMovedToAnotherOriginIsShownLoadedWithoutTheSetUp)
+{
+    qputenv("CORVANTA_CRISP_BASE", panel.url(QStringLiteral("/crisp-away")).toUtf8());
+    CrispChatPage* page = open();
+    ChatLoadLayers* layers = layersOf(page);
+    ASSERT_NE(layers, nullptr);
+    ASSERT_TRUE(chatLoaded(layers));
+    EXPECT_EQ(layers->webView()->url().host(), QStringLiteral("localhost"));
+    EXPECT_EQ(ChatHarness::js(layers, QStringLiteral("typeof window.CRISP_RUNTIME_CONFIG")).toString(), QStringLiteral("undefined"));
+}
+
+TEST_F(CrispChatTest, ASetUpScriptThatThrowsIsALoadFailureThatReloads)
+{
+    corvanta::test::VirtualClock clock;
+    qputenv("CORVANTA_CRISP_BASE", panel.url(QStringLiteral("/crisp-broken")).toUtf8());
+    CrispChatPage* page = open();
+    ChatLoadLayers* layers = layersOf(page);
+    ASSERT_NE(layers, nullptr);
+    ASSERT_TRUE(processEventsUntil([&] { return layers->state() == ChatLoadingState::error; }, webBound));
+    EXPECT_TRUE(layers->errorLabel()->text().startsWith(QStringLiteral("加载失败: "))) << layers->errorLabel()->text().toStdString();
+    EXPECT_TRUE(layers->errorLabel()->text().contains(QStringLiteral("refused")));
+    EXPECT_EQ(layers->reloadAttempts(), 1);
+    const std::size_t loads = panel.server().requestsFor("/crisp-broken/chat/embed/").size();
+    clock.advance(2000ms);
+    EXPECT_EQ(layers->state(), ChatLoadingState::loading);
+    ASSERT_TRUE(processEventsUntil([&] { return layers->state() == ChatLoadingState::error; }, webBound));
+    EXPECT_EQ(panel.server().requestsFor("/crisp-broken/chat/embed/").size(), loads + 1);
+}
+
 TEST_F(CrispChatTest, WebsiteIdMissingShowsTheFailureAndRetryFindsIt)
 {
     setCrisp(QString());

@@ -114,6 +114,32 @@ TEST_F(SalesmartlyChatTest, OneInterceptorPerDocumentAndAFailedInjectionStillSho
     EXPECT_TRUE(log.has(QStringLiteral("Salesmartly JS 注入失败: ")));
 }
 
+TEST_F(SalesmartlyChatTest, ADocumentOfAnotherOriginIsShownLoadedWithoutInterceptorOrHandlers)
+{
+    corvanta::test::FakeFilePicker picker;
+    for (const bool redirected : {true, false}) {
+        SCOPED_TRACE(redirected ? "the address redirected" : "a link followed");
+        SalesmartlyChatPage* page =
+            open(redirected ? panel.url(QStringLiteral("/chat/away?to=/salesmartly/chat")) : chatUrl());
+        ChatLoadLayers* layers = page->layers();
+        if (!redirected) {
+            ASSERT_TRUE(settled(layers, ChatLoadingState::loaded));
+            ChatHarness::loaded(layers);
+            ChatHarness::click(layers, QStringLiteral("elsewhere"));
+        }
+        ASSERT_TRUE(processEventsUntil([&] { return layers->webView()->url().host() == QLatin1String("localhost"); },
+                                       webBound));
+        ASSERT_TRUE(settled(layers, ChatLoadingState::loaded));
+        EXPECT_EQ(page->layers()->webView()->bridge()->origin().host(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(ChatHarness::js(layers, QStringLiteral("typeof window._salesmartlyFileInterceptorInstalled")).toString(),
+                  QStringLiteral("undefined"));
+        ChatHarness::js(layers, QStringLiteral("appBridge.callHandler('selectFile').then(function(v){"
+                                               "window.picked=String(v);}); true"));
+        EXPECT_EQ(ChatHarness::jsUntil(layers, QStringLiteral("window.picked")).toString(), QStringLiteral("null"));
+        EXPECT_TRUE(picker.opens.empty());
+    }
+}
+
 TEST_F(SalesmartlyChatTest, FailuresReloadAfterTwoAndFourSecondsTheThirdStaysAndRetryStartsAgain)
 {
     corvanta::test::VirtualClock clock;

@@ -128,8 +128,13 @@ QCoro::Task<> ChatwootWebView::installChatwootBridge(QPointer<platform::WebView>
     // The user's data goes only into the installation's own documents.
     if (chatwootOrigin(url) == origin_) {
         const QString userScript = buildChatwootUserScript(userInfo_, subscribeInfo_, chatwootLocale(), origin_);
-        auto installing = view->runJavaScript(chatwootBridgeScript(userScript, origin_));
-        const QVariant installed = co_await installing;
+        QVariant installed;
+        try {
+            auto installing = view->runJavaScript(chatwootBridgeScript(userScript, origin_));
+            installed = co_await installing;
+        } catch (const platform::WebScriptError&) {
+            installed = QVariant();
+        }
         if (!self || self->isClosed_)
             co_return;
         // No value: the script failed, and the loading layer stays.

@@ -1,6 +1,7 @@
 #include "commerce/chat/crisp_chat_page.h"
 
 #include <exception>
+#include <stdexcept>
 
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -253,9 +254,12 @@ QCoro::Task<> CrispWebView::injectCrispScripts(QPointer<platform::WebView> view,
     QPointer<CrispWebView> self(this);
     if (disposed_ || !view)
         co_return;
-    // The user's data goes only to the chat service's own pages.
-    if (!platform::WebBridge::sameOrigin(url, origin_))
+    // The user's data goes only to the chat service's own pages; a page
+    // elsewhere (a redirect, a link followed) is only shown.
+    if (!platform::WebBridge::sameOrigin(url, origin_)) {
+        markLoaded();
         co_return;
+    }
     QString failure;
     try {
         auto asking = view->runJavaScript(QStringLiteral("window.crispInitialized === true"));
@@ -270,6 +274,8 @@ QCoro::Task<> CrispWebView::injectCrispScripts(QPointer<platform::WebView> view,
         const QVariant ran = co_await injecting;
         if (!self || self->disposed_ || !view)
             co_return;
+        if (!ran.toBool())
+            throw std::runtime_error("the set-up script did not run");
         qCDebug(chatLog).noquote() << QStringLiteral("✅ JavaScript injection completed");
         auto checking = view->runJavaScript(QStringLiteral("typeof window.appBridge !== 'undefined'"));
         const QVariant bridged = co_await checking;

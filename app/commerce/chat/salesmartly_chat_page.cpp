@@ -70,11 +70,12 @@ QString salesmartlyRequestPatchScript()
 }
 
 SalesmartlyChatPage::SalesmartlyChatPage(QString url, QWidget* parent)
-    : QWidget(parent), url_(std::move(url)), usable_(isWebAddress(QUrl(url_)))
+    : QWidget(parent), url_(std::move(url)),
+      origin_(QUrl(url_).adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment)),
+      usable_(isWebAddress(QUrl(url_)))
 {
     ChatWebViewOptions options;
-    const QUrl address(url_);
-    options.origin = address.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment);
+    options.origin = origin_;
     options.userAgent = salesmartlyUserAgent();
     options.documentStartScripts.emplace_back(QStringLiteral("salesmartly-requests"), salesmartlyRequestPatchScript());
     options.consolePrefix = QStringLiteral("Salesmartly Console: ");
@@ -141,7 +142,7 @@ void SalesmartlyChatPage::onSalesmartlyWebViewCreated(platform::WebView* view)
     });
     QPointer<platform::WebView> v(view);
     connect(view, &platform::WebView::loadFinished, this,
-            [this, v] { base::detach(injectSalesmartlyInterceptor(v), "salesmartly interceptor"); });
+            [this, v](const QUrl& url) { base::detach(injectSalesmartlyInterceptor(v, url), "salesmartly interceptor"); });
     connect(view, &platform::WebView::loadFailed, this, [this](const platform::WebLoadError& e) {
         if (!isClosed_)
             layers_->handleLoadError(chatLoadErrorText(e));
@@ -149,20 +150,28 @@ void SalesmartlyChatPage::onSalesmartlyWebViewCreated(platform::WebView* view)
     view->load(QUrl(url_));
 }
 
-QCoro::Task<> SalesmartlyChatPage::injectSalesmartlyInterceptor(QPointer<platform::WebView> view)
+QCoro::Task<> SalesmartlyChatPage::injectSalesmartlyInterceptor(QPointer<platform::WebView> view, QUrl url)
 {
     QPointer<SalesmartlyChatPage> self(this);
     if (isClosed_ || !view)
         co_return;
-    auto asking = view->runJavaScript(QStringLiteral("window._salesmartlyFileInterceptorInstalled || false"));
-    const QVariant installed = co_await asking;
-    if (!self || self->isClosed_ || !view)
-        co_return;
-    if (installed.toBool()) {
+    // Another origin (a redirect, a link followed) has no handlers to call
+    // "onLoad": it is shown as it is.
+    if (!platform::WebBridge::sameOrigin(url, origin_)) {
         markLoaded();
         co_return;
     }
-    const QString script = QStringLiteral(R"JS((function () {
+    QString failure;
+    try {
+        auto asking = view->runJavaScript(QStringLiteral("window._salesmartlyFileInterceptorInstalled || false"));
+        const QVariant installed = co_await asking;
+        if (!self || self->isClosed_ || !view)
+            co_return;
+        if (installed.toBool()) {
+            markLoaded();
+            co_return;
+        }
+        const QString script = QStringLiteral(R"JS((function () {
   var install = function () {
 %1
   };
@@ -171,15 +180,21 @@ QCoro::Task<> SalesmartlyChatPage::injectSalesmartlyInterceptor(QPointer<platfor
   if (window.appBridge) window.appBridge.callHandler('onLoad');
   return true;
 })())JS")
-                               .arg(salesmartlyUploadInterceptorScript());
-    auto injecting = view->runJavaScript(script);
-    const QVariant ran = co_await injecting;
+                                   .arg(salesmartlyUploadInterceptorScript());
+        auto injecting = view->runJavaScript(script);
+        const QVariant ran = co_await injecting;
+        if (!self || self->isClosed_)
+            co_return;
+        if (ran.toBool())
+            co_return;
+        failure = QStringLiteral("the script did not run");
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
     if (!self || self->isClosed_)
         co_return;
-    if (ran.toBool())
-        co_return;
-    // A script error gives no value: shown loaded all the same, without the interceptor.
-    qCDebug(chatLog).noquote() << QStringLiteral("Salesmartly JS 注入失败: ") + QStringLiteral("the script did not run");
+    // Shown loaded all the same, without the interceptor.
+    qCDebug(chatLog).noquote() << QStringLiteral("Salesmartly JS 注入失败: ") + failure;
     markLoaded();
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The Salesmartly chat page: a configured chat address shown as a phone
 // browser, its form-data uploads given the header and cookies the service
-// expects, and the file upload interceptor once each document has loaded.
+// expects, and the file upload interceptor once each document of the chat's
+// origin has loaded (a document elsewhere is only shown).
 //
 //   auto* page = new SalesmartlyChatPage(QStringLiteral("https://chat.example/widget"));
 
@@ -42,10 +43,12 @@ public:
 
 private:
     void onSalesmartlyWebViewCreated(platform::WebView* view);
-    QCoro::Task<> injectSalesmartlyInterceptor(QPointer<platform::WebView> view);
+    QCoro::Task<> injectSalesmartlyInterceptor(QPointer<platform::WebView> view, QUrl url);
     void markLoaded();
 
     QString url_;
+    // The configured address's: never widened by a redirect.
+    QUrl origin_;
     bool usable_;
     bool isClosed_ = false;
     ChatLoadLayers* layers_;
