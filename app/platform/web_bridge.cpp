@@ -128,7 +128,10 @@ QString WebBridge::shimScript()
 
 void WebBridge::dispatch(int id, const QString& name, const QString& args)
 {
-    const QUrl at = view_->url();
+    // The document that calls is the committed one; while a load is under
+    // way the view's address is already the next one's.
+    const QUrl committed = view_->committedUrl();
+    const QUrl at = sameOrigin(committed, origin_) ? view_->url() : committed;
     if (!sameOrigin(at, origin_)) {
         const QString origin = originText(at);
         if (refusedOrigins_.insert(origin).second)

@@ -5,8 +5,9 @@
 // handler's answer. Channel methods cannot answer a call themselves, so each
 // call carries an id and the answer comes back later as signals that
 // resolve it (a large answer in several parts, one per event-loop turn).
-// Handlers answer only pages of the origin given at creation: any other
-// origin gets null (logged once per origin). Sub-frames get no bridge.
+// Handlers answer only a committed document of the origin given at creation
+// (not the one a load under way will bring): any other origin gets null
+// (logged once per origin). Sub-frames get no bridge.
 //
 //   web->bridge()->registerHandler("selectFile", [](base::Json args) -> QCoro::Task<base::Json> { ... });
 

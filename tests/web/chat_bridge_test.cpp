@@ -64,6 +64,27 @@ TEST_F(ChatBridgeTest, TheChatOriginGetsTheAnswerAnotherOriginNullAndASubFrameNo
     EXPECT_FALSE(log.has(QStringLiteral("/chat/widget")));
 }
 
+TEST_F(ChatBridgeTest, AForeignDocumentStaysRefusedWhileTheChatAddressLoads)
+{
+    standins::DemoPanel second;
+    panel.server().script("/chat/slow", standins::PanelScript::neverAnswer());
+    ChatLoadLayers* layers = open(second.url(QStringLiteral("/chat/widget")));
+    ASSERT_TRUE(loaded(layers));
+    int calls = 0;
+    layers->webView()->bridge()->registerHandler(QStringLiteral("echo"), [&calls](base::Json) -> QCoro::Task<base::Json> {
+        ++calls;
+        co_return base::Json(true);
+    });
+    // The chat address is asked for; until it answers the document on show
+    // is the foreign one.
+    layers->webView()->load(QUrl(panel.url(QStringLiteral("/chat/slow"))));
+    ASSERT_TRUE(processEventsUntil([&] { return !panel.server().requestsFor("/chat/slow").empty(); }, webBound));
+    EXPECT_EQ(js(layers, QStringLiteral("document.title")).toString(), QStringLiteral("Demo chat"));
+    js(layers, QStringLiteral("appBridge.callHandler('echo').then(function(v){answers.echo=String(v);}); true"));
+    EXPECT_EQ(jsUntil(layers, QStringLiteral("answers.echo")).toString(), QStringLiteral("null"));
+    EXPECT_EQ(calls, 0);
+}
+
 TEST_F(ChatBridgeTest, PermissionsLocalFilesOtherSchemesAndNewWindowsStayOut)
 {
     corvanta::test::FakeUrlOpener opener;
