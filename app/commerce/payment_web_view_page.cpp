@@ -10,9 +10,11 @@
 #include "commerce/page_look.h"
 #include "commerce/payment_web_view_opener.h"
 #include "l10n/localized_messages.h"
+#include "platform/url_opener.h"
 #include "platform/web_view.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/button.h"
+#include "widgets/dialogs.h"
 #include "widgets/icons.h"
 #include "widgets/page_scaffold.h"
 #include "widgets/progress.h"
@@ -106,6 +108,16 @@ QString PaymentWebViewPage::paymentAppFailureText()
     return QStringLiteral("无法打开支付应用");
 }
 
+QString PaymentWebViewPage::paymentAppTitle()
+{
+    return QStringLiteral("打开支付应用");
+}
+
+QString PaymentWebViewPage::paymentAppQuestion(const QString& scheme, const QString& host)
+{
+    return QStringLiteral("%1 想要打开应用 \"%2:\"，是否继续？").arg(host, scheme);
+}
+
 QString PaymentWebViewPage::fitPaymentPageScript()
 {
     return QStringLiteral(R"JS((function () {
@@ -156,13 +168,51 @@ bool PaymentWebViewPage::openExternalPaymentLink(const QUrl& url, bool isMainFra
     if (!isMainFrame && scheme == QLatin1String("about")
         && (url.path() == QLatin1String("blank") || url.path() == QLatin1String("srcdoc")))
         return true;
-    // Only web addresses leave the app: a payment app's own scheme is never
-    // handed to the system.
-    base::appLog(
-        QStringLiteral("无法打开 URL: ") + maskedPaymentAddress(url) + QStringLiteral(", 错误: not a web address"),
-        base::LogLevel::debug);
-    widgets::showSnackBar(this, paymentAppFailureText(), 4000ms);
+    // Never loaded here; asked about once this filter has returned.
+    QPointer<PaymentWebViewPage> self(this);
+    QMetaObject::invokeMethod(
+        this,
+        [self, url] {
+            if (self)
+                base::detach(self->handOffToPaymentApp(url), "payment app hand-off");
+        },
+        Qt::QueuedConnection);
     return false;
+}
+
+QCoro::Task<> PaymentWebViewPage::handOffToPaymentApp(QUrl url)
+{
+    QPointer<PaymentWebViewPage> self(this);
+    const QString scheme = url.scheme().toLower();
+    if (!platform::UrlOpener::isAppUrl(url)) {
+        paymentAppFailed(url, QStringLiteral("not an application address"));
+        co_return;
+    }
+    if (!platform::urlOpener().hasAppFor(scheme)) {
+        paymentAppFailed(url, QStringLiteral("no application for the scheme"));
+        co_return;
+    }
+    if (askingForApp_)
+        co_return;
+    askingForApp_ = true;
+    const QString host = (webView_ ? webView_->url() : QUrl(url_)).host();
+    auto asking = widgets::showConfirmDialog(this, paymentAppTitle(), paymentAppQuestion(scheme, host));
+    const std::optional<bool> agreed = co_await asking;
+    if (!self)
+        co_return;
+    askingForApp_ = false;
+    if (agreed != true)
+        co_return;
+    base::appLog(QStringLiteral("打开支付应用: ") + maskedPaymentAddress(url), base::LogLevel::debug);
+    if (!platform::urlOpener().openAppUrl(QUrl(url.toString())))
+        paymentAppFailed(url, QStringLiteral("the system could not open it"));
+}
+
+void PaymentWebViewPage::paymentAppFailed(const QUrl& url, const QString& error)
+{
+    base::appLog(QStringLiteral("无法打开 URL: ") + maskedPaymentAddress(url) + QStringLiteral(", 错误: ") + error,
+                 base::LogLevel::debug);
+    widgets::showSnackBar(this, paymentAppFailureText(), 4000ms);
 }
 
 QCoro::Task<> PaymentWebViewPage::fitPaymentPage()
@@ -171,8 +221,12 @@ QCoro::Task<> PaymentWebViewPage::fitPaymentPage()
     QPointer<platform::WebView> view = webView_;
     if (!view)
         co_return;
-    auto task = view->runJavaScript(fitPaymentPageScript());
-    co_await task;
+    try {
+        auto task = view->runJavaScript(fitPaymentPageScript());
+        co_await task;
+    } catch (const platform::WebScriptError&) {
+        // A page that breaks the fit is shown unfitted.
+    }
     // A view dropped meanwhile (an error, then a retry) says nothing about
     // the load of its successor.
     if (self && view && self->webView_ == view)

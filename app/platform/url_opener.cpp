@@ -1,6 +1,9 @@
 #include "platform/url_opener.h"
 
 #include <QDesktopServices>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
 
 #include "base/log.h"
 
@@ -14,6 +17,48 @@ bool UrlOpener::isAllowed(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
+bool UrlOpener::isAppUrl(const QUrl& url)
+{
+    static const QRegularExpression schemeForm(QStringLiteral("^[a-z][a-z0-9+.-]{0,31}$"));
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || !schemeForm.match(scheme).hasMatch())
+        return false;
+    for (const char* refused : {"http", "https", "file", "javascript", "data", "blob", "about", "chrome"})
+        if (scheme == QLatin1String(refused))
+            return false;
+    return true;
+}
+
+bool UrlOpener::openAppUrl(const QUrl& url)
+{
+    if (!isAppUrl(url) || !hasAppFor(url.scheme().toLower())) {
+        const QString scheme = url.scheme().isEmpty() ? QStringLiteral("none") : url.scheme().left(16);
+        base::appLog(QStringLiteral("no application opens the scheme ") + scheme, base::LogLevel::warning);
+        return false;
+    }
+    return handOver(url);
+}
+
+bool QtUrlOpener::hasAppFor(const QString& scheme) const
+{
+    // scheme is of the checked form (isAppUrl): safe as one argument.
+#if defined(Q_OS_WIN)
+    const QSettings key(QStringLiteral("HKEY_CLASSES_ROOT\\") + scheme, QSettings::NativeFormat);
+    return key.contains(QStringLiteral("URL Protocol"));
+#elif defined(Q_OS_MACOS)
+    // Launch Services answers when the address is opened: openUrl fails then.
+    Q_UNUSED(scheme);
+    return true;
+#else
+    QProcess query;
+    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                             QStringLiteral("x-scheme-handler/") + scheme});
+    if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
+        return false;
+    return !query.readAllStandardOutput().trimmed().isEmpty();
+#endif
 }
 
 bool UrlOpener::openUrl(const QUrl& url)

@@ -236,7 +236,7 @@ void DemoPanel::addOutsideRoutes()
             return html(404, QStringLiteral("<h1>No such order</h1>"));
         const QString action = QStringLiteral("/pay/confirm?trade_no=") + QString::fromLatin1(QUrl::toPercentEncoding(tradeNo));
         // What an embedded checkout meets in the wild: a page wider than a
-        // small window (layout=wide), a link into a payment app, permission
+        // small window (layout=wide), links into payment apps, permission
         // requests, a file input, a link to a new window, a local file and a
         // download. The page's own answers land in window.answers.
         const bool wide = field(query, "layout") == QLatin1String("wide");
@@ -247,6 +247,8 @@ void DemoPanel::addOutsideRoutes()
                                         "<p>Amount: %2.%3</p><form method=\"post\" action=\"%4\">"
                                         "<button type=\"submit\">Pay</button></form>%5"
                                         "<a id=\"app-link\" href=\"demopay://pay?trade_no=%1\">Pay in the app</a>"
+                                        "<a id=\"alipay-link\" href=\"alipays://platformapi/startapp?appId=20000067&amp;"
+                                        "trade_no=%1\">Pay with Alipay</a>"
                                         "<a id=\"new-window\" target=\"_blank\" href=\"/pay/next?trade_no=%1\">Open the bank page</a>"
                                         "<a id=\"file-link\" href=\"file:///etc/hostname\">Local file</a>"
                                         "<a id=\"download\" href=\"/pay/receipt?trade_no=%1\" download>Receipt</a>"

@@ -1,7 +1,9 @@
 #pragma once
 // An opener that records the links it was handed (after the scheme check of
-// the real one); installs itself for its lifetime.
+// the real one), applications registered for the schemes it is given;
+// installs itself for its lifetime.
 
+#include <set>
 #include <vector>
 
 #include "platform/url_opener.h"
@@ -17,6 +19,10 @@ public:
 
     std::vector<QUrl> opened;
     bool succeeds = true;
+    // The schemes an application is "registered" for.
+    std::set<QString> appSchemes;
+
+    bool hasAppFor(const QString& scheme) const override { return appSchemes.contains(scheme); }
 
 protected:
     bool handOver(const QUrl& url) override

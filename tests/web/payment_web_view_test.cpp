@@ -9,6 +9,7 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include "l10n/localized_messages.h"
 #include "support/fake_url_opener.h"
 #include "support/log_capture.h"
 #include "platform/web_view_availability.h"
@@ -83,7 +84,8 @@ TEST_F(PaymentWebViewTest, LinksThatLeaveTheWebFilesAndDownloadsLoadNothing)
     ASSERT_TRUE(loaded(page));
     const QUrl start = page->webView()->url();
 
-    // A payment app's own scheme: cancelled, never handed to the system.
+    // A scheme no application is registered for: cancelled, never handed
+    // to the system.
     click(page, QStringLiteral("app-link"));
     ASSERT_TRUE(processEventsUntil([&] { return !snackText().isEmpty(); }, webBound));
     EXPECT_EQ(snackText(), PaymentWebViewPage::paymentAppFailureText());
@@ -119,6 +121,78 @@ TEST_F(PaymentWebViewTest, LinksThatLeaveTheWebFilesAndDownloadsLoadNothing)
     EXPECT_EQ(view->page()->history()->count(), 2);
     EXPECT_TRUE(opener.opened.empty());
     EXPECT_FALSE(page->errorMessage());
+}
+
+// The button of the open confirmation dialog with that text; null when none shows.
+widgets::Button* dialogButton(widgets::Navigator* nav, const QString& text)
+{
+    if (nav->depth() < 3)
+        return nullptr;
+    for (auto* b : nav->top()->widget()->findChildren<widgets::Button*>())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+TEST_F(PaymentWebViewTest, APaymentAppGetsTheAddressOnlyAfterTheUserAgreed)
+{
+    corvanta::test::FakeUrlOpener opener;
+    opener.appSchemes = {QStringLiteral("alipays")};
+    corvanta::test::LogCapture debug(base::LogLevel::debug);
+    const l10n::LocalizedMessages m;
+    PaymentWebViewPage* page = open(payUrl());
+    ASSERT_TRUE(loaded(page));
+    const QUrl start = page->webView()->url();
+    const QUrl app(QStringLiteral("alipays://platformapi/startapp?appId=20000067&trade_no=2026122700000001"));
+
+    click(page, QStringLiteral("alipay-link"));
+    ASSERT_TRUE(processEventsUntil([&] { return dialogButton(nav.get(), m.cancel()) != nullptr; }, webBound));
+    QStringList shown;
+    for (auto* label : nav->top()->widget()->findChildren<QLabel*>())
+        shown << label->text();
+    EXPECT_TRUE(shown.join(u'\n').contains(PaymentWebViewPage::paymentAppQuestion(QStringLiteral("alipays"), start.host())))
+        << shown.join(u'\n').toStdString();
+    QTest::mouseClick(dialogButton(nav.get(), m.cancel()), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return nav->depth() == 2; }, webBound));
+    EXPECT_TRUE(opener.opened.empty());
+
+    click(page, QStringLiteral("alipay-link"));
+    ASSERT_TRUE(processEventsUntil([&] { return dialogButton(nav.get(), m.confirm()) != nullptr; }, webBound));
+    QTest::mouseClick(dialogButton(nav.get(), m.confirm()), Qt::LeftButton);
+    ASSERT_TRUE(processEventsUntil([&] { return !opener.opened.empty(); }, webBound));
+    ASSERT_EQ(opener.opened.size(), 1u);
+    EXPECT_EQ(opener.opened[0], app);
+    EXPECT_EQ(page->webView()->url(), start);
+    EXPECT_TRUE(snackText().isEmpty());
+    for (const QString& line : debug.lines)
+        EXPECT_FALSE(line.contains(QStringLiteral("trade_no"))) << line.toStdString();
+}
+
+TEST_F(PaymentWebViewTest, AddressesThatAreNoAppsOrHaveNoneNeverReachTheSystem)
+{
+    corvanta::test::FakeUrlOpener opener;
+    // Even were something registered for them.
+    opener.appSchemes = {QStringLiteral("file"), QStringLiteral("javascript"), QStringLiteral("data"),
+                         QStringLiteral("blob"), QStringLiteral("about"), QStringLiteral("chrome")};
+    corvanta::test::LogCapture debug(base::LogLevel::debug);
+    const auto refusals = [&debug] {
+        return std::count_if(debug.lines.begin(), debug.lines.end(),
+                             [](const QString& l) { return l.contains(QStringLiteral("无法打开 URL: ")); });
+    };
+    PaymentWebViewPage* page = open(payUrl());
+    ASSERT_TRUE(loaded(page));
+    std::ptrdiff_t refused = 0;
+    for (const char* address : {"file:///etc/hostname", "javascript:alert(1)", "data:text/html,x", "blob:http://127.0.0.1/x",
+                                "about:blank", "chrome://settings", "weixin://dl/business/?t=x"}) {
+        SCOPED_TRACE(address);
+        EXPECT_FALSE(page->openExternalPaymentLink(QUrl(QString::fromUtf8(address)), true));
+        ++refused;
+        ASSERT_TRUE(processEventsUntil([&] { return refusals() == refused; }, webBound));
+        EXPECT_EQ(snackText(), PaymentWebViewPage::paymentAppFailureText());
+        EXPECT_EQ(nav->depth(), 2);
+        EXPECT_FALSE(opener.openAppUrl(QUrl(QString::fromUtf8(address))));
+        EXPECT_TRUE(opener.opened.empty());
+    }
 }
 
 TEST_F(PaymentWebViewTest, OnlyAFailureOfTheAddressItselfShowsTheErrorColumn)
