@@ -36,8 +36,17 @@ QString QtFilePicker::nameFilter(const QStringList& extensions)
     if (extensions.isEmpty())
         return {};
     QStringList patterns;
-    for (const QString& extension : extensions)
+    for (const QString& extension : extensions) {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
         patterns << QStringLiteral("*.") + extension;
+#else
+        // The dialogs here match patterns with case: "IMG.JPG" is a picture too.
+        QString pattern = QStringLiteral("*.");
+        for (const QChar c : extension)
+            pattern += c.toLower() == c.toUpper() ? QString(c) : QStringLiteral("[%1%2]").arg(c.toLower(), c.toUpper());
+        patterns << pattern;
+#endif
+    }
     return QStringLiteral("Files (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 

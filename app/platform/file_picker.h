@@ -45,7 +45,8 @@ public:
     QCoro::Task<std::optional<QString>> saveFile(SaveFileRequest request) override;
     QCoro::Task<std::optional<QString>> openFile(OpenFileRequest request) override;
 
-    // "Files (*.png *.jpg)" for {"png", "jpg"}; empty for none.
+    // "Files (*.png *.jpg)" for {"png", "jpg"}, on Linux without regard to
+    // case ("Files (*.[pP][nN][gG] *.[jJ][pP][gG])"); empty for none.
     static QString nameFilter(const QStringList& extensions);
 
 private:

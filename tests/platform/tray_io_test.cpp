@@ -99,7 +99,7 @@ TEST(QtFilePicker, SaveAndOpenDialogsAnswerWithoutANestedLoop)
     auto opened = watch(picker.openFile({dir.path(), {QStringLiteral("png"), QStringLiteral("jpg")}}));
     dialog = openDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Files (*.png *.jpg)")});
+    EXPECT_EQ(dialog->nameFilters(), QStringList{QStringLiteral("Files (*.[pP][nN][gG] *.[jJ][pP][gG])")});
     dialog->reject();
     ASSERT_TRUE(test::processEventsUntil([&] { return opened->done; }));
     EXPECT_EQ(opened->path, std::nullopt);

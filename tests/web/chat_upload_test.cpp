@@ -4,9 +4,12 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "base/coro.h"
 #include "chat_test_support.h"
+#include "platform/file_picker.h"
 #include "support/fake_file_picker.h"
 #include "support/scoped_locale.h"
 
@@ -145,6 +148,64 @@ TEST_F(ChatUploadTest, TheLabelVariantOpensThePickerForItsInputAndTwentyMegabyte
     picker.answers.push_back(dir.filePath(QStringLiteral("gone.jpg")));
     EXPECT_FALSE(selectFile(layers).value(QStringLiteral("success")).toBool());
     EXPECT_TRUE(log.has(QStringLiteral("Salesmartly 文件选择错误: File not found: gone.jpg")));
+}
+
+// A picker that stays open until the test answers.
+class HeldFilePicker final : public platform::FilePicker {
+public:
+    HeldFilePicker() : previous_(platform::setFilePicker(this)) {}
+    ~HeldFilePicker() override { platform::setFilePicker(previous_); }
+    HeldFilePicker(const HeldFilePicker&) = delete;
+    HeldFilePicker& operator=(const HeldFilePicker&) = delete;
+
+    QCoro::Task<std::optional<QString>> saveFile(platform::SaveFileRequest) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> openFile(platform::OpenFileRequest) override
+    {
+        ++opens;
+        auto waiting = answer.wait();
+        std::optional<QString> path = co_await waiting;
+        co_return path;
+    }
+
+    int opens = 0;
+    base::Completion<std::optional<QString>> answer;
+
+private:
+    platform::FilePicker* previous_;
+};
+
+TEST_F(ChatUploadTest, ASecondSelectFileWhileThePickerIsOpenGetsNoFile)
+{
+    HeldFilePicker held;
+    const QString path = write(QStringLiteral("IMG.JPG"), "jpeg");
+    ChatLoadLayers* layers = open(widgetUrl());
+    ASSERT_TRUE(loaded(layers));
+    js(layers, QStringLiteral("appBridge.callHandler('selectFile').then(function(v){answers.first=v;});"
+                              "appBridge.callHandler('selectFile').then(function(v){answers.second=v;}); true"));
+    const QVariantMap second = jsUntil(layers, QStringLiteral("answers.second")).toMap();
+    EXPECT_EQ(second.value(QStringLiteral("success")), QVariant(false));
+    EXPECT_FALSE(second.contains(QStringLiteral("fileData")));
+    EXPECT_EQ(held.opens, 1);
+    held.answer.set(path);
+    const QVariantMap first = jsUntil(layers, QStringLiteral("answers.first")).toMap();
+    EXPECT_EQ(first.value(QStringLiteral("success")), QVariant(true));
+    EXPECT_EQ(first.value(QStringLiteral("mimeType")).toString(), QStringLiteral("image/jpeg"));
+}
+
+TEST(ChatFileTypes, ThePickersFilterTakesPicturesInAnyCase)
+{
+    const QString filter = platform::QtFilePicker::nameFilter(allowedChatFileExtensions());
+    const QString inner = filter.section(u'(', 1).chopped(1);
+    const auto matches = [&inner](const QString& name) {
+        for (const QString& pattern : inner.split(u' '))
+            if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch())
+                return true;
+        return false;
+    };
+    for (const char* name : {"IMG.JPG", "img.jpg", "Photo.Jpeg", "scan.PDF", "a.webp"})
+        EXPECT_TRUE(matches(QString::fromUtf8(name))) << name;
+    for (const char* name : {"IMG.JPG.exe", "notes.txt", "jpg"})
+        EXPECT_FALSE(matches(QString::fromUtf8(name))) << name;
 }
 
 TEST(ChatFileTypes, TheMediaTypeFollowsTheLastExtensionInAnyCase)

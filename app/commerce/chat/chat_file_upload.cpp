@@ -98,6 +98,15 @@ QString chatFileMediaType(const QString& fileName)
 
 QCoro::Task<base::Json> pickFileForChat(QString debugPrefix)
 {
+    // One picker at a time, whatever a page asks: a second call while one
+    // is open gets no file.
+    static bool pickerOpen = false;
+    if (pickerOpen)
+        co_return base::Json{{"success", false}};
+    pickerOpen = true;
+    struct Closing {
+        ~Closing() { pickerOpen = false; }
+    } closing;
     std::string error;
     try {
         auto picking = platform::filePicker().openFile({.initialDirectory = {}, .extensions = allowedChatFileExtensions()});

@@ -26,7 +26,8 @@ QString chatFileMediaType(const QString& fileName);
 
 // The reply: {"success": true, "fileName", "fileData", "mimeType",
 // "fileSize"}; {"success": false} on cancel; {"success": false, "error"}
-// on a failure, with the debug line of prefix and the error text.
+// on a failure, with the debug line of prefix and the error text. While a
+// picker is open another call answers {"success": false} at once.
 QCoro::Task<base::Json> pickFileForChat(QString debugPrefix);
 // The Crisp page's handler ("文件选择错误: ").
 QCoro::Task<base::Json> pickChatFile();
