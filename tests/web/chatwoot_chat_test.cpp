@@ -226,14 +226,25 @@ TEST_F(ChatwootChatTest, ThreeFailuresReloadSilentlyAfterTwoFourAndSixSecondsThe
 TEST_F(ChatwootChatTest, APageLeftBeforeItsReloadStaysQuiet)
 {
     corvanta::test::VirtualClock clock;
-    ChatwootChatPage* page = open(QStringLiteral("tok"), std::nullopt, std::nullopt,
-                                  QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+    // The widget answers nothing: a load error, a reload scheduled.
+    panel.server().script("/widget", standins::PanelScript::closeBeforeAnswer());
+    ChatwootChatPage* page = open(QStringLiteral("tok"));
     QPointer<ChatwootWebView> view = page->webView();
     ASSERT_TRUE(processEventsUntil([&] { return view->reloadAttempts() == 1; }, webBound));
-    host.reset();
+    const std::size_t asked = panel.server().requestsFor("/widget").size();
+    ASSERT_GE(asked, 1u);
+    // Left (closed, not yet gone), then gone: neither reloads.
+    page->close();
     clock.advance(10s);
-    QCoreApplication::processEvents();
+    // Long enough for a load the reload would have started to reach the panel.
+    QTest::qWait(300);
+    EXPECT_EQ(panel.server().requestsFor("/widget").size(), asked);
+    EXPECT_EQ(view->reloadAttempts(), 1);
+    host.reset();
     EXPECT_TRUE(view.isNull());
+    clock.advance(10s);
+    QTest::qWait(300);
+    EXPECT_EQ(panel.server().requestsFor("/widget").size(), asked);
 }
 
 TEST_F(ChatwootChatTest, TheFileChooserAnswersNoFileWithTheDebugLine)

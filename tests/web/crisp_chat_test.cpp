@@ -281,14 +281,26 @@ TEST_F(CrispChatTest, LoadFailuresReloadAfterTwoFourAndSixSecondsThenStay)
 TEST_F(CrispChatTest, APageLeftBeforeItsReloadStaysQuiet)
 {
     corvanta::test::VirtualClock clock;
-    qputenv("CORVANTA_CRISP_BASE", "http://127.0.0.1:1/crisp");
+    // The embed page answers nothing: a load error, a reload scheduled.
+    panel.server().script("/crisp/chat/embed/", standins::PanelScript::closeBeforeAnswer());
     CrispChatPage* page = open();
-    ChatLoadLayers* layers = layersOf(page);
+    QPointer<ChatLoadLayers> layers = layersOf(page);
     ASSERT_TRUE(processEventsUntil([&] { return layers->state() == ChatLoadingState::error; }, webBound));
-    host.reset();
+    ASSERT_EQ(layers->reloadAttempts(), 1);
+    const std::size_t asked = panel.server().requestsFor("/crisp/chat/embed/").size();
+    ASSERT_GE(asked, 1u);
+    // Left (closed, not yet gone), then gone: neither reloads.
+    page->close();
     clock.advance(10s);
-    QCoreApplication::processEvents();
-    SUCCEED();
+    // Long enough for a load the reload would have started to reach the panel.
+    QTest::qWait(300);
+    EXPECT_EQ(panel.server().requestsFor("/crisp/chat/embed/").size(), asked);
+    EXPECT_EQ(layers->reloadAttempts(), 1);
+    host.reset();
+    EXPECT_TRUE(layers.isNull());
+    clock.advance(10s);
+    QTest::qWait(300);
+    EXPECT_EQ(panel.server().requestsFor("/crisp/chat/embed/").size(), asked);
 }
 
 TEST_F(CrispChatTest, AnUploadGoesThroughTheInterceptor)
