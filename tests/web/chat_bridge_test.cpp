@@ -85,6 +85,19 @@ TEST_F(ChatBridgeTest, AForeignDocumentStaysRefusedWhileTheChatAddressLoads)
     EXPECT_EQ(calls, 0);
 }
 
+TEST_F(ChatBridgeTest, WhileAPageLoadsTheAreaIsWhiteInTheDarkThemeItsSurface)
+{
+    panel.server().script("/chat/slow", standins::PanelScript::neverAnswer());
+    for (const core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+        SCOPED_TRACE(int(mode));
+        ChatLoadLayers* layers = open(panel.url(QStringLiteral("/chat/slow")), QString(), {680, 580}, mode);
+        ASSERT_EQ(layers->state(), ChatLoadingState::loading);
+        ASSERT_TRUE(layers->loadingLayer()->isVisible());
+        const QColor expected = mode == core::ThemeMode::dark ? widgets::Theme::of(layers).colors.surface : QColor(Qt::white);
+        EXPECT_EQ(layers->loadingLayer()->grab().toImage().pixelColor(4, 4), expected);
+    }
+}
+
 TEST_F(ChatBridgeTest, PermissionsLocalFilesOtherSchemesAndNewWindowsStayOut)
 {
     corvanta::test::FakeUrlOpener opener;

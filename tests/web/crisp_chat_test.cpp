@@ -233,6 +233,15 @@ TEST_F(CrispChatTest, ASetUpScriptThatThrowsIsALoadFailureThatReloads)
     EXPECT_EQ(panel.server().requestsFor("/crisp-broken/chat/embed/").size(), loads + 1);
 }
 
+TEST_F(CrispChatTest, TheChatNeverScrollsSideways)
+{
+    CrispChatPage* page = open();
+    ChatLoadLayers* layers = layersOf(page);
+    ASSERT_TRUE(chatLoaded(layers));
+    EXPECT_EQ(ChatHarness::js(layers, QStringLiteral("getComputedStyle(document.body).overflowX")).toString(),
+              QStringLiteral("hidden"));
+}
+
 TEST_F(CrispChatTest, WebsiteIdMissingShowsTheFailureAndRetryFindsIt)
 {
     setCrisp(QString());

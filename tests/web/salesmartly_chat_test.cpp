@@ -140,6 +140,14 @@ TEST_F(SalesmartlyChatTest, ADocumentOfAnotherOriginIsShownLoadedWithoutIntercep
     }
 }
 
+TEST_F(SalesmartlyChatTest, TheChatNeverScrollsSideways)
+{
+    SalesmartlyChatPage* page = open(chatUrl());
+    ASSERT_TRUE(settled(page->layers(), ChatLoadingState::loaded));
+    EXPECT_EQ(ChatHarness::js(page->layers(), QStringLiteral("getComputedStyle(document.body).overflowX")).toString(),
+              QStringLiteral("hidden"));
+}
+
 TEST_F(SalesmartlyChatTest, FailuresReloadAfterTwoAndFourSecondsTheThirdStaysAndRetryStartsAgain)
 {
     corvanta::test::VirtualClock clock;

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include <QEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -23,17 +24,34 @@ using namespace std::chrono_literals;
 namespace {
 
 
-// The white layer over the view while it loads, in both themes.
-class WhiteLayer : public QWidget {
+// The layer over the view while it loads: white, in the dark theme its
+// surface colour.
+class ChatLoadingCover : public QWidget {
 public:
-    explicit WhiteLayer(QWidget* parent) : QWidget(parent)
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
     {
-        setAutoFillBackground(true);
-        QPalette p = palette();
-        p.setColor(QPalette::Window, Qt::white);
-        setPalette(p);
+        const widgets::Theme& theme = widgets::Theme::of(this);
+        QPainter p(this);
+        p.fillRect(rect(), theme.dark() ? theme.colors.surface : QColor(Qt::white));
     }
 };
+
+// Put in at the start of every document: the page never scrolls sideways.
+QString noHorizontalScrollScript()
+{
+    return QStringLiteral(R"JS((function () {
+  var add = function () {
+    var style = document.createElement('style');
+    style.textContent = 'html, body { overflow-x: hidden !important; }';
+    (document.head || document.documentElement).appendChild(style);
+  };
+  if (document.documentElement) add();
+  else document.addEventListener('readystatechange', add, { once: true });
+})();)JS");
+}
 
 }  // namespace
 
@@ -56,6 +74,8 @@ platform::WebView* createChatWebView(const ChatWebViewOptions& options, QWidget*
     o.bridgeOrigin = options.origin;
     o.fileChooser = options.fileChooser;
     auto* view = new platform::WebView(std::move(o), parent);
+    if (!options.horizontalScroll)
+        view->addDocumentStartScript(QStringLiteral("corvanta-no-horizontal-scroll"), noHorizontalScrollScript());
     for (const auto& [name, source] : options.documentStartScripts)
         view->addDocumentStartScript(name, source);
     const QString prefix = options.consolePrefix;
@@ -95,7 +115,7 @@ void placeChatLayers(QWidget* host, QWidget* webView, QWidget* loadingLayer, QWi
 
 ChatLoadLayers::ChatLoadLayers(WebViewFactory factory, QWidget* parent) : QWidget(parent), factory_(std::move(factory))
 {
-    loadingLayer_ = new WhiteLayer(this);
+    loadingLayer_ = new ChatLoadingCover(this);
     auto* loadingColumn = new QVBoxLayout(loadingLayer_);
     spinner_ = new widgets::CircularProgress(widgets::CircularProgressStyle::standard(), loadingLayer_);
     loadingColumn->addWidget(spinner_, 0, Qt::AlignCenter);

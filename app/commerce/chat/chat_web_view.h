@@ -1,7 +1,8 @@
 #pragma once
 // The web view of a chat page and the layers over it: the view in every
-// state but error, a white loading layer with a spinner, and the error view
-// whose retry button counts the attempts up to three. A load error of the
+// state but error, a loading layer (white; the surface in the dark theme)
+// with a spinner, and the error view whose retry button counts the
+// attempts up to three. A load error of the
 // page schedules automatic reloads after 2, 4 and 6 seconds (the page
 // decides which of them run); every late continuation checks the layers
 // are still there and not closed.
@@ -46,6 +47,8 @@ struct ChatWebViewOptions {
     // "[level]: " follows when withLevel.
     QString consolePrefix;
     bool consoleWithLevel = false;
+    // False: no document scrolls sideways.
+    bool horizontalScroll = true;
     // The page's own file choosers (platform::WebViewOptions::fileChooser).
     std::function<QStringList(const QStringList& acceptedMimeTypes)> fileChooser;
 };

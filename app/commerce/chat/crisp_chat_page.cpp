@@ -172,6 +172,7 @@ CrispWebView::CrispWebView(CrispIdentity identity, QWidget* parent)
     paintWhite(this);
     box_ = new QWidget(this);
     ChatWebViewOptions options;
+    options.horizontalScroll = false;
     options.origin = origin_;
     options.consolePrefix = QStringLiteral("🌐 WebView Console [");
     options.consoleWithLevel = true;

@@ -75,6 +75,7 @@ SalesmartlyChatPage::SalesmartlyChatPage(QString url, QWidget* parent)
       usable_(isWebAddress(QUrl(url_)))
 {
     ChatWebViewOptions options;
+    options.horizontalScroll = false;
     options.origin = origin_;
     options.userAgent = salesmartlyUserAgent();
     options.documentStartScripts.emplace_back(QStringLiteral("salesmartly-requests"), salesmartlyRequestPatchScript());
