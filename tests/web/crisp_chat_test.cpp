@@ -58,10 +58,11 @@ protected:
     }
 
     CrispChatPage* open(std::optional<account::UserInfo> user = std::nullopt,
-                        std::optional<account::SubscribeInfo> subscription = std::nullopt)
+                        std::optional<account::SubscribeInfo> subscription = std::nullopt,
+                        core::ThemeMode mode = core::ThemeMode::light)
     {
         host = std::make_unique<QWidget>();
-        new widgets::ThemeScope(host.get());
+        (new widgets::ThemeScope(host.get()))->setMode(mode);
         auto* column = new QVBoxLayout(host.get());
         column->setContentsMargins(0, 0, 0, 0);
         auto* page = new CrispChatPage(std::move(user), std::move(subscription));
@@ -240,6 +241,22 @@ TEST_F(CrispChatTest, TheChatNeverScrollsSideways)
     ASSERT_TRUE(chatLoaded(layers));
     EXPECT_EQ(ChatHarness::js(layers, QStringLiteral("getComputedStyle(document.body).overflowX")).toString(),
               QStringLiteral("hidden"));
+}
+
+TEST_F(CrispChatTest, BesideTheBoxWhiteInTheDarkThemeItsSurfaceWhileItLoads)
+{
+    panel.server().script("/crisp/chat/embed/", standins::PanelScript::neverAnswer());
+    for (const core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+        SCOPED_TRACE(int(mode));
+        CrispChatPage* page = open(std::nullopt, std::nullopt, mode);
+        host->resize(1000, 580);
+        ChatLoadLayers* layers = layersOf(page);
+        ASSERT_NE(layers, nullptr);
+        ASSERT_TRUE(processEventsUntil([&] { return page->webView()->width() == 1000; }, webBound));
+        const QColor expected = mode == core::ThemeMode::dark ? widgets::Theme::of(layers).colors.surface : QColor(Qt::white);
+        EXPECT_EQ(page->webView()->grab().toImage().pixelColor(4, 100), expected);
+        EXPECT_EQ(layers->loadingLayer()->grab().toImage().pixelColor(4, 100), expected);
+    }
 }
 
 TEST_F(CrispChatTest, WebsiteIdMissingShowsTheFailureAndRetryFindsIt)

@@ -3,6 +3,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include <QPainter>
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
@@ -169,7 +170,6 @@ true)JS")
 CrispWebView::CrispWebView(CrispIdentity identity, QWidget* parent)
     : QWidget(parent), identity_(std::move(identity)), origin_(crispEmbedUrl().adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment))
 {
-    paintWhite(this);
     box_ = new QWidget(this);
     ChatWebViewOptions options;
     options.horizontalScroll = false;
@@ -181,6 +181,7 @@ CrispWebView::CrispWebView(CrispIdentity identity, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(layers_);
     connect(layers_, &ChatLoadLayers::webViewCreated, this, &CrispWebView::onCrispWebViewCreated);
+    connect(layers_, &ChatLoadLayers::stateChanged, this, [this] { update(); });
     layers_->start();
 }
 
@@ -200,6 +201,16 @@ void CrispWebView::dispose()
             controller_->bridge()->removeHandler(QString::fromLatin1(name));
     }
     controller_ = nullptr;
+}
+
+void CrispWebView::paintEvent(QPaintEvent*)
+{
+    // White beside the chat box, as the chat's own page; in the dark theme
+    // its surface while the box loads.
+    const widgets::Theme& theme = widgets::Theme::of(this);
+    const bool loading = layers_->state() == ChatLoadingState::loading;
+    QPainter p(this);
+    p.fillRect(rect(), theme.dark() && loading ? theme.colors.surface : QColor(Qt::white));
 }
 
 void CrispWebView::resizeEvent(QResizeEvent*)

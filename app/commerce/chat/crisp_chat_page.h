@@ -72,6 +72,7 @@ signals:
     void loaded();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
