@@ -188,7 +188,11 @@ QCoro::Task<> PaymentWebViewPage::handOffToPaymentApp(QUrl url)
         paymentAppFailed(url, QStringLiteral("not an application address"));
         co_return;
     }
-    if (!platform::urlOpener().hasAppFor(scheme)) {
+    auto checking = platform::urlOpener().hasAppFor(scheme);
+    const bool registered = co_await checking;
+    if (!self)
+        co_return;
+    if (!registered) {
         paymentAppFailed(url, QStringLiteral("no application for the scheme"));
         co_return;
     }

@@ -1,11 +1,14 @@
 #include "platform/url_opener.h"
 
+#include <chrono>
+
 #include <QDesktopServices>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 
 #include "base/log.h"
+#include "platform/command_runner.h"
 
 namespace corvanta::platform {
 
@@ -33,31 +36,35 @@ bool UrlOpener::isAppUrl(const QUrl& url)
 
 bool UrlOpener::openAppUrl(const QUrl& url)
 {
-    if (!isAppUrl(url) || !hasAppFor(url.scheme().toLower())) {
+    if (!isAppUrl(url)) {
         const QString scheme = url.scheme().isEmpty() ? QStringLiteral("none") : url.scheme().left(16);
-        base::appLog(QStringLiteral("no application opens the scheme ") + scheme, base::LogLevel::warning);
+        base::appLog(QStringLiteral("refused to open an application address with the scheme ") + scheme,
+                     base::LogLevel::warning);
         return false;
     }
     return handOver(url);
 }
 
-bool QtUrlOpener::hasAppFor(const QString& scheme) const
+QCoro::Task<bool> QtUrlOpener::hasAppFor(QString scheme) const
 {
-    // scheme is of the checked form (isAppUrl): safe as one argument.
+    using namespace std::chrono_literals;
+    if (!isAppUrl(QUrl(scheme + QStringLiteral(":x"))))
+        co_return false;
+    // scheme is of isAppUrl's form: safe as one argument.
 #if defined(Q_OS_WIN)
     const QSettings key(QStringLiteral("HKEY_CLASSES_ROOT\\") + scheme, QSettings::NativeFormat);
-    return key.contains(QStringLiteral("URL Protocol"));
+    co_return key.contains(QStringLiteral("URL Protocol"));
 #elif defined(Q_OS_MACOS)
-    // Launch Services answers when the address is opened: openUrl fails then.
-    Q_UNUSED(scheme);
-    return true;
+    // Launch Services answers when the address is opened: openAppUrl fails then.
+    co_return true;
 #else
-    QProcess query;
-    query.start(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
-                                             QStringLiteral("x-scheme-handler/") + scheme});
-    if (!query.waitForFinished(3000) || query.exitStatus() != QProcess::NormalExit || query.exitCode() != 0)
-        return false;
-    return !query.readAllStandardOutput().trimmed().isEmpty();
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (tool.isEmpty())
+        co_return false;
+    auto asking = processCommandRunner().run(
+        tool, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/") + scheme}, 3s);
+    const CommandResult result = co_await asking;
+    co_return result.succeeded() && !result.standardOutput.trimmed().isEmpty();
 #endif
 }
 

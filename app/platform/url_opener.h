@@ -6,9 +6,11 @@
 // Tests install a recording fake with setUrlOpener().
 //
 //   if (!urlOpener().openUrl(QUrl(link))) showError(...);
-//   if (UrlOpener::isAppUrl(url) && urlOpener().hasAppFor(url.scheme()) && userAgreed) urlOpener().openAppUrl(url);
+//   if (UrlOpener::isAppUrl(url) && co_await urlOpener().hasAppFor(url.scheme()) && userAgreed) urlOpener().openAppUrl(url);
 
+#include <QString>
 #include <QUrl>
+#include <qcoro/qcorotask.h>
 
 namespace corvanta::platform {
 
@@ -23,10 +25,11 @@ public:
     // An address for an outside application: a scheme of its own, never a
     // web one, nor file, javascript, data, blob, about or chrome.
     static bool isAppUrl(const QUrl& url);
-    // Whether the system has an application registered for scheme.
-    virtual bool hasAppFor(const QString& scheme) const = 0;
+    // Whether the system has an application registered for scheme (one of
+    // isAppUrl's).
+    virtual QCoro::Task<bool> hasAppFor(QString scheme) const = 0;
     // Hands an application's address to the system as it is; false when it
-    // is not one (isAppUrl), has no application, or the system failed.
+    // is not one (isAppUrl) or the system could not open it.
     bool openAppUrl(const QUrl& url);
 
 protected:
@@ -35,7 +38,7 @@ protected:
 
 class QtUrlOpener final : public UrlOpener {
 public:
-    bool hasAppFor(const QString& scheme) const override;
+    QCoro::Task<bool> hasAppFor(QString scheme) const override;
 
 protected:
     bool handOver(const QUrl& url) override;

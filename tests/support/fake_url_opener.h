@@ -22,7 +22,7 @@ public:
     // The schemes an application is "registered" for.
     std::set<QString> appSchemes;
 
-    bool hasAppFor(const QString& scheme) const override { return appSchemes.contains(scheme); }
+    QCoro::Task<bool> hasAppFor(QString scheme) const override { co_return appSchemes.contains(scheme); }
 
 protected:
     bool handOver(const QUrl& url) override
