@@ -110,12 +110,12 @@ QString PaymentWebViewPage::paymentAppFailureText()
 
 QString PaymentWebViewPage::paymentAppTitle()
 {
-    return QStringLiteral("打开支付应用");
+    return l10n::LocalizedMessages().openPaymentApp();
 }
 
 QString PaymentWebViewPage::paymentAppQuestion(const QString& scheme, const QString& host)
 {
-    return QStringLiteral("%1 想要打开应用 \"%2:\"，是否继续？").arg(host, scheme);
+    return l10n::LocalizedMessages().openPaymentAppAsk(host, scheme);
 }
 
 QString PaymentWebViewPage::fitPaymentPageScript()
