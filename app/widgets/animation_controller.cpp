@@ -19,6 +19,11 @@ bool& jumpSwitch()
     static bool on = false;
     return on;
 }
+bool& pausedSwitch()
+{
+    static bool on = false;
+    return on;
+}
 }  // namespace
 
 AnimationController::AnimationController(std::chrono::milliseconds duration, QObject* parent, double value)
@@ -110,6 +115,8 @@ void AnimationController::runTo(double target)
     animation_->setEndValue(target);
     animation_->setDuration(ms);
     animation_->start();
+    if (held_)
+        animation_->pause();
 }
 
 void AnimationController::onFinished()
@@ -139,8 +146,20 @@ void AnimationController::setValueInternal(double value)
     emit valueChanged(value);
 }
 
+void AnimationController::setHeld(bool held)
+{
+    if (held == held_)
+        return;
+    held_ = held;
+    if (held_ && animation_->state() == QAbstractAnimation::Running)
+        animation_->pause();
+    else if (!held_ && !pausedSwitch() && animation_->state() == QAbstractAnimation::Paused)
+        animation_->resume();
+}
+
 void AnimationController::pauseAll()
 {
+    pausedSwitch() = true;
     for (AnimationController* c : registry())
         if (c->animation_->state() == QAbstractAnimation::Running)
             c->animation_->pause();
@@ -148,8 +167,9 @@ void AnimationController::pauseAll()
 
 void AnimationController::resumeAll()
 {
+    pausedSwitch() = false;
     for (AnimationController* c : registry())
-        if (c->animation_->state() == QAbstractAnimation::Paused)
+        if (!c->held_ && c->animation_->state() == QAbstractAnimation::Paused)
             c->animation_->resume();
 }
 
@@ -171,6 +191,18 @@ void AnimationController::setJumpToEnd(bool on)
 bool AnimationController::jumpToEnd()
 {
     return jumpSwitch();
+}
+
+bool AnimationController::allPaused()
+{
+    return pausedSwitch();
+}
+
+int AnimationController::runningCount()
+{
+    return static_cast<int>(std::count_if(registry().begin(), registry().end(), [](const AnimationController* c) {
+        return c->animation_->state() == QAbstractAnimation::Running;
+    }));
 }
 
 int AnimationController::liveCount()

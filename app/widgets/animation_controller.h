@@ -49,6 +49,11 @@ public:
     // A running controller keeps its position and takes the new pace.
     void setDuration(std::chrono::milliseconds duration);
 
+    // Held: a running animation waits where it is (its widget is hidden)
+    // and goes on when released, unless the render pause holds it then.
+    void setHeld(bool held);
+    bool isHeld() const { return held_; }
+
     // Test hook: the position of the running animation in milliseconds since
     // it started.
     void setCurrentTime(int ms);
@@ -57,6 +62,9 @@ public:
     // from there on resumeAll.
     static void pauseAll();
     static void resumeAll();
+    static bool allPaused();
+    // Live controllers whose animation is running now (not paused).
+    static int runningCount();
     // While on, every started animation lands on its end value at once.
     static void setJumpToEnd(bool on);
     static bool jumpToEnd();
@@ -76,6 +84,7 @@ private:
     double value_ = 0;
     double target_ = 1;
     bool repeating_ = false;
+    bool held_ = false;
     AnimationStatus status_ = AnimationStatus::dismissed;
     QVariantAnimation* animation_ = nullptr;
 };
