@@ -1,6 +1,7 @@
-// The home page's frames: one frame of the pulsing 180 px power button (the
-// layers placed from their pixmaps) and the page's first frame, from its
-// construction to its first paint.
+// The home page's frames: one frame of the pulsing 180 px power button (its
+// frames made once, then placed over its underlay), the making of those
+// frames, and the page's first frame, from its construction to its first
+// paint.
 
 #include <QApplication>
 #include <benchmark/benchmark.h>
@@ -23,15 +24,36 @@ void BM_PulsingPowerButtonFrame(benchmark::State& state)
     button.show();
     QCoreApplication::processEvents();
     button.controller()->stop();
-    button.repaint();  // the layers are made once
+    constexpr int steps = 2 * views::ConnectPowerButton::stepsPerSecond;
+    for (int i = 0; i <= steps; ++i) {  // the frames are made once
+        button.controller()->setValue(double(i) / steps);
+        button.repaint();
+    }
     int step = 0;
     for (auto _ : state) {
         // Somewhere along the pulse, as the animation would be.
-        button.controller()->setValue((step++ % 60) / 60.0);
+        button.controller()->setValue((step++ % steps) / double(steps));
         button.repaint();
     }
 }
 BENCHMARK(BM_PulsingPowerButtonFrame)->Unit(benchmark::kMicrosecond);
+
+// One leg of the pulse from a fresh start: every frame made and shown.
+void BM_PowerButtonFramesMade(benchmark::State& state)
+{
+    constexpr int steps = 2 * views::ConnectPowerButton::stepsPerSecond;
+    for (auto _ : state) {
+        views::ConnectPowerButton button(180, 72, true);
+        button.show();
+        QCoreApplication::processEvents();
+        button.controller()->stop();
+        for (int i = 0; i <= steps; ++i) {
+            button.controller()->setValue(double(i) / steps);
+            button.repaint();
+        }
+    }
+}
+BENCHMARK(BM_PowerButtonFramesMade)->Unit(benchmark::kMillisecond);
 
 std::vector<base::rx::Override> seeds()
 {

@@ -547,6 +547,75 @@ TEST(DashboardControls, RunTimeAndSpeedShowWhileStarted)
     widgets::AnimationController::setJumpToEnd(true);
 }
 
+// Counts the paint events of a widget and of every ancestor of it.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) : widget_(w)
+    {
+        for (QWidget* at = w; at; at = at->parentWidget())
+            at->installEventFilter(this);
+    }
+    int own = 0;
+    int below = 0;
+    QRegion painted;  // in the window's coordinates
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() != QEvent::Paint)
+            return false;
+        ++(o == widget_ ? own : below);
+        auto* w = static_cast<QWidget*>(o);
+        painted += static_cast<QPaintEvent*>(e)->region().translated(w->mapTo(w->window(), QPoint()));
+        return false;
+    }
+
+private:
+    QWidget* widget_;
+};
+
+TEST(DashboardControls, ThePulsePaintsItsOwnRectangleOncePerStep)
+{
+    DashboardWindow w;
+    DashboardView* page = w.open();
+    widgets::AnimationController::setJumpToEnd(false);
+    w.c.set(storage::runTimeProvider, std::optional<std::int64_t>(1000));
+    w.window.settle();
+    ConnectPowerButton* power = page->statusSection()->quickConnect()->power();
+    widgets::AnimationController* pulse = power->controller();
+    PaintCounter paints(power);
+    // Steps of 1/60 of a 2 s leg: 30 a second.
+    for (double value : {0.1, 0.105, 0.11, 0.2}) {
+        pulse->setValue(value);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(paints.own, 3) << "0.105 falls on the step of 0.1";
+    EXPECT_EQ(paints.below, 0) << "the page below is not painted again";
+    w.c.set(storage::runTimeProvider, std::optional<std::int64_t>{});
+    widgets::AnimationController::setJumpToEnd(true);
+}
+
+TEST(DashboardControls, TheRunTimeCountsInItsOwnRectangle)
+{
+    DashboardWindow w;
+    DashboardView* page = w.open();
+    QuickConnectButton* quick = page->statusSection()->quickConnect();
+    w.c.set(storage::runTimeProvider, std::optional<std::int64_t>(1000));
+    w.window.settle();
+    const QRect before = quick->runTimeLabel()->geometry();
+    PaintCounter paints(quick->runTimeLabel());
+    // 1 and 8 differ in width in a proportional font.
+    for (std::int64_t ms : {11'000, 18'000, 81'000})
+        w.c.set(storage::runTimeProvider, std::optional<std::int64_t>(ms));
+    w.window.settle();
+    QWidget* label = quick->runTimeLabel();
+    EXPECT_EQ(label->geometry(), before) << "a steady size: nothing moves";
+    EXPECT_GE(paints.own, 1);
+    const QRect own(label->mapTo(label->window(), QPoint()), label->size());
+    EXPECT_EQ(paints.painted.boundingRect(), own);
+    w.c.set(storage::runTimeProvider, std::optional<std::int64_t>{});
+}
+
 // ---- the foreground refresh timer
 
 TEST(ForegroundRefreshTimer, IdleAndRunning)

@@ -5,9 +5,11 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QRadialGradient>
 
+#include "base/scheduler.h"
 #include "widgets/animation_controller.h"
 #include "widgets/curves.h"
 #include "widgets/icons.h"
@@ -63,17 +65,6 @@ QPixmap shadowPixmap(int extent, double d, double blur, double spread, const QCo
     return pm;
 }
 
-QPixmap discPixmap(int extent, double d, const QColor& fill, double dpr)
-{
-    QPixmap pm = blankPixmap(extent, dpr);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawEllipse(QPointF(extent / 2.0, extent / 2.0), d / 2.0, d / 2.0);
-    return pm;
-}
-
 QColor containerTone(const ColorScheme& c, bool dark)
 {
     const QColor tone = dark ? c.surfaceContainerHigh : c.surfaceContainerHighest;
@@ -89,7 +80,8 @@ ConnectPowerButton::ConnectPowerButton(int size, int iconSize, bool isStart, QWi
     setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(controller_, &widgets::AnimationController::valueChanged, this, [this] { update(); });
+    controller_->setHeld(true);  // until shown
+    connect(controller_, &widgets::AnimationController::valueChanged, this, &ConnectPowerButton::onTick);
     if (isStart_)
         controller_->repeatReverse();
 }
@@ -116,18 +108,48 @@ void ConnectPowerButton::setStart(bool isStart)
         controller_->stop();
         controller_->reset();
     }
+    layers_.pulse.clear();
+    update();
+}
+
+int ConnectPowerButton::step() const
+{
+    constexpr double stepsPerLeg = 2.0 * stepsPerSecond;
+    return static_cast<int>(std::lround(controller_->value() * stepsPerLeg));
+}
+
+double ConnectPowerButton::eased(int step)
+{
+    return widgets::curves::easeInOut(step / (2.0 * stepsPerSecond));
+}
+
+void ConnectPowerButton::onTick()
+{
+    if (step() == paintedStep_)
+        return;
+    tickPending_ = true;
     update();
 }
 
 double ConnectPowerButton::pulseScale() const
 {
-    const double t = widgets::curves::easeInOut(controller_->value());
-    return isStart_ ? lerp(1.0, 1.15, t) : lerp(1.0, 1.08, t);
+    return scaleAt(step());
 }
 
 double ConnectPowerButton::glowOpacity() const
 {
-    const double t = widgets::curves::easeInOut(controller_->value());
+    return glowAt(step());
+}
+
+double ConnectPowerButton::scaleAt(int step) const
+{
+    const double t = eased(step);
+    return isStart_ ? lerp(1.0, 1.15, t) : lerp(1.0, 1.08, t);
+}
+
+double ConnectPowerButton::glowAt(int step) const
+{
+    const double t = eased(step);
     const bool dark = widgets::Theme::of(this).dark();
     if (isStart_)
         return lerp(0.3, 0.7, t) * (dark ? 0.6 : 1.0);
@@ -162,10 +184,6 @@ void ConnectPowerButton::ensureLayers()
     const double blur = isStart_ ? (dark ? 24 : 30) : (dark ? 20 : 24);
     const double spread = isStart_ ? (dark ? 5 : 8) : (dark ? 4 : 6);
     l.glow = shadowPixmap(extent, d, blur, spread, c.primary, dpr);
-    // At the pulse's widest (1.15) the outer ring just fills the box.
-    const double outer = extent / 1.15 - 2;
-    l.outerRing = discPixmap(extent, outer, c.primary, dpr);
-    l.innerRing = discPixmap(extent, (d + outer) / 2, c.primary, dpr);
 
     l.disc = blankPixmap(extent, dpr);
     QPainter p(&l.disc);
@@ -201,31 +219,55 @@ void ConnectPowerButton::ensureLayers()
     layers_ = std::move(l);
 }
 
+const QPixmap& ConnectPowerButton::pulseFrame(int step)
+{
+    layers_.pulse.resize(2 * stepsPerSecond + 1);
+    QPixmap& frame = layers_.pulse[std::size_t(step)];
+    if (!frame.isNull())
+        return frame;
+    const int extent = size_ + 2 * ringRoom;
+    frame = blankPixmap(extent, layers_.dpr);
+    QPainter p(&frame);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double scale = scaleAt(step);
+    const double glow = glowAt(step);
+    const bool dark = layers_.dark;
+    const QPointF centre(extent / 2.0, extent / 2.0);
+    // At the pulse's widest (1.15) the outer ring just fills the box.
+    const double outer = (extent / 1.15 - 2) * scale / 2;
+    const double inner = (size_ + extent / 1.15 - 2) / 2 * scale / 2;
+    p.setPen(Qt::NoPen);
+    p.setBrush(widgets::Theme::of(this).colors.primary);
+    p.setOpacity(glow * (dark ? 0.25 : 0.15));
+    p.drawEllipse(centre, outer, outer);
+    p.setOpacity(glow * (dark ? 0.35 : 0.25));
+    p.drawEllipse(centre, inner, inner);
+    p.setOpacity(glow);
+    p.drawPixmap(0, 0, layers_.glow);
+    return frame;
+}
+
 void ConnectPowerButton::paintEvent(QPaintEvent*)
 {
+    if (underlay_.isRendering())
+        return;
+    // Anything but a step may mean what lies below changed.
+    if (!tickPending_ || !underlay_.isCurrent())
+        scheduleUnderlay();
+    tickPending_ = false;
+    paintedStep_ = step();
     ensureLayers();
     QPainter p(this);
-    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (testAttribute(Qt::WA_OpaquePaintEvent))
+        p.drawPixmap(0, 0, underlay_.pixmap());
     const double extent = size_ + 2.0 * ringRoom;
     const QPointF origin((width() - extent) / 2.0, (height() - extent) / 2.0);
-    const double scale = pulseScale();
-    const double glow = glowOpacity();
-    auto place = [&](const QPixmap& pm, double s, double opacity) {
-        p.setOpacity(opacity);
-        const double side = extent * s;
-        p.drawPixmap(QRectF(origin.x() + (extent - side) / 2, origin.y() + (extent - side) / 2, side, side), pm,
-                     QRectF(QPointF(0, 0), pm.size()));
-    };
-    const bool dark = widgets::Theme::of(this).dark();
-    place(layers_.outerRing, scale, glow * (dark ? 0.25 : 0.15));
-    place(layers_.innerRing, scale, glow * (dark ? 0.35 : 0.25));
-    place(layers_.glow, 1.0, glow);
-    place(layers_.disc, 1.0, 1.0);
+    p.drawPixmap(origin, pulseFrame(paintedStep_));
+    p.drawPixmap(origin, layers_.disc);
     if (hovered_ || pressed_) {
-        p.setOpacity(1.0);
+        const ColorScheme& c = widgets::Theme::of(this).colors;
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
-        const ColorScheme& c = widgets::Theme::of(this).colors;
         p.setBrush(withAlpha(isStart_ ? c.onPrimary : c.primary,
                              pressed_ ? widgets::stateLayer::pressed : widgets::stateLayer::hover));
         p.drawEllipse(QPointF(width() / 2.0, height() / 2.0), size_ / 2.0, size_ / 2.0);
@@ -272,6 +314,39 @@ void ConnectPowerButton::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
         update();
+}
+
+void ConnectPowerButton::scheduleUnderlay()
+{
+    if (underlayTimer_.isActive())
+        return;
+    QPointer<ConnectPowerButton> self(this);
+    underlayTimer_ = base::scheduler().singleShot(std::chrono::milliseconds(0), [self] {
+        if (!self || !self->isVisible())
+            return;
+        self->underlay_.render();
+        // From here on a step paints over the underlay, the page below untouched.
+        self->setAttribute(Qt::WA_OpaquePaintEvent, true);
+        self->tickPending_ = true;
+        self->update();
+    });
+}
+
+void ConnectPowerButton::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    controller_->setHeld(false);
+}
+
+void ConnectPowerButton::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    controller_->setHeld(true);
+    // The frames come back as shown; the memory is not held meanwhile.
+    layers_.pulse.clear();
+    underlayTimer_.cancel();
+    underlay_.clear();
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 }  // namespace corvanta::views

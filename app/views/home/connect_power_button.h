@@ -1,14 +1,22 @@
 #pragma once
 // The round power button of quick connect: a core disc with its icon over
 // two wider rings, pulsing (2 s forth and back, eased) while the run is
-// started and at rest otherwise. Every layer is a pixmap made once per size,
-// state and theme; a frame only places them.
+// started and at rest otherwise. The disc is a pixmap made once per size,
+// state, theme and pixel ratio, the rings with the glow one per step of the
+// pulse (made as first shown); a frame places them unscaled over a snapshot
+// of what lies below, so it repaints the button's own rectangle only. The
+// pulse moves in 30 steps a second and waits while the button is hidden.
 //
 //   auto* power = new ConnectPowerButton(180, 72, started, this);
 //   connect(power, &ConnectPowerButton::tapped, this, [this] { ... });
 
+#include <vector>
+
 #include <QPixmap>
 #include <QWidget>
+
+#include "base/scheduler.h"
+#include "widgets/underlay.h"
 
 namespace corvanta::widgets {
 class AnimationController;
@@ -22,6 +30,8 @@ class ConnectPowerButton : public QWidget {
 
 public:
     static constexpr int ringRoom = 32;  // beyond the disc on each side: the rings at their widest and the glow
+    // Smooth for a 2 s pulse whose rings grow by under a pixel a step.
+    static constexpr int stepsPerSecond = 30;
 
     ConnectPowerButton(int size, int iconSize, bool isStart, QWidget* parent = nullptr);
 
@@ -36,6 +46,8 @@ public:
     // The eased values of the current frame.
     double pulseScale() const;
     double glowOpacity() const;
+    // The step of the pulse the controller's value falls on.
+    int step() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -50,10 +62,13 @@ protected:
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Layers {
-        QPixmap glow, outerRing, innerRing, disc;
+        QPixmap glow, disc;
+        std::vector<QPixmap> pulse;  // by step: rings and glow at their strength
         double dpr = 0;
         QRgb key = 0;  // the primary colour they were made with
         bool dark = false;
@@ -61,15 +76,25 @@ private:
         int size = 0;
     };
     void ensureLayers();
+    const QPixmap& pulseFrame(int step);
     bool onDisc(QPointF pos) const;
+    void onTick();
+    void scheduleUnderlay();
+    static double eased(int step);
+    double scaleAt(int step) const;
+    double glowAt(int step) const;
 
     int size_;
     int iconSize_;
     bool isStart_;
     bool pressed_ = false;
     bool hovered_ = false;
+    bool tickPending_ = false;  // the next paint is a step of the pulse only
+    int paintedStep_ = -1;
     widgets::AnimationController* controller_;
     Layers layers_;
+    widgets::Underlay underlay_{this};
+    base::TimerHandle underlayTimer_;
 };
 
 }  // namespace corvanta::views

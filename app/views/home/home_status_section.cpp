@@ -90,9 +90,17 @@ void HomeText::showText(const QString& text)
 {
     if (text == text_)
         return;
+    const QSize before = sizeHint();
     text_ = text;
-    updateGeometry();
+    if (sizeHint() != before)
+        updateGeometry();
     update();
+}
+
+void HomeText::setSteadyDigits(bool on)
+{
+    steadyDigits_ = on;
+    updateGeometry();
 }
 
 QFont HomeText::font() const
@@ -108,7 +116,17 @@ QSize HomeText::sizeHint() const
 {
     const QFontMetricsF fm(font());
     const double line = (Theme::of(this).text.*style_).lineHeight;
-    return {static_cast<int>(std::ceil(fm.horizontalAdvance(text_))) + 1, static_cast<int>(std::ceil(line))};
+    QString measured = text_;
+    if (steadyDigits_) {
+        QChar widest = u'0';
+        for (char16_t d = u'1'; d <= u'9'; ++d)
+            if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest))
+                widest = QChar(d);
+        for (QChar& ch : measured)
+            if (ch.isDigit())
+                ch = widest;
+    }
+    return {static_cast<int>(std::ceil(fm.horizontalAdvance(measured))) + 1, static_cast<int>(std::ceil(line))};
 }
 
 void HomeText::paintEvent(QPaintEvent*)
@@ -136,6 +154,8 @@ NetworkSpeedCard::NetworkSpeedCard(DashboardPageState& state, QWidget* parent) :
     };
     down_ = new HomeText(QString(), &TextTheme::bodyMedium, QFont::Medium, &ColorScheme::onSurface);
     up_ = new HomeText(QString(), &TextTheme::bodyMedium, QFont::Medium, &ColorScheme::onSurface);
+    down_->setSteadyDigits(true);
+    up_->setSteadyDigits(true);
     part(downloadIcon, &ColorScheme::primary, down_);
     gap_ = fixedGap(16, 1);
     row->addWidget(gap_);
@@ -307,6 +327,7 @@ QuickConnectButton::QuickConnectButton(DashboardPageState& state, QWidget* paren
     startedGap_ = fixedGap(1, 15);
     column->addWidget(startedGap_, 0, Qt::AlignHCenter);
     runTime_ = new HomeText(QString(), &TextTheme::headlineSmall, QFont::DemiBold, &ColorScheme::onSurface, 1.2);
+    runTime_->setSteadyDigits(true);
     column->addWidget(runTime_, 0, Qt::AlignHCenter);
     speedGap_ = fixedGap(1, 10);
     column->addWidget(speedGap_, 0, Qt::AlignHCenter);

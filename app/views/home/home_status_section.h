@@ -36,6 +36,9 @@ public:
              QWidget* parent = nullptr);
     void setText(const l10n::Text& text);
     QString text() const { return text_; }
+    // Sized as if every digit were the widest one, so a counter keeps its
+    // size and place while it counts.
+    void setSteadyDigits(bool on);
     QFont font() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -51,6 +54,7 @@ private:
     QFont::Weight weight_;
     ColorRole color_;
     double letterSpacing_;
+    bool steadyDigits_ = false;
 };
 
 class ConnectPowerButton;
