@@ -88,7 +88,8 @@ void BannerCarousel::startTimer()
 
 void BannerCarousel::advance()
 {
-    if (pressed_ || !isLooping())
+    // Nobody sees it: hidden, or the render pause is on.
+    if (pressed_ || !isLooping() || !isVisible() || AnimationController::allPaused())
         return;
     previous_ = current_;
     current_ = (current_ + 1) % int(items_.size());
@@ -129,8 +130,22 @@ bool BannerCarousel::eventFilter(QObject* watched, QEvent* event)
 void BannerCarousel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    holdAnimations(false);
     followScreenWidth();
     requestImages();
+}
+
+void BannerCarousel::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    holdAnimations(true);
+}
+
+void BannerCarousel::holdAnimations(bool held)
+{
+    slide_->setHeld(held);
+    for (AnimationController* dot : dots_)
+        dot->setHeld(held);
 }
 
 void BannerCarousel::resizeEvent(QResizeEvent* event)

@@ -63,9 +63,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void advance();
+    void holdAnimations(bool held);
     void startTimer();
     void followScreenWidth();
     void requestImages();
