@@ -1,7 +1,7 @@
 // What the resident states cost: the home page stopped and connected, the
 // logs page while ten lines a second arrive, and the connected home page with
 // its window hidden (the render pause on). For each, the process's CPU time
-// over a window of wall time (getrusage), the paint events and the painted
+// over 10 s of wall time (getrusage), the paint events and the painted
 // area per second. The state ticks as the controller's task loop does: the
 // run time and a traffic sample every second.
 //
@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPaintEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -32,7 +33,7 @@ namespace {
 
 using namespace corvanta;
 
-constexpr int windowMs = 5000;
+constexpr int windowMs = 10000;
 
 double cpuSeconds()
 {
@@ -158,10 +159,12 @@ void BM_Resident(benchmark::State& state)
     double area = 0;
     for (auto _ : state) {
         PaintMeter meter;
+        QElapsedTimer wall;
+        wall.start();
         const double before = cpuSeconds();
         bench::runLoopFor(windowMs);
         cpu += cpuSeconds() - before;
-        seconds += windowMs / 1000.0;
+        seconds += double(wall.nsecsElapsed()) / 1e9;
         events += meter.events;
         area += meter.area;
     }
