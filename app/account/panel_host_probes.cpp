@@ -17,7 +17,7 @@ using shell::HttpResponse;
 
 std::optional<QString> probeBaseOf(const QString& host)
 {
-    QString text = host.trimmed();
+    QString text = withLowerCaseScheme(host.trimmed());
     if (text.endsWith(QLatin1Char('/')))
         text.chop(1);
     if (text.isEmpty())

@@ -72,6 +72,12 @@ SourceOverride parseSourceOverride(const QString& text, bool domainsAllowed);
 // https, or http to 127.0.0.0/8, ::1 or localhost.
 bool isAllowedAddress(const QString& url);
 
+// text with an "http://" or "https://" scheme, in any letter case, written
+// in lower case; anything else unchanged. Every check and every later use
+// of an address sees this one form.
+QString withLowerCaseScheme(const QString& text);
+
+// Starts with "http://" or "https://", in any letter case.
 bool isUrlSource(const QString& source);
 bool isDomainSource(const QString& source);
 

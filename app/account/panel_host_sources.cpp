@@ -112,7 +112,7 @@ SourceOverride parseSourceOverride(const QString& text, bool domainsAllowed)
 {
     SourceOverride out;
     for (const QString& part : text.split(QLatin1Char(','))) {
-        const QString entry = part.trimmed();
+        const QString entry = withLowerCaseScheme(part.trimmed());
         if (entry.isEmpty())
             continue;
         const bool address = entry.contains(QStringLiteral("://"));
@@ -140,9 +140,19 @@ bool isAllowedAddress(const QString& url)
     return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0;
 }
 
+QString withLowerCaseScheme(const QString& text)
+{
+    for (const QLatin1String scheme : { QLatin1String("https://"), QLatin1String("http://") }) {
+        if (text.startsWith(scheme, Qt::CaseInsensitive))
+            return scheme + text.mid(scheme.size());
+    }
+    return text;
+}
+
 bool isUrlSource(const QString& source)
 {
-    return source.startsWith(QLatin1String("http://")) || source.startsWith(QLatin1String("https://"));
+    return source.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || source.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 bool isDomainSource(const QString& source)
@@ -210,7 +220,7 @@ QCoro::Task<std::optional<ClientConfig>> PanelHostResolver::fetchConfigSource(QS
         co_return found;
     }
     HttpRequest request;
-    request.url = source;
+    request.url = withLowerCaseScheme(source);
     request.responseType = shell::ResponseType::plain;
     request.validateStatus = acceptEveryStatus;
     std::optional<ClientConfig> config;

@@ -28,7 +28,8 @@ using Send = std::function<QCoro::Task<HttpResponse>(HttpRequest)>;
 
 QString withoutScheme(QString domain)
 {
-    static const QRegularExpression scheme(QStringLiteral("^(http(s)?:\\/\\/)"));
+    static const QRegularExpression scheme(
+        QStringLiteral("^(http(s)?:\\/\\/)"), QRegularExpression::CaseInsensitiveOption);
     return domain.remove(scheme);
 }
 

@@ -33,7 +33,7 @@ QCoro::Task<std::optional<MoreLinks>> fetchMoreLinks(QString source, DohResolver
     }
     const l10n::LocalizedMessages messages;
     HttpRequest request;
-    request.url = source;
+    request.url = withLowerCaseScheme(source);
     request.responseType = shell::ResponseType::plain;
     request.validateStatus = acceptEveryStatus;
     QString failure;
@@ -66,7 +66,9 @@ QCoro::Task<std::optional<QString>> configuredUpdateUrl(PanelHostResolver& resol
 {
     auto reading = resolver.getClientConfig();
     const ClientConfig config = co_await reading;
-    co_return config.updateUrl;
+    if (!config.updateUrl)
+        co_return std::nullopt;
+    co_return withLowerCaseScheme(*config.updateUrl);
 }
 
 }  // namespace corvanta::account

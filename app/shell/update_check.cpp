@@ -184,7 +184,8 @@ QCoro::Task<std::optional<Json>> UpdateCheck::fetchManifest()
     if (!address || address->isEmpty())
         address = defaultReleaseManifestUrl;
 
-    if (address->startsWith(QLatin1String("http://")) || address->startsWith(QLatin1String("https://"))) {
+    if (address->startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
+        || address->startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {
         const std::optional<QString> body = co_await source_.fetchText(*address);
         if (!body)
             co_return std::nullopt;

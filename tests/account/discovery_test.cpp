@@ -217,6 +217,12 @@ TEST_F(Discovery, HostFormsAsProbed)
         { " " + origin + " ", origin + "/api/v1", origin + "/api/v1", "/api/v1/guest/comm/config" },
         { bare, bare + "/api/v1", std::nullopt, {} },  // no scheme is added: the request cannot go
         { QStringLiteral("http://10.1.2.3/panel"), std::nullopt, std::nullopt, {} },
+        // The scheme in any letter case: the same rule, the same address.
+        { QStringLiteral("HTTP://0.0.0.0:1/api/v1"), std::nullopt, std::nullopt, {} },
+        { QStringLiteral("Http://10.1.2.3"), std::nullopt, std::nullopt, {} },
+        { QStringLiteral("HTTP") + origin.mid(4) + "/", origin + "/api/v1", origin + "/api/v1",
+            "/api/v1/guest/comm/config" },
+        { QStringLiteral("HTTPS://panel.example"), QStringLiteral("https://panel.example/api/v1"), {}, {} },
         { QStringLiteral("http://localhost:1/x"), QStringLiteral("http://localhost:1/x"), std::nullopt, {} },
         { QStringLiteral("https://panel.example"), QStringLiteral("https://panel.example/api/v1"), {}, {} },
         { QString(), std::nullopt, std::nullopt, {} },
@@ -225,7 +231,7 @@ TEST_F(Discovery, HostFormsAsProbed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.listed.toStdString());
         EXPECT_EQ(probeBaseOf(c.listed), c.base);
-        if (c.listed.startsWith(QLatin1String("https://panel.example")))
+        if (c.listed.startsWith(QLatin1String("https://panel.example"), Qt::CaseInsensitive))
             continue;  // not probed: no network here
         const std::size_t before = hosts.requests().size();
         EXPECT_EQ(test::runTask(r.probeApiHost(c.listed)), c.answered);
@@ -591,12 +597,14 @@ TEST(DiscoverySources, OverridesAcceptOnlySafeAddresses)
     const SourceOverride parsed = parseSourceOverride(
         QStringLiteral(" https://a.example/c.json, http://127.0.0.1:8080/config/client,http://[::1]:9/x,"
                        "http://localhost:1/y, http://a.example/plain, config.demo.test, ftp://127.0.0.1/z,, "
-                       "bad name"),
+                       "bad name, HTTP://a.example/upper, HTTPS://b.example/c.json"),
         true);
     EXPECT_EQ(parsed.accepted,
         (std::vector<QString> { "https://a.example/c.json", "http://127.0.0.1:8080/config/client", "http://[::1]:9/x",
-            "http://localhost:1/y", "config.demo.test" }));
-    EXPECT_EQ(parsed.refused, (std::vector<QString> { "http://a.example/plain", "ftp://127.0.0.1/z", "bad name" }));
+            "http://localhost:1/y", "config.demo.test", "https://b.example/c.json" }));
+    EXPECT_EQ(parsed.refused,
+        (std::vector<QString> {
+            "http://a.example/plain", "ftp://127.0.0.1/z", "bad name", "http://a.example/upper" }));
     EXPECT_EQ(parseSourceOverride(QStringLiteral("config.demo.test, https://dns.example"), false).accepted,
         (std::vector<QString> { "https://dns.example" }))
         << "resolvers are addresses only";
