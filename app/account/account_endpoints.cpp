@@ -6,6 +6,7 @@
 #include "base/record_json.h"
 #include "l10n/localized_messages.h"
 #include "shell/api_error.h"
+#include "shell/http_client.h"
 #include "shell/text_error.h"
 
 namespace corvanta::account {
@@ -59,6 +60,10 @@ QCoro::Task<Json> sendLogin(PanelApiService& panel, const QString& email, const 
     const Json* token = bodyMember(*data, "auth_data");
     if (!token || !token->is_string() || token->get_ref<const std::string&>().empty())
         throw TextError(loginErrorText(body));
+    // The token goes into the header of every later request.
+    if (shell::hasControlCharacter(token->get_ref<const std::string&>()))
+        throw TextError(m.loginFailedFormatError() + QStringLiteral("（") + QString::number(response.statusCode)
+                        + QStringLiteral("）"));
     auto saving = panel.saveAuthToken(QString::fromStdString(token->get_ref<const std::string&>()));
     co_await saving;
     Json result = *data;

@@ -249,7 +249,8 @@ QCoro::Task<> PanelApiService::readStoredAuthToken()
     try {
         auto reading = preferences_->getStrictStringValue(storage::authTokenKey);
         const std::optional<QString> stored = co_await reading;
-        if (stored && !stored->isEmpty())
+        // One that could not go into a header is no session.
+        if (stored && !stored->isEmpty() && !shell::hasControlCharacter(stored->toUtf8()))
             authToken_ = *stored;
     } catch (const std::exception&) {
         base::appLog(QStringLiteral("cannot read \"auth_token\""), base::LogLevel::warning);

@@ -1,5 +1,6 @@
 #include "shell/http_client.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <QCoreApplication>
@@ -683,6 +684,10 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
         request.sendOnce };
     if (!isWebAddress(hop.url))
         throw HttpError(HttpErrorKind::unknown, QStringLiteral("Invalid request address")).asNotSent();
+    for (const auto& header : hop.headers) {
+        if (hasControlCharacter(header.first) || hasControlCharacter(header.second))
+            throw HttpError(HttpErrorKind::unknown, QStringLiteral("A header holds a control character")).asNotSent();
+    }
     Limits limits;
     limits.connect = request.connectTimeout ? request.connectTimeout : options_.connectTimeout;
     limits.send = request.sendTimeout ? request.sendTimeout : options_.sendTimeout;
@@ -741,6 +746,11 @@ QCoro::Task<HttpResponse> HttpClient::get(const QString& url, ResponseType respo
 void HttpClient::setExtraTrustedCertificates(QList<QSslCertificate> certificates)
 {
     extraTrusted_ = std::move(certificates);
+}
+
+bool hasControlCharacter(QByteArrayView text)
+{
+    return std::any_of(text.begin(), text.end(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; });
 }
 
 QByteArray formUrlEncoded(const std::vector<std::pair<QString, QString>>& fields)

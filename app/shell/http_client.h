@@ -19,6 +19,7 @@
 #include <map>
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QSslCertificate>
 #include <QString>
@@ -177,7 +178,8 @@ public:
     const HttpClientOptions& options() const { return options_; }
 
     // Sends request; throws HttpError on any failure, including a status the
-    // request does not accept (the response is then in the error).
+    // request does not accept (the response is then in the error). A header
+    // value with a control character is never sent (unknown, not sent).
     QCoro::Task<HttpResponse> send(HttpRequest request);
 
     QCoro::Task<HttpResponse> get(const QString& url, ResponseType responseType = ResponseType::json);
@@ -195,6 +197,10 @@ private:
     std::shared_ptr<HttpCancelToken> closing_;
     std::unique_ptr<QNetworkAccessManager> manager_;
 };
+
+// A control character (below 0x20, or 0x7f): a header value holding one
+// could end the header and start another, so no request carries it.
+bool hasControlCharacter(QByteArrayView text);
 
 // "application/x-www-form-urlencoded" text of fields, in their order.
 QByteArray formUrlEncoded(const std::vector<std::pair<QString, QString>>& fields);

@@ -85,6 +85,13 @@ TEST(AccountEndpoints, SignInChecksSendsAndReadsTheAnswer)
         {"plain text", "a@b.example", "secret-pass", PanelServer::Reply{500, "Internal error"},
          m.loginFailedFormatError() + QStringLiteral("（500）")},
         {"no body", "a@b.example", "secret-pass", PanelServer::Reply{200, ""}, m.loginFailedEmptyData()},
+        // A token goes into a header: a line break in it would add headers of the panel's choosing.
+        {"a token with a line break", "a@b.example", "secret-pass",
+         PanelServer::Reply{200, R"({"data": {"auth_data": "T\r\nX-Injected: yes"}})"},
+         m.loginFailedFormatError() + QStringLiteral("（200）")},
+        {"a token with a tab", "a@b.example", "secret-pass",
+         PanelServer::Reply{200, R"({"data": {"auth_data": "T\tU"}})"},
+         m.loginFailedFormatError() + QStringLiteral("（200）")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

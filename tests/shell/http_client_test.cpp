@@ -40,6 +40,28 @@ TEST(HttpClient, BaseAddressHeadersQueryAndFormBody)
     EXPECT_EQ(seen.body, QByteArray("plan_id=3&note=a%26b%20c"));
 }
 
+// A line break in a value would end the header and start one of the
+// value's choosing: such a request never leaves.
+TEST(HttpClient, AHeaderWithAControlCharacterIsNeverSent)
+{
+    LocalHttpServer server;
+    server.respond([](const auto&) { return LocalHttpServer::Reply{200, "{}"}; });
+    shell::HttpClient client({.headers = {{"User-Agent", "agent/1"}}});
+    for (const QByteArray value : {QByteArray("T\r\nX-Injected: yes"), QByteArray("T\nU"), QByteArray("T\0U", 3)}) {
+        shell::HttpRequest request;
+        request.url = server.url(QStringLiteral("/x"));
+        request.headers = {{"Authorization", value}};
+        try {
+            test::runTask(client.send(request));
+            ADD_FAILURE() << "sent: " << value.toStdString();
+        } catch (const shell::HttpError& e) {
+            EXPECT_EQ(e.kind(), HttpErrorKind::unknown);
+            EXPECT_FALSE(e.mayHaveReachedServer());
+        }
+    }
+    EXPECT_TRUE(server.requests().empty());
+}
+
 TEST(HttpClient, ARefusedStatusCarriesTheDecodedAnswer)
 {
     LocalHttpServer server;
