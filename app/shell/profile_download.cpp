@@ -206,6 +206,11 @@ QString replaceSubscriptionUrl(const QString& url)
         return url;
     const QUrl source(url, QUrl::StrictMode);
     const QUrl target(*base, QUrl::StrictMode);
+    // Only a web address moves: a file: path on the panel would be a request
+    // the user never made.
+    const QString scheme = source.scheme();
+    if (source.isValid() && scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return url;
     if (!source.isValid() || !target.isValid()) {
         base::appLog(QStringLiteral("URL解析失败: ") + urlErrorText(source.isValid() ? target : source));
         return url;

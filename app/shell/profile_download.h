@@ -73,7 +73,8 @@ QString profileUpdatingKey(std::int64_t id);
 QCoro::Task<> updateProfile(core::Profile profile, ProfileUpdateHost& host);
 
 // url moved onto the scheme, host and (explicit) port of currentApiBaseUrl;
-// url itself when there is no base, on any parse failure, or for an empty url.
+// url itself when there is no base, on any parse failure, for an empty url,
+// or for one that is no http or https address.
 QString replaceSubscriptionUrl(const QString& url);
 
 // Downloads profile from subscriptionUrl; the result carries the URL moved

@@ -56,12 +56,18 @@ RequestService::RequestService(HttpClientOptions defaultOptions, HttpClientOptio
 QCoro::Task<HttpResponse> RequestService::getFileResponseForUrl(const QString& url)
 {
     const l10n::LocalizedMessages messages;
+    HttpRequest request;
+    request.url = url;
+    request.responseType = ResponseType::bytes;
+    request.maxResponseBytes = maxProfileBytes;
     try {
-        auto task = downloadClient_.get(url, ResponseType::bytes);
+        auto task = downloadClient_.send(std::move(request));
         HttpResponse response = co_await std::move(task);
         co_return response;
     } catch (const HttpError& error) {
         base::appLog(QStringLiteral("getFileResponseForUrl error ") + error.message());
+        if (error.isTooLarge())
+            throw TextError(messages.responseDataTooLarge());
         if (error.kind() == HttpErrorKind::badResponse)
             throw TextError(messages.networkException());
         if (error.kind() == HttpErrorKind::unknown)

@@ -24,6 +24,10 @@ QString buildSubscriptionUserAgent(const platform::PackageInfo& info);
 // subscription User-Agent; empty when both are blank.
 QString resolveDownloadUserAgent();
 
+// A profile larger than this is refused while it arrives: the core and the
+// steps that validate and store it each hold a copy or more.
+inline constexpr qint64 maxProfileBytes = 64 * 1024 * 1024;
+
 class RequestService {
 public:
     // The options are for tests; the process-wide service uses the defaults.
@@ -34,7 +38,8 @@ public:
 
     // GETs url with the download client, body as raw bytes. Logs
     // "getFileResponseForUrl error <text>" on failure, then throws: a
-    // refused status as TextError(networkException), the catch-all HTTP
+    // refused status as TextError(networkException), an answer of more than
+    // maxProfileBytes as TextError(responseDataTooLarge), the catch-all HTTP
     // error and any non-HTTP failure as TextError(unknownNetworkError);
     // time-outs, cancellation, connection and TLS errors as the HttpError.
     QCoro::Task<HttpResponse> getFileResponseForUrl(const QString& url);

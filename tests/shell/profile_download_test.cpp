@@ -11,6 +11,7 @@
 #include "platform/app_paths.h"
 #include "shell/http_client.h"
 #include "shell/profile_download.h"
+#include "shell/request_service.h"
 #include "l10n/localized_messages.h"
 #include "support/run_task.h"
 #include "support/virtual_clock.h"
@@ -19,6 +20,7 @@ namespace corvanta::shell {
 namespace {
 
 using core::Profile;
+using standins::PanelScript;
 using standins::PanelServer;
 
 const QByteArray validYaml = "proxies:\n- {name: A, type: ss, server: a.test, port: 1, cipher: aes-128-gcm, password: p}\n";
@@ -203,6 +205,50 @@ TEST_F(ProfileDownloadTest, DuplicatedHeadersAndRejectedBodiesStoreNothing)
     EXPECT_FALSE(loggedToken());
 }
 
+// A profile past the limit is refused while it arrives, announced or not:
+// nothing reaches the core and the stored file stays as it was.
+TEST_F(ProfileDownloadTest, AProfileOverTheLimitIsRefusedAndTheOldOneStays)
+{
+    const Profile profile = profileWith(6, QStringLiteral("Home"), panel.url(QStringLiteral("/sub")));
+    serveSub({});
+    fetch(profile);
+    QFile stored(core::profilePath(6));
+    ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+    const QByteArray before = stored.readAll();
+    stored.close();
+    core.validated.clear();
+
+    struct Case {
+        const char* name;
+        qsizetype bytes;
+        PanelScript::BodyEnd end;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"announced, one byte over", maxProfileBytes + 1, PanelScript::BodyEnd::withLength, false},
+        {"unannounced, one byte over", maxProfileBytes + 1, PanelScript::BodyEnd::withoutLength, false},
+        {"unannounced, at the limit", maxProfileBytes, PanelScript::BodyEnd::withoutLength, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        core.validated.clear();
+        core.validation = QStringLiteral("not a configuration");  // keeps the stored file as it is
+        panel.script("/sub", PanelScript::body(c.bytes, c.end));
+        const QString failure = fetchError(profile);
+        if (c.accepted) {
+            EXPECT_EQ(failure, QStringLiteral("not a configuration"));
+            ASSERT_EQ(core.validated.size(), 1u);
+            EXPECT_EQ(core.validated[0].size(), c.bytes);
+        } else {
+            EXPECT_EQ(failure, l10n::LocalizedMessages().responseDataTooLarge());
+            EXPECT_TRUE(core.validated.empty());
+        }
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_EQ(stored.readAll(), before);
+        stored.close();
+    }
+}
+
 TEST_F(ProfileDownloadTest, UpdateProfileStoresAppliesAndAlwaysClearsTheFlag)
 {
     FakeUpdateHost host(core);
@@ -241,6 +287,11 @@ TEST_F(ProfileDownloadTest, ReplaceSubscriptionUrlTable)
         {QStringLiteral("https://p.test/api/v1"), QString(), QString(), false},
         {QStringLiteral("https://p.test/api/v1"), QStringLiteral("http://s.test:99999/sub"),
          QStringLiteral("http://s.test:99999/sub"), true},
+        // Only web addresses move onto the panel.
+        {QStringLiteral("https://p.test/api/v1"), QStringLiteral("file:///etc/passwd"),
+         QStringLiteral("file:///etc/passwd"), false},
+        {QStringLiteral("https://p.test/api/v1"), QStringLiteral("FILE:///home/u/.ssh/id_rsa"),
+         QStringLiteral("FILE:///home/u/.ssh/id_rsa"), false},
     };
     for (const auto& c : cases) {
         logs.clear();
