@@ -118,6 +118,8 @@ void applyPanelTimeouts(shell::HttpClientOptions& options)
     options.connectTimeout = 30s;
     options.sendTimeout = 30s;
     options.receiveTimeout = 35s;
+    // A panel that trickles its answer must not hold a page for ever.
+    options.receiveTimeoutIsTotal = true;
     options.maxRedirects = 3;
 }
 

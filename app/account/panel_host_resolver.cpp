@@ -83,6 +83,7 @@ PanelHostResolver::PanelHostResolver(std::vector<QString> sources, DohResolvers 
         options.connectTimeout = 15s;
         options.sendTimeout = 15s;
         options.receiveTimeout = 20s;
+        options.receiveTimeoutIsTotal = true;  // a trickled probe would hold the sign-in
         options.maxResponseBytes = maxConfigBytes;
         options.prepare = [token = cancelToken_](HttpRequest& request) {
             if (!request.cancelToken)

@@ -53,6 +53,7 @@ struct Transfer {
     std::optional<base::Millis> connectLimit;
     std::optional<base::Millis> sendLimit;
     std::optional<base::Millis> receiveLimit;
+    bool receiveIsTotal = false;
     std::optional<qint64> maxBytes;
     std::optional<HttpErrorKind> abortedAs;
     // The client went away while the request ran.
@@ -96,7 +97,9 @@ void enter(const std::shared_ptr<Transfer>& t, Transfer::Phase phase)
 {
     using Phase = Transfer::Phase;
     if (phase == Phase::receiving) {
-        // Re-armed on every sign of life: the limit is on a pause, not the whole answer.
+        // Re-armed on every sign of life, unless the limit is on the whole answer.
+        if (t->phase == Phase::receiving && t->receiveIsTotal)
+            return;
         t->phase = phase;
         arm(t, t->receiveLimit, HttpErrorKind::receiveTimeout);
     } else if (phase == Phase::sending && t->phase == Phase::connecting) {
@@ -269,6 +272,7 @@ struct Limits {
     std::optional<base::Millis> connect;
     std::optional<base::Millis> send;
     std::optional<base::Millis> receive;
+    bool receiveIsTotal = false;
     std::optional<qint64> bytes;
 };
 
@@ -437,6 +441,7 @@ std::shared_ptr<Transfer> newTransfer(
     transfer->connectLimit = limits.connect;
     transfer->sendLimit = limits.send;
     transfer->receiveLimit = limits.receive;
+    transfer->receiveIsTotal = limits.receiveIsTotal;
     transfer->maxBytes = limits.bytes;
     transfer->https = isHttps(hop.url);
     transfer->onProgress = std::move(onProgress);
@@ -692,6 +697,7 @@ QCoro::Task<HttpResponse> HttpClient::send(HttpRequest request)
     limits.connect = request.connectTimeout ? request.connectTimeout : options_.connectTimeout;
     limits.send = request.sendTimeout ? request.sendTimeout : options_.sendTimeout;
     limits.receive = request.receiveTimeout ? request.receiveTimeout : options_.receiveTimeout;
+    limits.receiveIsTotal = options_.receiveTimeoutIsTotal;
     limits.bytes = request.maxResponseBytes ? request.maxResponseBytes : options_.maxResponseBytes;
 
     for (int redirects = 0;; ++redirects) {

@@ -38,7 +38,8 @@ using HttpHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
 enum class HttpErrorKind {
     connectionTimeout,  // no TLS session (plain http: no answer) within the connect time-out
     sendTimeout,        // the request body was not sent within the send time-out
-    receiveTimeout,     // the answer paused longer than the receive time-out
+    receiveTimeout,     // the answer paused longer than the receive time-out (or took
+                        // longer in all, see receiveTimeoutIsTotal)
     badCertificate,     // TLS handshake failed: the server's certificate was refused
     badResponse,        // the server answered with a status the request does not accept
     cancel,             // cancelled by the caller
@@ -150,6 +151,10 @@ struct HttpClientOptions {
     std::optional<base::Millis> connectTimeout{};  // none: no limit
     std::optional<base::Millis> sendTimeout{};
     std::optional<base::Millis> receiveTimeout{};
+    // The receive time-out bounds the whole answer, from its first sign to
+    // its last byte, not a pause: an answer trickled a byte at a time ends
+    // then (receiveTimeout). Connect and send time-outs are totals anyway.
+    bool receiveTimeoutIsTotal = false;
     // Redirects followed per request (301, 302, 303, 307, 308). One to the
     // same origin (scheme, host, port) keeps every header. One to another
     // origin drops Authorization, Proxy-Authorization and Cookie, and is

@@ -98,6 +98,22 @@ PanelScript PanelScript::body(qsizetype bytes, BodyEnd end)
     return s;
 }
 
+PanelScript PanelScript::body(std::shared_ptr<const QByteArray> content)
+{
+    PanelScript s = body(content->size());
+    s.content = std::move(content);
+    return s;
+}
+
+PanelScript PanelScript::trickle(qsizetype bytes, base::Millis every)
+{
+    PanelScript s;
+    s.action = Action::trickle;
+    s.bytes = bytes;
+    s.wait = every;
+    return s;
+}
+
 PanelScript PanelScript::redirect(int status, const QString& location)
 {
     PanelScript s;
@@ -130,6 +146,10 @@ struct PanelServer::Connection {
     qsizetype discard = 0;
     // Streaming state of a body script.
     qsizetype toSend = 0;
+    std::shared_ptr<const QByteArray> content;  // of a body script; none: "x" bytes
+    qsizetype streamed = 0;
+    // Of a trickle script, sent by its own timer.
+    qsizetype toTrickle = 0;
     base::TimerHandle delayed;
 };
 
@@ -349,6 +369,12 @@ void PanelServer::dispatch(const std::shared_ptr<Connection>& c, const Request& 
     case Action::body:
         stream(c, *script);
         break;
+    case Action::trickle:
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
+            + QByteArray::number(script->bytes) + "\r\n\r\n");
+        c->toTrickle = script->bytes;
+        trickle(c, script->wait);
+        break;
     }
 }
 
@@ -363,13 +389,29 @@ void PanelServer::stream(const std::shared_ptr<Connection>& c, const Script& scr
             head += "Content-Length: " + QByteArray::number(script.bytes) + "\r\n";
         socket->write(head + "\r\n");
         c->toSend = script.end == Script::BodyEnd::early ? script.bytes / 2 : script.bytes;
+        c->content = script.content;
+        c->streamed = 0;
     }
     const qsizetype now = std::min(c->toSend, streamChunk);
     if (now > 0)
-        socket->write(QByteArray(now, 'x'));
+        socket->write(c->content ? c->content->mid(c->streamed, now) : QByteArray(now, 'x'));
     c->toSend -= now;
+    c->streamed += now;
     if (c->toSend == 0)
         socket->disconnectFromHost();
+}
+
+void PanelServer::trickle(const std::shared_ptr<Connection>& c, base::Millis every)
+{
+    c->delayed = base::scheduler().singleShot(every, [this, c, every] {
+        if (!c->socket || c->toTrickle <= 0)
+            return;
+        c->socket->write(" ");
+        if (--c->toTrickle == 0)
+            c->socket->disconnectFromHost();
+        else
+            trickle(c, every);
+    });
 }
 
 }  // namespace corvanta::standins

@@ -42,6 +42,7 @@ public:
         delay,              // the route's own answer, after a real delay (hand runs)
         body,               // a 200 answer of `bytes` bytes, streamed
         redirect,           // status with a Location header
+        trickle,            // a 200 answer of `bytes` bytes (with its length), one byte each `wait`
     };
     enum class BodyEnd {
         withLength,     // Content-Length given, every byte sent
@@ -56,7 +57,11 @@ public:
     static PanelScript resetAfterBody();
     static PanelScript delay(base::Millis wait);
     static PanelScript body(qsizetype bytes, BodyEnd end = BodyEnd::withLength);
+    // A 200 answer of content (with its length), streamed as the socket drains,
+    // so the server holds no second copy of a large body.
+    static PanelScript body(std::shared_ptr<const QByteArray> content);
     static PanelScript redirect(int status, const QString& location);
+    static PanelScript trickle(qsizetype bytes, base::Millis every);
     // The first k requests answer 503; later ones reach the route.
     static PanelScript failFirst(int k);
 
@@ -67,6 +72,7 @@ public:
     HttpReply reply{};
     base::Millis wait{0};
     qsizetype bytes = 0;
+    std::shared_ptr<const QByteArray> content{};  // of body; none: "x" bytes
     BodyEnd end = BodyEnd::withLength;
     std::optional<int> remaining{};
 };
@@ -136,6 +142,7 @@ private:
     void read(const std::shared_ptr<Connection>& c);
     void dispatch(const std::shared_ptr<Connection>& c, const Request& request);
     void stream(const std::shared_ptr<Connection>& c, const Script& script);
+    void trickle(const std::shared_ptr<Connection>& c, base::Millis every);
     Reply answer(const Request& request);
 
     Options options_;

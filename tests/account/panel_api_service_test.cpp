@@ -151,6 +151,11 @@ TEST(PanelTransport, ResendsAfterNetworkFailures)
             HttpErrorKind::receiveTimeout, {}, 0},
         {"a POST to a closed port", std::nullopt, 200, "POST", true, false, 0, 6s, 8s, HttpErrorKind::unknown,
             m.requestFailedRetries(), 3},
+        // The receive time-out bounds the whole answer: bytes that keep coming do not hold it open.
+        {"an answer trickled a byte a second, then one", PanelScript::trickle(600, 1s).times(1), 200, "GET", false,
+            false, 2, 36s, 38s, {}, {}, 1},
+        {"a POST answered a byte a second", PanelScript::trickle(600, 1s), 200, "POST", false, false, 1, 35s, 36s,
+            HttpErrorKind::receiveTimeout, {}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
