@@ -5,6 +5,7 @@
 #include "account/panel_host_resolver.h"
 
 #include <algorithm>
+#include <set>
 
 #include "account/panel_host_discovery.h"
 #include "account/panel_host_requests.h"
@@ -36,7 +37,12 @@ std::optional<QString> probeBaseOf(const QString& host)
 void PanelHostResolver::enqueueCandidateHosts(const std::shared_ptr<Discovery>& run, const std::vector<QString>& hosts)
 {
     bool added = false;
+    std::set<QString> taken;
     for (const QString& host : hosts) {
+        if (taken.size() == maxHostsPerConfig)
+            break;
+        if (!taken.insert(host).second)
+            continue;
         if (run->seenHosts.insert(host).second) {
             run->hostQueue.push_back(host);
             added = true;

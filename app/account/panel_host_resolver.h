@@ -38,6 +38,9 @@ inline constexpr qint64 maxConfigBytes = 5'242'880;
 inline constexpr base::Millis probeBatchWait { 200 };
 // Hosts probed per batch.
 inline constexpr int probeBatchSize = 2;
+// Distinct hosts taken from one configuration, in its order: thousands of
+// dead hosts before a good one would hold the sign-in for many minutes.
+inline constexpr std::size_t maxHostsPerConfig = 32;
 // Each URL source in offline mode.
 inline constexpr base::Millis offlineSourceLimit { 5000 };
 

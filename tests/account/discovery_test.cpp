@@ -199,6 +199,32 @@ TEST_F(Discovery, ProbesInBatchesOfTwoAndLateHostsJoinTheQueue)
     }
 }
 
+// A configuration lists at most so many distinct hosts; later ones are never
+// probed. Each configuration has its own allowance.
+TEST_F(Discovery, AConfigurationGivesAtMostItsShareOfHosts)
+{
+    served = { "a" };
+    std::vector<QString> listed;
+    std::vector<QString> expected;
+    for (std::size_t i = 0; i < maxHostsPerConfig - 1; ++i) {
+        const QString dead = QStringLiteral("http://127.0.0.1:%1/dead%2").arg(hosts.port()).arg(i);
+        listed.insert(listed.end(), { dead, dead });  // a duplicate takes no share
+        expected.push_back(dead);
+    }
+    listed.push_back(host("b"));
+    expected.push_back(host("b"));
+    listed.push_back(host("a"));  // one past the share
+    auto& r = make({ source("long", listed), source("short", { host("b"), host("c") }) });
+    sources.script("/short", PanelScript::delay(300ms));  // after the long one
+    auto outcome = start(r.resolveClientConfig());
+    drive(outcome->done);
+    sources.unscript("/short");
+    expected.push_back(host("c"));
+    EXPECT_EQ(r.hostQueue(), expected);
+    EXPECT_TRUE(hosts.requestsFor("/a/guest/comm/config").empty());
+    EXPECT_EQ(outcome->failure(), QStringLiteral("所有配置源的hosts API都不可用"));
+}
+
 TEST_F(Discovery, HostFormsAsProbed)
 {
     hosts.serve("/custom/path/guest/comm/config", { 200, "{}" });
