@@ -5,6 +5,8 @@
 
 #include "core/core_service.h"
 
+#include <algorithm>
+
 #include <QLocalSocket>
 #include <QRandomGenerator>
 
@@ -29,11 +31,31 @@ QString methodName(ActionMethod method)
 }
 
 // The request line with its terminator.
+// Bytes go as base64 text in "data". They are encoded straight into the
+// line, a slice at a time: a profile is megabytes, and a JSON value and its
+// text in between would each hold another copy.
+QByteArray byteActionLine(ActionMethod method, const QString& id, const QByteArray& bytes)
+{
+    const Action empty{method, Json(std::string()), id};
+    const QByteArray frame = QByteArray::fromStdString(base::dumpJson(base::toJson(empty)));
+    const QByteArray slot = "\"data\":\"\"";
+    const qsizetype at = frame.indexOf(slot) + slot.size() - 1;
+    QByteArray line;
+    line.reserve(frame.size() + (bytes.size() + 2) / 3 * 4 + 1);
+    line.append(frame.constData(), at);
+    constexpr qsizetype slice = 3 * 64 * 1024;  // whole groups of three: the pieces join
+    for (qsizetype from = 0; from < bytes.size(); from += slice)
+        line += QByteArray::fromRawData(bytes.constData() + from, std::min(slice, bytes.size() - from)).toBase64();
+    line.append(frame.constData() + at, frame.size() - at);
+    line += '\n';
+    return line;
+}
+
 QByteArray actionLine(ActionMethod method, const QString& id, RequestData data)
 {
-    Json json = std::holds_alternative<QByteArray>(data) ? Json(std::get<QByteArray>(data).toBase64().toStdString())
-                                                         : std::move(std::get<Json>(data));
-    const Action action{method, std::move(json), id};
+    if (const auto* bytes = std::get_if<QByteArray>(&data))
+        return byteActionLine(method, id, *bytes);
+    const Action action{method, std::move(std::get<Json>(data)), id};
     QByteArray line = QByteArray::fromStdString(base::dumpJson(base::toJson(action)));
     line += '\n';
     return line;

@@ -141,6 +141,9 @@ void watchPhases(const std::shared_ptr<Transfer>& t)
         if (t->maxBytes && length.isValid() && length.toLongLong() > *t->maxBytes) {
             t->tooLarge = true;
             t->abort(HttpErrorKind::unknown);
+        } else if (t->maxBytes && length.isValid() && t->body.isEmpty()) {
+            // Within the limit: one block, not the copies of a growing one.
+            t->body.reserve(length.toLongLong());
         }
     });
     QObject::connect(reply, &QNetworkReply::readyRead, reply, [t, alive] {

@@ -1,6 +1,8 @@
 // Pieces of the bridge that need no core process, and how large requests
 // leave for the stand-in core.
 
+#include <algorithm>
+
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -387,6 +389,23 @@ TEST_F(CoreRequestTest, AreEncodedOnAWorkerAndLeaveInTheOrderOfTheCalls)
     for (int i : {1, 2}) {
         EXPECT_EQ(requests[i].at("data"), bytes.toBase64().toStdString());
         EXPECT_TRUE(requests[i].at("id").get<std::string>().starts_with(requests[i].at("method").get<std::string>() + "#"));
+    }
+}
+
+// Bytes are encoded a slice at a time: the pieces join into one base64 text,
+// padding only at its end.
+TEST_F(CoreRequestTest, BytesOfSeveralSlicesGoAsOneBase64Text)
+{
+    startCore();
+    for (const qsizetype size : {qsizetype(1), qsizetype(2 * 3 * 64 * 1024 + 1), qsizetype(5 * 64 * 1024 + 2)}) {
+        const QByteArray bytes = profileOfSize(std::max<qsizetype>(size, 8));
+        EXPECT_EQ(runTask(service->validateConfigBytes(bytes)), QString());
+        const std::vector<Json> seen = records();
+        const auto last = std::find_if(seen.rbegin(), seen.rend(), [](const Json& r) {
+            return r.value("type", "") == "request" && r.at("request").at("method") == "validateConfigBytes";
+        });
+        ASSERT_NE(last, seen.rend());
+        EXPECT_EQ(last->at("request").at("data"), bytes.toBase64().toStdString()) << size;
     }
 }
 

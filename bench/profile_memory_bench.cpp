@@ -1,0 +1,175 @@
+// The memory a profile costs the app while it is handled: the download from
+// the stand-in panel (streamed, so the server holds no second copy), the
+// core's validation and the stored file, then the setup (read back, parsed
+// by the core, assembled, encoded, written, set up). Reports the peak
+// resident memory above the resting one, per step, as a multiple of the
+// profile's size. Goal: at most about 4x. Linux only (VmHWM).
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "bench_main.h"
+#include "base/json.h"
+#include "base/worker.h"
+#include "core/config_file.h"
+#include "core/core_controller.h"
+#include "core/core_event_dispatcher.h"
+#include "core/core_service.h"
+#include "core/profile_assembly.h"
+#include "core/profile_files.h"
+#include "panel_server.h"
+#include "platform/app_paths.h"
+#include "shell/profile_download.h"
+
+namespace {
+
+using corvanta::base::Json;
+using namespace corvanta;
+
+template <typename T>
+T awaitTask(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    [](QCoro::Task<T> t, std::optional<T>& out) -> QCoro::Task<> { out.emplace(co_await std::move(t)); }(
+        std::move(task), result);
+    while (!result)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return std::move(*result);
+}
+
+void awaitDone(QCoro::Task<> task)
+{
+    bool done = false;
+    [](QCoro::Task<> t, bool& d) -> QCoro::Task<> {
+        co_await std::move(t);
+        d = true;
+    }(std::move(task), done);
+    while (!done)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// kB of a line of /proc/self/status ("VmRSS", "VmHWM").
+double statusKb(const char* key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(qstrlen(key) + 1).trimmed().split(' ').front().toDouble();
+    }
+    return 0;
+}
+
+// Frees what the allocator keeps and starts the peak again; the resting kB.
+double restingKb()
+{
+    malloc_trim(0);
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+    return statusKb("VmRSS:");
+}
+
+// A valid profile of about bytes bytes: proxies, one group, a few rules.
+QByteArray profileOfSize(qsizetype bytes)
+{
+    QByteArray yaml = "mixed-port: 7890\nproxies:\n";
+    yaml.reserve(bytes + 4096);
+    int n = 0;
+    while (yaml.size() < bytes - 200) {
+        yaml += "- {name: P" + QByteArray::number(n) + ", type: ss, server: s" + QByteArray::number(n)
+            + ".example.test, port: 8388, cipher: aes-128-gcm, password: pw" + QByteArray::number(n) + "}\n";
+        ++n;
+    }
+    yaml += "proxy-groups:\n- {name: G, type: select, proxies: [P0, P1]}\nrules:\n- MATCH,G\n";
+    return yaml;
+}
+
+struct CoreRig {
+    QTemporaryDir dir;
+    core::CoreEventDispatcher dispatcher;
+    std::unique_ptr<core::CoreService> service;
+    std::unique_ptr<core::CoreController> controller;
+
+    CoreRig()
+    {
+        platform::AppPaths::setHomeOverride(dir.filePath(QStringLiteral("home")));
+        core::CoreServiceOptions options;
+        options.corePath = QStringLiteral(TESSAVO_CORE_PATH);
+        options.socketPath = dir.filePath(QStringLiteral("core.sock"));
+        options.dispatcher = &dispatcher;
+        service = std::make_unique<core::CoreService>(options);
+        controller = std::make_unique<core::CoreController>(*service);
+        awaitTask(service->startCoreService());
+        awaitTask(controller->initClash(1));
+    }
+    ~CoreRig()
+    {
+        awaitTask(service->shutdownCore());
+        while (service->liveProcessCount() > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        platform::AppPaths::setHomeOverride({});
+    }
+};
+
+// The setup of stored profile id, step by step as the pipeline runs it.
+void setUpStored(core::CoreController& controller, core::ProfileConfigCore& profileCore, std::int64_t id)
+{
+    Json raw = awaitTask(core::readProfileConfig(profileCore, id));
+    core::MakeRealProfileState assembly;
+    assembly.profilesPath = core::profilesDirectory();
+    assembly.profileId = id;
+    assembly.rawConfig = std::move(raw);
+    assembly.defaultUA = QStringLiteral("bench/1");
+    auto shared = std::make_shared<core::MakeRealProfileState>(std::move(assembly));
+    Json config = awaitTask(base::runOnWorker([shared] { return core::buildRealProfile(std::move(*shared)); }));
+    auto text = std::make_shared<std::string>(awaitTask(core::encodeConfigInBackground(std::move(config))));
+    const QString path = core::coreConfigFilePath();
+    awaitDone(base::runOnWorker([text, path] {
+        core::writeConfigText(path, core::scrambleConfigFileText(std::exchange(*text, std::string())));
+    }));
+    awaitTask(controller.setupConfig({}));
+}
+
+// state.range(0): the profile's size in kB.
+void BM_ProfilePeakMemory(benchmark::State& state)
+{
+    CoreRig rig;
+    core::ControllerProfileCore profileCore(*rig.controller);
+    standins::PanelServer panel;
+    const auto yaml = std::make_shared<const QByteArray>(profileOfSize(qsizetype(state.range(0)) * 1024));
+    const double mb = double(yaml->size()) / (1024.0 * 1024.0);
+    double downloadPeak = 0;
+    double setupPeak = 0;
+    for (auto _ : state) {
+        panel.script("/sub", standins::PanelScript::body(yaml));
+        core::Profile profile;
+        profile.id = 1;
+        profile.url = panel.url(QStringLiteral("/sub"));
+        double rest = restingKb();
+        awaitTask(shell::fetchProfileFromUrl(profile, profileCore));
+        downloadPeak = std::max(downloadPeak, (statusKb("VmHWM:") - rest) / 1024.0);
+        rest = restingKb();
+        setUpStored(*rig.controller, profileCore, 1);
+        setupPeak = std::max(setupPeak, (statusKb("VmHWM:") - rest) / 1024.0);
+    }
+    state.counters["profile_MB"] = mb;
+    state.counters["download_save_peak_MB"] = downloadPeak;
+    state.counters["download_save_x"] = downloadPeak / mb;
+    state.counters["setup_peak_MB"] = setupPeak;
+    state.counters["setup_x"] = setupPeak / mb;
+}
+BENCHMARK(BM_ProfilePeakMemory)->Arg(7014)->Arg(61440)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return corvanta::bench::runBenchmarks(argc, argv, corvanta::bench::BenchApp::core);
+}
