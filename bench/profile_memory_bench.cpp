@@ -118,10 +118,17 @@ struct CoreRig {
     }
 };
 
+// The peak so far (VmHWM) after each step of the setup, in kB.
+struct SetupPeaks {
+    double read = 0, assemble = 0, encode = 0, write = 0, setup = 0;
+};
+
 // The setup of stored profile id, step by step as the pipeline runs it.
-void setUpStored(core::CoreController& controller, core::ProfileConfigCore& profileCore, std::int64_t id)
+SetupPeaks setUpStored(core::CoreController& controller, core::ProfileConfigCore& profileCore, std::int64_t id)
 {
+    SetupPeaks peaks;
     Json raw = awaitTask(core::readProfileConfig(profileCore, id));
+    peaks.read = statusKb("VmHWM:");
     core::MakeRealProfileState assembly;
     assembly.profilesPath = core::profilesDirectory();
     assembly.profileId = id;
@@ -129,12 +136,17 @@ void setUpStored(core::CoreController& controller, core::ProfileConfigCore& prof
     assembly.defaultUA = QStringLiteral("bench/1");
     auto shared = std::make_shared<core::MakeRealProfileState>(std::move(assembly));
     Json config = awaitTask(base::runOnWorker([shared] { return core::buildRealProfile(std::move(*shared)); }));
+    peaks.assemble = statusKb("VmHWM:");
     auto text = std::make_shared<std::string>(awaitTask(core::encodeConfigInBackground(std::move(config))));
+    peaks.encode = statusKb("VmHWM:");
     const QString path = core::coreConfigFilePath();
     awaitDone(base::runOnWorker([text, path] {
         core::writeConfigText(path, core::scrambleConfigFileText(std::exchange(*text, std::string())));
     }));
+    peaks.write = statusKb("VmHWM:");
     awaitTask(controller.setupConfig({}));
+    peaks.setup = statusKb("VmHWM:");
+    return peaks;
 }
 
 // state.range(0): the profile's size in kB.
@@ -146,7 +158,7 @@ void BM_ProfilePeakMemory(benchmark::State& state)
     const auto yaml = std::make_shared<const QByteArray>(profileOfSize(qsizetype(state.range(0)) * 1024));
     const double mb = double(yaml->size()) / (1024.0 * 1024.0);
     double downloadPeak = 0;
-    double setupPeak = 0;
+    SetupPeaks setupPeak;
     for (auto _ : state) {
         panel.script("/sub", standins::PanelScript::body(yaml));
         core::Profile profile;
@@ -156,14 +168,22 @@ void BM_ProfilePeakMemory(benchmark::State& state)
         awaitTask(shell::fetchProfileFromUrl(profile, profileCore));
         downloadPeak = std::max(downloadPeak, (statusKb("VmHWM:") - rest) / 1024.0);
         rest = restingKb();
-        setUpStored(*rig.controller, profileCore, 1);
-        setupPeak = std::max(setupPeak, (statusKb("VmHWM:") - rest) / 1024.0);
+        const SetupPeaks peaks = setUpStored(*rig.controller, profileCore, 1);
+        const auto above = [rest](double kb) { return (kb - rest) / 1024.0; };
+        setupPeak = {std::max(setupPeak.read, above(peaks.read)), std::max(setupPeak.assemble, above(peaks.assemble)),
+            std::max(setupPeak.encode, above(peaks.encode)), std::max(setupPeak.write, above(peaks.write)),
+            std::max(setupPeak.setup, above(peaks.setup))};
     }
     state.counters["profile_MB"] = mb;
     state.counters["download_save_peak_MB"] = downloadPeak;
     state.counters["download_save_x"] = downloadPeak / mb;
-    state.counters["setup_peak_MB"] = setupPeak;
-    state.counters["setup_x"] = setupPeak / mb;
+    // The peak reached by the end of each setup step, the last one the setup's own.
+    state.counters["setup_read_x"] = setupPeak.read / mb;
+    state.counters["setup_assemble_x"] = setupPeak.assemble / mb;
+    state.counters["setup_encode_x"] = setupPeak.encode / mb;
+    state.counters["setup_write_x"] = setupPeak.write / mb;
+    state.counters["setup_peak_MB"] = setupPeak.setup;
+    state.counters["setup_x"] = setupPeak.setup / mb;
 }
 BENCHMARK(BM_ProfilePeakMemory)->Arg(7014)->Arg(61440)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
