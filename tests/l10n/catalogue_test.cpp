@@ -27,7 +27,8 @@ const QStringList kTemplateKeys{
     u"daysAgo"_s,          u"deleteMultipTip"_s,      u"deleteTip"_s,          u"details"_s,
     u"emptyTip"_s,         u"existsTip"_s,            u"folderNotCreated"_s,   u"getCustomerServiceConfigFailed"_s,
     u"hoursAgo"_s,         u"initCrispChatFailed"_s,  u"minutesAgo"_s,         u"monthsAgo"_s,
-    u"nullTip"_s,          u"numberTip"_s,            u"pleaseWaitSeconds"_s,  u"portTip"_s,
+    u"nullTip"_s,          u"numberTip"_s,            u"openPaymentAppAsk"_s,  u"pleaseWaitSeconds"_s,
+    u"portTip"_s,
     u"refreshFailed"_s,    u"remainingDaysPrefix"_s,  u"requestFailedRetries"_s,
     u"retryWithCount"_s,   u"scriptTimedOut"_s,       u"selectedCountTitle"_s,
     u"trafficResetDate"_s, u"updateApiNoDownloadLink"_s,
@@ -38,11 +39,11 @@ const QStringList kTemplateKeys{
 TEST(Catalogue, EnglishHasTheKeysInOrder)
 {
     const auto keys = messageKeys();
-    // 948 keys, and the texts pages showed as they were written: "Close",
+    // 950 keys, and the texts pages showed as they were written: "Close",
     // "Invalid url", "Landing proxy", "Timeout", the refused character and
     // the failures the controller, the links, the logout, the chat upload and
     // the script editor once put together in English.
-    ASSERT_EQ(keys.size(), 948u);
+    ASSERT_EQ(keys.size(), 950u);
     EXPECT_EQ(keys.front(), "HistoryDoc"_L1);
     EXPECT_EQ(keys[1], "PleasebuyPlan"_L1);
     EXPECT_EQ(keys.back(), "zoom"_L1);

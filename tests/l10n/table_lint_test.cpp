@@ -747,7 +747,7 @@ void checkVietnamese(const Texts& texts)
         { u"coupon", u"mã giảm giá", 7, "useCoupon" },
         { u"traffic", u"lưu lượng", 14, "resetPrice" },
         { u"\\brules?\\b", u"quy tắc", 16, "respectRulesDesc" },
-        { u"\\bpa(y|id|yment)", u"thanh toán", 35, "amountToPay paymentCheckFailed" },
+        { u"\\bpa(y|id|yment)", u"thanh toán", 36, "amountToPay paymentCheckFailed" },
     };
     for (const auto& r : renderings) {
         const KeySet rows = englishWhere(r.english);
