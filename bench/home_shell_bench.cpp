@@ -4,6 +4,7 @@
 // goes. A held loop longer than 16 ms is a dropped frame.
 
 #include <QApplication>
+#include <QFile>
 #include <benchmark/benchmark.h>
 
 #include "account/home_shell.h"
@@ -143,6 +144,38 @@ void BM_RepaintFrame(benchmark::State& state)
         screen.frame->repaint();
 }
 BENCHMARK(BM_RepaintFrame)->Arg(1)->Arg(0)->ArgName("mobile")->Unit(benchmark::kMillisecond);
+
+double residentMb()
+{
+    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
+    if (!rollup.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : rollup.readAll().split('\n'))
+        if (line.startsWith("Rss:"))
+            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// 1,000 wide switches after every page was shown once: what the process
+// holds more at the end (goal: nothing that grows with the switches).
+void BM_PageSwitchMemory(benchmark::State& state)
+{
+    Screen screen(QSize(1200, 800));
+    const auto items = screen.c.read(storage::currentNavigationItemsStateProvider).value;
+    std::size_t next = 0;
+    auto switchPages = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            window::switchToPage(screen.c, items[next++ % items.size()].label);
+            bench::runLoopFor(2);
+        }
+    };
+    switchPages(int(items.size()) * 4);
+    const double before = residentMb();
+    for (auto _ : state)
+        switchPages(1000);
+    state.counters["growth_mb"] = residentMb() - before;
+}
+BENCHMARK(BM_PageSwitchMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The work of one wide jump on its own: the label's listeners, the page
 // shown and its first paint, without waiting on timers.

@@ -28,6 +28,25 @@ rules:
   - MATCH,Proxy
 )";
 
+// The demo profile with `more` proxies beside its three, all in Proxy.
+QByteArray profileWith(int more)
+{
+    if (more <= 0)
+        return demoProfile;
+    QByteArray proxies;
+    QByteArray names;
+    for (int i = 1; i <= more; ++i) {
+        const QByteArray name = "Demo XL " + QByteArray::number(i).rightJustified(4, '0');
+        proxies += "  - {name: " + name + ", type: ss, server: n" + QByteArray::number(i) +
+                   ".demo.test, port: 8388, cipher: aes-128-gcm, password: \"demo\"}\n";
+        names += ", " + name;
+    }
+    QByteArray profile = demoProfile;
+    profile.replace("proxy-groups:\n", proxies + "proxy-groups:\n");
+    profile.replace("Demo US 01]}", "Demo US 01" + names + "]}");
+    return profile;
+}
+
 QString dnsName(QString name)
 {
     name = name.trimmed().toLower();
@@ -221,7 +240,7 @@ void DemoPanel::addOutsideRoutes()
                                  .arg(a->d)
                                  .arg(a->transferEnable)
                                  .arg(a->expiredAt.value_or(0));
-        return Reply{200, demoProfile,
+        return Reply{200, profileWith(state_.moreProxies),
                      {{"Content-Type", "text/yaml; charset=utf-8"},
                       {"subscription-userinfo", info.toUtf8()},
                       {"content-disposition", "attachment; filename*=UTF-8''Corvanta%20Demo.yaml"},

@@ -128,6 +128,8 @@ public:
         // The configuration's customer-service value ("crisp"); {base} is
         // this panel's address.
         QString chatSetting;
+        // Proxies the subscription holds beyond its three (a large one: 2,000).
+        int moreProxies = 0;
         // What each stand-in Salesmartly upload carried.
         struct SalesmartlyUpload {
             QString requestedWith;  // "X-Requested-With"

@@ -85,6 +85,9 @@ int runDemo(const QStringList& args, QCoreApplication& app)
     const DemoPanel::Account& demo = panel.signUp(email, password);
     for (int i = 0; i < 9; ++i)
         panel.addInviteCode(demo);
+    // "--proxies N": a subscription of N proxies (at least the demo's three).
+    if (const qsizetype at = args.indexOf(QStringLiteral("--proxies")); at > 0)
+        panel.state().moreProxies = std::max(0, args.value(at + 1).toInt() - 3);
     const qsizetype chatAt = args.indexOf(QStringLiteral("--chat"));
     if (chatAt > 0) {
         const QString chat = args.value(chatAt + 1);
@@ -129,7 +132,7 @@ int main(int argc, char** argv)
     if (args.contains(QStringLiteral("--demo")))
         return runDemo(args, app);
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: corvantaPanel --demo [--port N] | corvantaPanel <routes.json> [port]\n");
+        std::fprintf(stderr, "usage: corvantaPanel --demo [--port N] [--proxies N] [--chat crisp|salesmartly|chatwoot] | corvantaPanel <routes.json> [port]\n");
         return 2;
     }
     PanelServer panel(args.size() > 2 ? args[2].toUShort() : 0);
