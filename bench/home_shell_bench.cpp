@@ -11,6 +11,7 @@
 #include "bench_main.h"
 #include "event_loop.h"
 #include "l10n/message_loader.h"
+#include "resident_memory.h"
 #include "storage/config_providers.h"
 #include "storage/navigation_state.h"
 #include "storage/state_notifiers.h"
@@ -145,17 +146,6 @@ void BM_RepaintFrame(benchmark::State& state)
 }
 BENCHMARK(BM_RepaintFrame)->Arg(1)->Arg(0)->ArgName("mobile")->Unit(benchmark::kMillisecond);
 
-double residentMb()
-{
-    QFile rollup(QStringLiteral("/proc/self/smaps_rollup"));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : rollup.readAll().split('\n'))
-        if (line.startsWith("Rss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 // 1,000 wide switches after every page was shown once: what the process
 // holds more at the end (goal: nothing that grows with the switches).
 void BM_PageSwitchMemory(benchmark::State& state)
@@ -170,10 +160,10 @@ void BM_PageSwitchMemory(benchmark::State& state)
         }
     };
     switchPages(int(items.size()) * 4);
-    const double before = residentMb();
+    const double before = bench::residentMb();
     for (auto _ : state)
         switchPages(1000);
-    state.counters["growth_mb"] = residentMb() - before;
+    state.counters["growth_mb"] = bench::residentMb() - before;
 }
 BENCHMARK(BM_PageSwitchMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 

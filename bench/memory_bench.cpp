@@ -15,22 +15,11 @@
 
 #include "bench_main.h"
 #include "event_loop.h"
+#include "resident_memory.h"
 
 namespace {
 
 using namespace corvanta;
-
-// The "Rss:" of a process's smaps_rollup, in MB.
-double residentMbOf(const QString& pid)
-{
-    QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
-    if (!rollup.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : rollup.readAll().split('\n'))
-        if (line.startsWith("Rss:"))
-            return line.mid(4).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
 
 // Web engine and OpenGL driver libraries a process has mapped.
 int heavyLibrariesOf(const QString& pid)
@@ -72,7 +61,7 @@ void BM_SignInPageResident(benchmark::State& state)
             out += process.readAll();
         bench::runLoopFor(3000);  // the start-up's later steps
         const QString pid = QString::number(process.processId());
-        rss = residentMbOf(pid);
+        rss = bench::residentMb(pid);
         heavy = heavyLibrariesOf(pid);
         process.terminate();
         if (!process.waitForFinished(5000))

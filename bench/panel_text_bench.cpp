@@ -10,6 +10,7 @@
 
 #include "bench_main.h"
 #include "commerce/rich_text/rich_text_view.h"
+#include "resident_memory.h"
 
 namespace {
 
@@ -68,28 +69,17 @@ const std::vector<HostileText>& hostileTexts()
     return texts;
 }
 
-double residentMb()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 void BM_HostilePanelTextLayout(benchmark::State& state)
 {
     const HostileText& text = hostileTexts()[std::size_t(state.range(0))];
     state.SetLabel(text.name);
     double extra = 0;
     for (auto _ : state) {
-        const double before = residentMb();
+        const double before = bench::residentMb();
         std::unique_ptr<commerce::RichTextView> view(text.build(text.text));
         benchmark::DoNotOptimize(view->heightForWidth(312));
         state.PauseTiming();
-        extra = std::max(extra, residentMb() - before);
+        extra = std::max(extra, bench::residentMb() - before);
         view.reset();
         state.ResumeTiming();
     }
