@@ -26,6 +26,19 @@ T await(QCoro::Task<T> task)
     return std::move(*result);
 }
 
+inline void awaitDone(QCoro::Task<> task)
+{
+    bool done = false;
+    QEventLoop loop;
+    [](QCoro::Task<> t, bool& d, QEventLoop& l) -> QCoro::Task<> {
+        co_await std::move(t);
+        d = true;
+        l.quit();
+    }(std::move(task), done, loop);
+    if (!done)
+        loop.exec();
+}
+
 inline void runLoopFor(int ms)
 {
     QEventLoop loop;

@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include "dashboard_seeds.h"
 #include "event_loop.h"
 #include "l10n/message_loader.h"
 #include "shell/render_pauser.h"
@@ -64,36 +65,10 @@ protected:
     }
 };
 
-std::vector<base::rx::Override> seeds()
-{
-    std::vector<base::rx::Override> s = storage::buildConfigOverrides(core::Config{});
-    s.push_back(base::rx::seed(storage::initProvider, true));
-    core::Profile p;
-    p.id = 1;
-    s.push_back(base::rx::seed(storage::profilesProvider, storage::Profiles{p}));
-    s.push_back(base::rx::seed(storage::trafficsProvider, base::FixedList<core::Traffic>(30)));
-    s.push_back(base::rx::seed(storage::logsProvider, base::FixedList<core::Log>(1000)));
-    s.push_back(base::rx::seed(storage::viewSizeProvider, QSizeF(1200, 800)));
-    return s;
-}
-
-views::DashboardServices quietServices(widgets::ValueNotifier<bool>* newVersion)
-{
-    views::DashboardServices s;
-    s.getClientConfig = []() -> QCoro::Task<account::ClientConfig> { co_return account::ClientConfig{}; };
-    s.fetchNotices = []() -> QCoro::Task<std::vector<base::Json>> { co_return {}; };
-    s.updateStatus = [](bool) -> QCoro::Task<> { co_return; };
-    s.changeMode = [](core::Mode) {};
-    s.restartCore = []() -> QCoro::Task<> { co_return; };
-    s.showUpdateDialog = []() -> QCoro::Task<> { co_return; };
-    s.hasNewVersion = newVersion;
-    return s;
-}
-
 enum class Resident { dashboardStopped, dashboardConnected, logs, hidden };
 
 struct Screen {
-    base::rx::Container c{seeds()};
+    base::rx::Container c{bench::dashboardSeeds(true)};
     widgets::ValueNotifier<bool> newVersion{false};
     QWidget window;
     QTimer taskLoop;  // the controller's one-second loop
@@ -109,7 +84,7 @@ struct Screen {
         if (resident == Resident::logs)
             layout->addWidget(new views::LogsView(c));
         else
-            layout->addWidget(new views::DashboardView(c, quietServices(&newVersion)));
+            layout->addWidget(new views::DashboardView(c, bench::quietDashboardServices(&newVersion)));
         window.resize(1200, 800);
         window.show();
         if (resident != Resident::dashboardStopped) {

@@ -22,6 +22,7 @@
 #include "core/core_service.h"
 #include "core/profile_assembly.h"
 #include "core/profile_files.h"
+#include "event_loop.h"
 #include "panel_server.h"
 #include "platform/app_paths.h"
 #include "shell/profile_download.h"
@@ -30,28 +31,6 @@ namespace {
 
 using corvanta::base::Json;
 using namespace corvanta;
-
-template <typename T>
-T awaitTask(QCoro::Task<T> task)
-{
-    std::optional<T> result;
-    [](QCoro::Task<T> t, std::optional<T>& out) -> QCoro::Task<> { out.emplace(co_await std::move(t)); }(
-        std::move(task), result);
-    while (!result)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return std::move(*result);
-}
-
-void awaitDone(QCoro::Task<> task)
-{
-    bool done = false;
-    [](QCoro::Task<> t, bool& d) -> QCoro::Task<> {
-        co_await std::move(t);
-        d = true;
-    }(std::move(task), done);
-    while (!done)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 // kB of a line of /proc/self/status ("VmRSS", "VmHWM").
 double statusKb(const char* key)
@@ -106,12 +85,12 @@ struct CoreRig {
         options.dispatcher = &dispatcher;
         service = std::make_unique<core::CoreService>(options);
         controller = std::make_unique<core::CoreController>(*service);
-        awaitTask(service->startCoreService());
-        awaitTask(controller->initClash(1));
+        bench::await(service->startCoreService());
+        bench::await(controller->initClash(1));
     }
     ~CoreRig()
     {
-        awaitTask(service->shutdownCore());
+        bench::await(service->shutdownCore());
         while (service->liveProcessCount() > 0)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         platform::AppPaths::setHomeOverride({});
@@ -127,7 +106,7 @@ struct SetupPeaks {
 SetupPeaks setUpStored(core::CoreController& controller, core::ProfileConfigCore& profileCore, std::int64_t id)
 {
     SetupPeaks peaks;
-    Json raw = awaitTask(core::readProfileConfig(profileCore, id));
+    Json raw = bench::await(core::readProfileConfig(profileCore, id));
     peaks.read = statusKb("VmHWM:");
     core::MakeRealProfileState assembly;
     assembly.profilesPath = core::profilesDirectory();
@@ -135,16 +114,16 @@ SetupPeaks setUpStored(core::CoreController& controller, core::ProfileConfigCore
     assembly.rawConfig = std::move(raw);
     assembly.defaultUA = QStringLiteral("bench/1");
     auto shared = std::make_shared<core::MakeRealProfileState>(std::move(assembly));
-    Json config = awaitTask(base::runOnWorker([shared] { return core::buildRealProfile(std::move(*shared)); }));
+    Json config = bench::await(base::runOnWorker([shared] { return core::buildRealProfile(std::move(*shared)); }));
     peaks.assemble = statusKb("VmHWM:");
-    auto text = std::make_shared<std::string>(awaitTask(core::encodeConfigInBackground(std::move(config))));
+    auto text = std::make_shared<std::string>(bench::await(core::encodeConfigInBackground(std::move(config))));
     peaks.encode = statusKb("VmHWM:");
     const QString path = core::coreConfigFilePath();
-    awaitDone(base::runOnWorker([text, path] {
+    bench::awaitDone(base::runOnWorker([text, path] {
         core::writeConfigText(path, core::scrambleConfigFileText(std::exchange(*text, std::string())));
     }));
     peaks.write = statusKb("VmHWM:");
-    awaitTask(controller.setupConfig({}));
+    bench::await(controller.setupConfig({}));
     peaks.setup = statusKb("VmHWM:");
     return peaks;
 }
@@ -165,7 +144,7 @@ void BM_ProfilePeakMemory(benchmark::State& state)
         profile.id = 1;
         profile.url = panel.url(QStringLiteral("/sub"));
         double rest = restingKb();
-        awaitTask(shell::fetchProfileFromUrl(profile, profileCore));
+        bench::await(shell::fetchProfileFromUrl(profile, profileCore));
         downloadPeak = std::max(downloadPeak, (statusKb("VmHWM:") - rest) / 1024.0);
         rest = restingKb();
         const SetupPeaks peaks = setUpStored(*rig.controller, profileCore, 1);

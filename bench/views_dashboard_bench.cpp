@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_main.h"
+#include "dashboard_seeds.h"
 #include "storage/config_providers.h"
 #include "storage/database_notifiers.h"
 #include "storage/state_notifiers.h"
@@ -55,38 +56,13 @@ void BM_PowerButtonFramesMade(benchmark::State& state)
 }
 BENCHMARK(BM_PowerButtonFramesMade)->Unit(benchmark::kMillisecond);
 
-std::vector<base::rx::Override> seeds()
-{
-    std::vector<base::rx::Override> s = storage::buildConfigOverrides(core::Config{});
-    s.push_back(base::rx::seed(storage::initProvider, true));
-    core::Profile p;
-    p.id = 1;
-    s.push_back(base::rx::seed(storage::profilesProvider, storage::Profiles{p}));
-    s.push_back(base::rx::seed(storage::trafficsProvider, base::FixedList<core::Traffic>(30)));
-    s.push_back(base::rx::seed(storage::viewSizeProvider, QSizeF(1200, 800)));
-    return s;
-}
-
-views::DashboardServices quietServices(widgets::ValueNotifier<bool>* newVersion)
-{
-    views::DashboardServices s;
-    s.getClientConfig = []() -> QCoro::Task<account::ClientConfig> { co_return account::ClientConfig{}; };
-    s.fetchNotices = []() -> QCoro::Task<std::vector<base::Json>> { co_return {}; };
-    s.updateStatus = [](bool) -> QCoro::Task<> { co_return; };
-    s.changeMode = [](core::Mode) {};
-    s.restartCore = []() -> QCoro::Task<> { co_return; };
-    s.showUpdateDialog = []() -> QCoro::Task<> { co_return; };
-    s.hasNewVersion = newVersion;
-    return s;
-}
-
 void BM_DashboardFirstFrame(benchmark::State& state)
 {
     widgets::AnimationController::setJumpToEnd(true);
-    base::rx::Container c(seeds());
+    base::rx::Container c(bench::dashboardSeeds());
     widgets::ValueNotifier<bool> newVersion{false};
     for (auto _ : state) {
-        auto page = std::make_unique<views::DashboardView>(c, quietServices(&newVersion));
+        auto page = std::make_unique<views::DashboardView>(c, bench::quietDashboardServices(&newVersion));
         page->resize(1200, 800);
         page->show();
         page->repaint();
