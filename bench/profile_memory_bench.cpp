@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 
 #include "bench_main.h"
+#include "core_rig.h"
 #include "base/json.h"
 #include "base/worker.h"
 #include "core/config_file.h"
@@ -70,33 +71,6 @@ QByteArray profileOfSize(qsizetype bytes)
     return yaml;
 }
 
-struct CoreRig {
-    QTemporaryDir dir;
-    core::CoreEventDispatcher dispatcher;
-    std::unique_ptr<core::CoreService> service;
-    std::unique_ptr<core::CoreController> controller;
-
-    CoreRig()
-    {
-        platform::AppPaths::setHomeOverride(dir.filePath(QStringLiteral("home")));
-        core::CoreServiceOptions options;
-        options.corePath = QStringLiteral(TESSAVO_CORE_PATH);
-        options.socketPath = dir.filePath(QStringLiteral("core.sock"));
-        options.dispatcher = &dispatcher;
-        service = std::make_unique<core::CoreService>(options);
-        controller = std::make_unique<core::CoreController>(*service);
-        bench::await(service->startCoreService());
-        bench::await(controller->initClash(1));
-    }
-    ~CoreRig()
-    {
-        bench::await(service->shutdownCore());
-        while (service->liveProcessCount() > 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        platform::AppPaths::setHomeOverride({});
-    }
-};
-
 // The peak so far (VmHWM) after each step of the setup, in kB.
 struct SetupPeaks {
     double read = 0, assemble = 0, encode = 0, write = 0, setup = 0;
@@ -131,7 +105,7 @@ SetupPeaks setUpStored(core::CoreController& controller, core::ProfileConfigCore
 // state.range(0): the profile's size in kB.
 void BM_ProfilePeakMemory(benchmark::State& state)
 {
-    CoreRig rig;
+    bench::CoreRig rig(QStringLiteral(TESSAVO_CORE_PATH));
     core::ControllerProfileCore profileCore(*rig.controller);
     standins::PanelServer panel;
     const auto yaml = std::make_shared<const QByteArray>(profileOfSize(qsizetype(state.range(0)) * 1024));

@@ -51,19 +51,6 @@ void fillDelays(base::rx::Container& c, const core::Group& g)
         c.notifier(storage::delayDataSourceProvider).updateDelay({g.all[static_cast<std::size_t>(i)].name, url, 40 + i % 400});
 }
 
-void awaitDone(QCoro::Task<> task)
-{
-    bool done = false;
-    QEventLoop loop;
-    [](QCoro::Task<> t, bool& d, QEventLoop& l) -> QCoro::Task<> {
-        co_await std::move(t);
-        d = true;
-        l.quit();
-    }(std::move(task), done, loop);
-    if (!done)
-        loop.exec();
-}
-
 void BM_ScrollGroup2000(benchmark::State& state)
 {
     base::rx::Container c;
@@ -133,7 +120,7 @@ void BM_LatencyRun2000(benchmark::State& state)
     bench::StallMeter stalls;
     for (auto _ : state) {
         stalls.start();
-        awaitDone(views::testProxiesDelay(c, g.all, std::nullopt));
+        bench::awaitDone(views::testProxiesDelay(c, g.all, std::nullopt));
         bench::runLoopFor(30);
         stalls.stop();
     }

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "bench_main.h"
+#include "core_rig.h"
 #include "base/json.h"
 #include "base/log.h"
 #include "base/worker.h"
@@ -84,37 +85,18 @@ std::string largeProfileYaml()
     return base::emitYaml(profile);
 }
 
-struct Rig {
-    QTemporaryDir dir;
-    core::CoreEventDispatcher dispatcher;
-    std::unique_ptr<core::CoreService> service;
-    std::unique_ptr<core::CoreController> controller;
+// The core with the large profile stored as configuration 1 and a host to set it up.
+struct Rig : bench::CoreRig {
     std::unique_ptr<test::CoreSetupHost> host;
 
-    Rig()
+    Rig() : CoreRig(QStringLiteral(TESSAVO_CORE_PATH))
     {
-        platform::AppPaths::setHomeOverride(dir.filePath(QStringLiteral("home")));
-        core::CoreServiceOptions options;
-        options.corePath = QStringLiteral(TESSAVO_CORE_PATH);
-        options.socketPath = dir.filePath(QStringLiteral("core.sock"));
-        options.dispatcher = &dispatcher;
-        service = std::make_unique<core::CoreService>(options);
-        controller = std::make_unique<core::CoreController>(*service);
-        await(service->startCoreService());
-        await(controller->initClash(1));
         const std::string yaml = largeProfileYaml();
         core::writeProfileBytes(core::profilePath(1), core::protectProfileBytes(QByteArray::fromStdString(yaml)));
         host = std::make_unique<test::CoreSetupHost>(*controller);
         core::Profile profile;
         profile.id = 1;
         host->profile = profile;
-    }
-    ~Rig()
-    {
-        await(service->shutdownCore());
-        while (service->liveProcessCount() > 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        platform::AppPaths::setHomeOverride({});
     }
 };
 
