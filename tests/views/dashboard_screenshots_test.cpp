@@ -4,6 +4,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#include "commerce/rich_text/rich_text_view.h"
 #include "storage/global_state.h"
 #include "support/screenshot_support.h"
 #include "views/dashboard_fixture.h"
@@ -45,6 +46,10 @@ void openDashboardScene(const QString& name, test::DashboardWindow& w)
     if (name == QStringLiteral("feature-sheet")) {
         page->state()->openFeatureSheet();
     } else if (name == QStringLiteral("notice-popup")) {
+        // As the application shows it: through the notice renderer.
+        widgets::setNoticeContentMaker([](const QString& content) -> QWidget* {
+            return commerce::buildNoticeRichText(content);
+        });
         base::detach(widgets::showNoticePopup(
             w.window.nav, QStringLiteral("New nodes in Tokyo"),
             QStringLiteral("<p>Two more nodes are up in <b>Tokyo</b>.</p><ul><li>JP 04</li><li>JP 05</li></ul>"
@@ -52,6 +57,7 @@ void openDashboardScene(const QString& name, test::DashboardWindow& w)
     }
     w.window.settle();
     w.window.settle();
+    widgets::setNoticeContentMaker(nullptr);
 }
 
 TEST(Screenshots, Dashboard)
