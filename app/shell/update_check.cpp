@@ -4,6 +4,7 @@
 
 #include <QUrl>
 
+#include "base/log.h"
 #include "l10n/localized_messages.h"
 #include "platform/command_runner.h"
 
@@ -181,8 +182,16 @@ QCoro::Task<std::optional<Json>> UpdateCheck::fetchManifest()
     } catch (...) {
         address.reset();  // no configuration: the default manifest
     }
-    if (!address || address->isEmpty())
+    if (!address || address->isEmpty()) {
+        // Replaced configuration sources mean a run against stand-ins: no
+        // built-in address is contacted then.
+        if (qEnvironmentVariableIsSet("CORVANTA_CONFIG_SOURCES")) {
+            base::appLog(QStringLiteral("[Update] no update address configured; the built-in one is not used while "
+                                        "CORVANTA_CONFIG_SOURCES is set"));
+            co_return std::nullopt;
+        }
         address = defaultReleaseManifestUrl;
+    }
 
     if (address->startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
         || address->startsWith(QLatin1String("https://"), Qt::CaseInsensitive)) {

@@ -229,3 +229,14 @@ TEST(UpdateCheck, TheManifestComesFromTheConfiguredAddressADomainOrTheDefault)
         EXPECT_EQ(check.source.fetched, QStringList{shell::defaultReleaseManifestUrl});
     }
 }
+
+TEST(UpdateCheck, NoBuiltInAddressWhileTheConfigurationSourcesAreReplaced)
+{
+    qputenv("CORVANTA_CONFIG_SOURCES", "http://127.0.0.1:9/config");
+    Check check("1.0.0");
+    check.source.updateUrl = QString();
+    check.source.bodies[shell::defaultReleaseManifestUrl] = QStringLiteral("{\"version\":\"1.0.1\"}");
+    EXPECT_FALSE(runTask(check.check.fetchUpdateOffer()).has_value());
+    qunsetenv("CORVANTA_CONFIG_SOURCES");
+    EXPECT_TRUE(check.source.fetched.isEmpty());
+}
