@@ -2,6 +2,7 @@
 // strict and lenient readers part.
 
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,39 @@ TEST(CommerceRecords, PlanReadsLooselyAndWritesFlagsAsBooleans)
     EXPECT_TRUE(out.at("sort").is_null());
     EXPECT_EQ(out.begin().key(), "id");
     EXPECT_EQ((--out.end()).key(), "updated_at");
+}
+
+TEST(CommerceRecords, PricesAndAllowancesBelowZeroAreNone)
+{
+    const struct {
+        const char* value;
+        std::optional<std::int64_t> read;
+    } cases[] = {
+        {"0", 0},
+        {"1500", 1500},
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"-1", noNumber},
+        {"\"-1500\"", noNumber},
+        {"-9223372036854775809", noNumber},  // a double at the least 64-bit value
+        {"1e308", noNumber},
+        {"-1e308", noNumber},
+        {"-0.5", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string v = c.value;
+        const Plan plan = planFromJson(parseJson(R"({"name":"A","year_price":)" + v + R"(,"reset_price":)" + v
+                                                 + R"(,"transfer_enable":)" + v + R"(,"device_limit":)" + v + "}"));
+        EXPECT_EQ(plan.yearPrice, c.read);
+        EXPECT_EQ(plan.resetPrice, c.read);
+        EXPECT_EQ(plan.transferEnable, c.read);
+        EXPECT_EQ(plan.deviceLimit, c.read);
+        const PurchasePlan detail = purchasePlanFromJson(parseJson(
+            R"({"name":"A","month_price":)" + v + R"(,"transfer_enable":)" + v + R"(,"device_limit":)" + v + "}"));
+        EXPECT_EQ(detail.monthPrice, c.read);
+        EXPECT_EQ(detail.deviceLimit, c.read);
+        EXPECT_EQ(detail.transferEnable, c.read.value_or(0));
+    }
 }
 
 TEST(CommerceRecords, OrdersHoldTheirPlanByIdentity)

@@ -363,6 +363,27 @@ TEST_F(PlansPageFixture, CategoriesOfTheDemoCatalogue)
     EXPECT_EQ(view->body(), PlansView::Body::empty);
 }
 
+TEST_F(PlansPageFixture, PricesBelowZeroOrPastRangeAreNotOnSale)
+{
+    demo.scriptApi("/user/plan/fetch", PanelScript::json(200, R"({"data":[
+        {"id":7,"name":"Odd","month_price":-1,"year_price":-9223372036854775809,"onetime_price":1e308,
+         "reset_price":"-500","transfer_enable":-100,"device_limit":-3},
+        {"id":8,"name":"Fine","month_price":-1,"year_price":15000}]})"));
+    open();
+    ASSERT_EQ(view->body(), PlansView::Body::plans);
+    // No price at all: no headline, listed only under "All".
+    EXPECT_EQ(card(0, 7)->price(), std::nullopt);
+    EXPECT_EQ(card(0, 8)->price(), (PlanCardPrice{"¥150.00", "Yearly"}));
+    EXPECT_EQ(idsOf(page(0)->plans()), (std::vector<std::int64_t>{7, 8}));
+    tapSegment(1);
+    EXPECT_EQ(idsOf(page(1)->plans()), (std::vector<std::int64_t>{8}));
+    tapSegment(2);
+    EXPECT_TRUE(page(2)->plans().empty());
+    const account::Plan& odd = *page(0)->plans().front();
+    EXPECT_EQ(formatPlanTraffic(odd.transferEnable), m.unlimited());
+    EXPECT_EQ(formatPlanDeviceLimit(odd.deviceLimit), m.subjectToPackageDescription());
+}
+
 TEST_F(PlansPageFixture, LayoutByWindowWidth)
 {
     open();

@@ -60,6 +60,18 @@ inline std::optional<QString> stringOrNull(const base::Json& v, const base::Json
 {
     return readJsonStringOrNull(v);
 }
+// Prices, allowances and limits never count below zero: a negative one is
+// none (a price not offered, an allowance not given), never a figure.
+inline std::optional<std::int64_t> nonNegativeOrNull(const base::Json& v, const base::JsonPath&)
+{
+    const auto n = coerceJsonInt(v);
+    return n && *n >= 0 ? n : std::nullopt;
+}
+inline std::int64_t nonNegativeLoose(const base::Json& v, const base::JsonPath&)
+{
+    const std::int64_t n = readJsonIntLoose(v);
+    return n < 0 ? 0 : n;
+}
 inline base::Json flagAsBool(const std::int64_t& v)
 {
     return base::Json(v != 0);
@@ -95,22 +107,26 @@ struct Plan {
     static constexpr auto fields = std::tuple {
         base::field("id", &Plan::id).readWith(readers::intLoose),
         base::field("groupId", &Plan::groupId).key("group_id").readWith(readers::intLoose),
-        base::field("transferEnable", &Plan::transferEnable).key("transfer_enable").readWith(readers::coerceInt),
-        base::field("deviceLimit", &Plan::deviceLimit).key("device_limit").readWith(readers::coerceInt),
+        base::field("transferEnable", &Plan::transferEnable)
+            .key("transfer_enable")
+            .readWith(readers::nonNegativeOrNull),
+        base::field("deviceLimit", &Plan::deviceLimit).key("device_limit").readWith(readers::nonNegativeOrNull),
         base::field("name", &Plan::name).required(),
         base::field("speedLimit", &Plan::speedLimit).key("speed_limit").readWith(readers::coerceInt),
         base::field("show", &Plan::show).readWith(readers::numericInt).writeWith(readers::flagAsBool),
         base::field("sort", &Plan::sort).readWith(readers::coerceInt),
         base::field("renew", &Plan::renew).readWith(readers::numericInt).writeWith(readers::flagAsBool),
         base::field("content", &Plan::content),
-        base::field("monthPrice", &Plan::monthPrice).key("month_price").readWith(readers::coerceInt),
-        base::field("quarterPrice", &Plan::quarterPrice).key("quarter_price").readWith(readers::coerceInt),
-        base::field("halfYearPrice", &Plan::halfYearPrice).key("half_year_price").readWith(readers::coerceInt),
-        base::field("yearPrice", &Plan::yearPrice).key("year_price").readWith(readers::coerceInt),
-        base::field("twoYearPrice", &Plan::twoYearPrice).key("two_year_price").readWith(readers::coerceInt),
-        base::field("threeYearPrice", &Plan::threeYearPrice).key("three_year_price").readWith(readers::coerceInt),
-        base::field("onetimePrice", &Plan::onetimePrice).key("onetime_price").readWith(readers::coerceInt),
-        base::field("resetPrice", &Plan::resetPrice).key("reset_price").readWith(readers::coerceInt),
+        base::field("monthPrice", &Plan::monthPrice).key("month_price").readWith(readers::nonNegativeOrNull),
+        base::field("quarterPrice", &Plan::quarterPrice).key("quarter_price").readWith(readers::nonNegativeOrNull),
+        base::field("halfYearPrice", &Plan::halfYearPrice).key("half_year_price").readWith(readers::nonNegativeOrNull),
+        base::field("yearPrice", &Plan::yearPrice).key("year_price").readWith(readers::nonNegativeOrNull),
+        base::field("twoYearPrice", &Plan::twoYearPrice).key("two_year_price").readWith(readers::nonNegativeOrNull),
+        base::field("threeYearPrice", &Plan::threeYearPrice)
+            .key("three_year_price")
+            .readWith(readers::nonNegativeOrNull),
+        base::field("onetimePrice", &Plan::onetimePrice).key("onetime_price").readWith(readers::nonNegativeOrNull),
+        base::field("resetPrice", &Plan::resetPrice).key("reset_price").readWith(readers::nonNegativeOrNull),
         base::field("resetTrafficMethod", &Plan::resetTrafficMethod)
             .key("reset_traffic_method")
             .readWith(readers::coerceInt),
@@ -304,20 +320,30 @@ struct PurchasePlan {
     static constexpr std::string_view typeName = "PurchasePlan";
     static constexpr auto fields = std::tuple {
         base::field("id", &PurchasePlan::id).readWith(readers::intLoose),
-        base::field("transferEnable", &PurchasePlan::transferEnable).key("transfer_enable").readWith(readers::intLoose),
-        base::field("deviceLimit", &PurchasePlan::deviceLimit).key("device_limit").readWith(readers::coerceInt),
+        base::field("transferEnable", &PurchasePlan::transferEnable)
+            .key("transfer_enable")
+            .readWith(readers::nonNegativeLoose),
+        base::field("deviceLimit", &PurchasePlan::deviceLimit).key("device_limit").readWith(readers::nonNegativeOrNull),
         base::field("name", &PurchasePlan::name).readWith(readers::string),
         base::field("renew", &PurchasePlan::renew).readWith(readers::intLoose),
-        base::field("monthPrice", &PurchasePlan::monthPrice).key("month_price").readWith(readers::coerceInt),
-        base::field("quarterPrice", &PurchasePlan::quarterPrice).key("quarter_price").readWith(readers::coerceInt),
-        base::field("halfYearPrice", &PurchasePlan::halfYearPrice).key("half_year_price").readWith(readers::coerceInt),
-        base::field("yearPrice", &PurchasePlan::yearPrice).key("year_price").readWith(readers::coerceInt),
-        base::field("twoYearPrice", &PurchasePlan::twoYearPrice).key("two_year_price").readWith(readers::coerceInt),
+        base::field("monthPrice", &PurchasePlan::monthPrice).key("month_price").readWith(readers::nonNegativeOrNull),
+        base::field("quarterPrice", &PurchasePlan::quarterPrice)
+            .key("quarter_price")
+            .readWith(readers::nonNegativeOrNull),
+        base::field("halfYearPrice", &PurchasePlan::halfYearPrice)
+            .key("half_year_price")
+            .readWith(readers::nonNegativeOrNull),
+        base::field("yearPrice", &PurchasePlan::yearPrice).key("year_price").readWith(readers::nonNegativeOrNull),
+        base::field("twoYearPrice", &PurchasePlan::twoYearPrice)
+            .key("two_year_price")
+            .readWith(readers::nonNegativeOrNull),
         base::field("threeYearPrice", &PurchasePlan::threeYearPrice)
             .key("three_year_price")
-            .readWith(readers::coerceInt),
-        base::field("onetimePrice", &PurchasePlan::onetimePrice).key("onetime_price").readWith(readers::coerceInt),
-        base::field("resetPrice", &PurchasePlan::resetPrice).key("reset_price").readWith(readers::coerceInt),
+            .readWith(readers::nonNegativeOrNull),
+        base::field("onetimePrice", &PurchasePlan::onetimePrice)
+            .key("onetime_price")
+            .readWith(readers::nonNegativeOrNull),
+        base::field("resetPrice", &PurchasePlan::resetPrice).key("reset_price").readWith(readers::nonNegativeOrNull),
     };
     bool operator==(const PurchasePlan&) const = default;
 };
