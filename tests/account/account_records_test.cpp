@@ -118,6 +118,10 @@ TEST(AccountRecords, SubscriptionAnswersAreTolerantOfDataAndPlan)
     full.resetDay = 4;
     SubscribeInfo emptyPlan = emptySubscribeInfo();
     emptyPlan.plan = {};
+    SubscribeInfo belowZero = emptySubscribeInfo();
+    belowZero.expiredAt = 0;
+    belowZero.u = 1;
+    belowZero.plan = {7, "Basic", none};
     const Row rows[] = {
         {R"({})", emptySubscribeInfo()},
         {R"({"data": []})", emptySubscribeInfo()},
@@ -131,6 +135,9 @@ TEST(AccountRecords, SubscriptionAnswersAreTolerantOfDataAndPlan)
              "subscribe_url": "https://x/s?token=t",
              "plan": {"id": 7, "name": "Basic", "month_price": 1500}}})",
          full},
+        {R"({"data": {"expired_at": 0, "u": 1, "d": -2, "transfer_enable": -9223372036854775808, "reset_day": -4,
+             "plan": {"id": 7, "name": "Basic", "month_price": -1500}}})",
+         belowZero},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.json);

@@ -59,6 +59,15 @@ SubscribeInfo subscribeInfoFromJson(const base::Json& object)
     readFieldAt<3>(out, object, path);  // transfer_enable
     readFieldAt<5>(out, object, path);  // subscribe_url
     readFieldAt<6>(out, object, path);  // reset_day
+    // Traffic and days never count below zero: such a figure is the default.
+    for (std::int64_t* bytes : {&out.u, &out.d, &out.transferEnable}) {
+        if (*bytes < 0)
+            *bytes = 0;
+    }
+    if (out.resetDay && *out.resetDay < 0)
+        out.resetDay.reset();
+    if (out.plan.monthPrice && *out.plan.monthPrice < 0)
+        out.plan.monthPrice.reset();
     return out;
 }
 

@@ -103,6 +103,7 @@ UserInfoResponse userInfoResponseFromJson(const base::Json& object);
 SubscriptionPlan subscriptionPlanFromJson(const base::Json& object);
 // Keys read in the order plan, expired_at, u, d, transfer_enable,
 // subscribe_url, reset_day; a "plan" that is no object is the unknown plan.
+// Traffic below zero reads 0, a reset day or month price below zero none.
 SubscribeInfo subscribeInfoFromJson(const base::Json& object);
 // A "data" that is no object is the empty subscription.
 SubscribeResponse subscribeResponseFromJson(const base::Json& object);
