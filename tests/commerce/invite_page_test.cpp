@@ -112,6 +112,7 @@ TEST_F(InvitePageTest, FiguresFromTheStatistics)
         {"four entries", "[7, 12345, 5, 20]", {"7", "20%", "¥123.45", "¥0.05"}},
         {"two entries: the rest read 0", "[3, 5]", {"3", "0%", "¥0.05", "¥0.00"}},
         {"none", "[]", {"0", "0%", "¥0.00", "¥0.00"}},
+        {"below zero: 0", "[-2, -12345, -5, -1099511627786]", {"0", "0%", "¥0.00", "¥0.00"}},
     };
     for (const auto& c : cases) {
         const QByteArray body = QByteArray(R"({"data":{"codes":[],"stat":)") + c.stat + "}}";

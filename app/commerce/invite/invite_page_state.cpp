@@ -66,7 +66,8 @@ bool throttleRefuses(const std::optional<base::TimePoint>& last, base::TimePoint
 
 std::int64_t statAt(const account::InviteCodeResponse& data, std::size_t index)
 {
-    return index < data.stat.size() ? data.stat[index] : 0;
+    // Counts, amounts and the rate: a figure below zero is none.
+    return index < data.stat.size() && data.stat[index] > 0 ? data.stat[index] : 0;
 }
 
 InvitePageState::InvitePageState(InvitePageEnvironment environment, QObject* parent)

@@ -74,7 +74,7 @@ struct InvitePageFields {
 // back) refuses nothing.
 bool throttleRefuses(const std::optional<base::TimePoint>& last, base::TimePoint now, std::chrono::milliseconds interval);
 
-// stat entry index, 0 when the panel sent fewer.
+// stat entry index, 0 when the panel sent fewer or one below zero.
 std::int64_t statAt(const account::InviteCodeResponse& data, std::size_t index);
 
 class InvitePageState : public QObject {
