@@ -4,10 +4,8 @@ namespace corvanta::commerce {
 
 QDateTime panelDateTime(std::int64_t seconds)
 {
-    // Beyond about ±292 million years the milliseconds overflow; QDateTime's
-    // own range is smaller still.
-    constexpr std::int64_t limit = 8'000'000'000'000LL;
-    if (seconds > limit || seconds < -limit)
+    constexpr std::int64_t lastSecond = 253'402'300'799LL;  // 9999-12-31 23:59:59 UTC
+    if (seconds < 0 || seconds > lastSecond)
         return {};
     return QDateTime::fromMSecsSinceEpoch(seconds * 1000);
 }

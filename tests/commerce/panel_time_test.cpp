@@ -1,5 +1,5 @@
-// The panel's times at the extremes of 64 bits: a date, or no time at all,
-// never a product that wrapped.
+// The panel's times at the edges of 1970 to 9999 and of 64 bits: a date, or
+// no time at all, never a product that wrapped.
 
 #include <cstdint>
 #include <limits>
@@ -13,7 +13,7 @@
 
 using namespace corvanta::commerce;
 
-TEST(PanelTime, ClampsInsteadOfOverflowing)
+TEST(PanelTime, OnlyTheYears1970To9999AreATime)
 {
     constexpr std::int64_t int64Max = std::numeric_limits<std::int64_t>::max();
     constexpr std::int64_t int64Min = std::numeric_limits<std::int64_t>::min();
@@ -22,10 +22,13 @@ TEST(PanelTime, ClampsInsteadOfOverflowing)
         bool valid;
     } cases[] = {
         {0, true},
-        {-1, true},
-        {-86'400, true},
+        {-1, false},
+        {-86'400, false},
+        {-1'101'000'000'000LL, false},  // the year -32931
         {1'767'225'600, true},
-        {8'000'000'000'000LL, true},
+        {253'402'300'799LL, true},  // 9999-12-31 23:59:59 UTC
+        {253'402'300'800LL, false},
+        {8'000'000'000'000LL, false},
         {std::int64_t(1) << 53, false},
         {-(std::int64_t(1) << 53), false},
         {int64Max, false},
