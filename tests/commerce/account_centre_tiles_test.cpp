@@ -231,6 +231,46 @@ TEST_F(AccountCentreTyping, BadgesAndTheEyeKeepTheTypedCodeAndTheScroll)
     EXPECT_EQ(header->emailShown(), QStringLiteral("centre@demo.test"));
 }
 
+// A user record the reading refuses ("balance" as text): the error and its
+// retry, and under them every tile whose page does without the record.
+TEST_F(AccountCentrePage, AFailedUserRecordStillOffersTheOtherPages)
+{
+    QStringList tapped;
+    for (AccountTile t : allTiles)
+        setAccountTileAction(t, [&tapped, t](QWidget*) { tapped << QString::number(int(t)); });
+    struct Reset {
+        ~Reset()
+        {
+            for (AccountTile t : allTiles)
+                setAccountTileAction(t, {});
+        }
+    } reset;
+    demo.scriptApi("/user/info",
+                   standins::PanelScript::json(200, R"({"data":{"email":"centre@demo.test","balance":"0"}})"));
+    base::detach(view->state()->loadAccountData(true));
+    ASSERT_TRUE(until([this] { return view->body() == AccountCenterView::Body::error; }));
+    w->settle();
+    auto* text = view->findChild<QLabel*>(QStringLiteral("errorText"));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->text().startsWith(l10n::LocalizedMessages().getUserInfoFailed()))
+        << text->text().toStdString();
+    ASSERT_TRUE(view->retryButton());
+    QStringList keys;
+    for (AccountTileButton* tile : view->tiles())
+        keys << tile->spec().key;
+    for (const char* key : {"orders", "trafficDetail", "tickets", "invite", "knowledge", "changePassword"})
+        EXPECT_TRUE(keys.contains(QLatin1String(key))) << key;
+
+    AccountTileButton* orders = view->tile(QStringLiteral("orders"));
+    ASSERT_TRUE(orders && orders->isVisible());
+    QTest::mouseClick(orders, Qt::LeftButton);
+    EXPECT_EQ(tapped, QStringList{QString::number(int(AccountTile::orders))});
+
+    demo.unscriptApi("/user/info");
+    QTest::mouseClick(view->retryButton(), Qt::LeftButton);
+    ASSERT_TRUE(until([this] { return view->body() == AccountCenterView::Body::account; }));
+}
+
 TEST_F(AccountCentrePage, LogoutConfirmedReplacesEverythingWithLogin)
 {
     container().notifier(storage::accountBadgeState).setState({4, 2, true});

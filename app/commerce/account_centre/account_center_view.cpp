@@ -233,22 +233,7 @@ void AccountCenterView::rebuild()
     QWidget* body = nullptr;
     if (f.errorMessage) {
         body_ = Body::error;
-        body = new QWidget;
-        auto* column = new QVBoxLayout(body);
-        column->addStretch(1);
-        auto* text = new ThemedLabel(*f.errorMessage, &ColorScheme::error);
-        text->setObjectName(QStringLiteral("errorText"));
-        text->setWordWrap(true);
-        text->setAlignment(Qt::AlignCenter);
-        column->addWidget(text);
-        column->addSpacing(16);
-        auto* retry = new widgets::Button(m.retry(), widgets::ButtonStyle::elevated());
-        retry->setIconCode(0xE514);
-        connect(retry, &QAbstractButton::clicked, this,
-                [this] { base::detach(state_->loadAccountData(true), "loadAccountData"); });
-        retry_ = retry;
-        column->addWidget(retry, 0, Qt::AlignCenter);
-        column->addStretch(1);
+        body = buildError(*f.errorMessage);
     } else if (!f.userInfo || !f.subscribeInfo) {
         body_ = Body::empty;
         body = new ThemedLabel(m.noMessage(), &ColorScheme::onSurface);
@@ -274,7 +259,8 @@ void AccountCenterView::rebuild()
     layout_->addWidget(scaffold);
 }
 
-QWidget* AccountCenterView::buildAccount()
+// A vertical scroll area that shows the page's surface through it.
+static QScrollArea* accountCentreScrollArea()
 {
     auto* scroll = new QScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
@@ -282,6 +268,41 @@ QWidget* AccountCenterView::buildAccount()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+QWidget* AccountCenterView::buildError(const QString& message)
+{
+    const l10n::LocalizedMessages m;
+    auto* scroll = accountCentreScrollArea();
+    auto* list = new QWidget;
+    list->setAutoFillBackground(false);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(16, 24, 16, 16);
+    column->setSpacing(0);
+    auto* text = new ThemedLabel(message, &ColorScheme::error);
+    text->setObjectName(QStringLiteral("errorText"));
+    text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
+    column->addWidget(text);
+    column->addSpacing(16);
+    auto* retry = new widgets::Button(m.retry(), widgets::ButtonStyle::elevated());
+    retry->setIconCode(0xE514);
+    connect(retry, &QAbstractButton::clicked, this,
+            [this] { base::detach(state_->loadAccountData(true), "loadAccountData"); });
+    retry_ = retry;
+    column->addWidget(retry, 0, Qt::AlignCenter);
+    // The pages that need no account record stay one tap away.
+    column->addSpacing(24);
+    column->addWidget(buildAccountTiles());
+    column->addStretch(1);
+    scroll->setWidget(list);
+    return scroll;
+}
+
+QWidget* AccountCenterView::buildAccount()
+{
+    auto* scroll = accountCentreScrollArea();
     auto* list = new QWidget;
     list->setAutoFillBackground(false);
     auto* column = new QVBoxLayout(list);

@@ -60,6 +60,8 @@ public:
 private:
     void rebuild();
     QWidget* buildAccount();
+    // The failure text, its retry and the tiles.
+    QWidget* buildError(const QString& message);
     QWidget* buildAccountTiles();
     void addTiles(QVBoxLayout* column);
     // The orders and tickets tiles follow their own counts.
