@@ -248,7 +248,14 @@ QCoro::Task<PlanListResponse> fetchPlans(PanelApiService& panel)
     request.cancelToken = panel.ensureCancelToken();
     auto sending = panel.send(std::move(request));
     const HttpResponse response = co_await sending;
-    co_return planListResponseFromJson(bodyOf(response));
+    try {
+        co_return planListResponseFromJson(bodyOf(response));
+    } catch (const base::RecordError& e) {
+        // The record path goes to the log; the page says the catalogue's words.
+        const PanelEndpoint unreadable { .path = QStringLiteral("/user/plan/fetch"),
+            .serverError = l10n::LocalizedMessages().getPlanDetailFailedFormatError() };
+        detail::unreadableAnswer(unreadable, e);
+    }
 }
 
 QCoro::Task<PurchasePlan> fetchPlanDetail(PanelApiService& panel, std::int64_t planId)

@@ -384,6 +384,27 @@ TEST_F(PlansPageFixture, PricesBelowZeroOrPastRangeAreNotOnSale)
     EXPECT_EQ(formatPlanDeviceLimit(odd.deviceLimit), m.subjectToPackageDescription());
 }
 
+TEST_F(PlansPageFixture, AnUnreadableListSaysSoWithoutTheRecordPath)
+{
+    const struct {
+        const char* body;
+    } cases[] = {
+        {R"({"data":[{"id":1,"month_price":100}]})"},  // no name
+        {R"({"data":[{"id":1,"name":7}]})"},
+        {R"({"data":{"id":1}})"},
+        {R"({"data":[5]})"},
+    };
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        demo.scriptApi("/user/plan/fetch", PanelScript::json(200, c.body));
+        base::detach(view->state()->loadPlans());
+        ASSERT_TRUE(until([this] { return !view->state()->isLoading(); }));
+        ASSERT_TRUE(view->state()->errorMessage());
+        EXPECT_EQ(*view->state()->errorMessage(), m.getPlanDetailFailedFormatError());
+    }
+}
+
 TEST_F(PlansPageFixture, LayoutByWindowWidth)
 {
     open();
