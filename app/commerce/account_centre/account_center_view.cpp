@@ -297,6 +297,7 @@ QWidget* AccountCenterView::buildError(const QString& message)
     column->addWidget(buildAccountTiles());
     column->addStretch(1);
     scroll->setWidget(list);
+    list->setAutoFillBackground(false);  // setWidget turned it on
     return scroll;
 }
 
