@@ -8,10 +8,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QVBoxLayout>
 
 #include "commerce/rich_text/rich_text_images.h"
 #include "commerce/rich_text/rich_text_source.h"
@@ -91,8 +94,39 @@ TEST(RichTextSource, MarkdownDialect)
     EXPECT_TRUE(html.contains(QLatin1String("<del>gone</del>")));
     EXPECT_TRUE(html.contains(QLatin1String("<a href=\"https://example.com\">")));
     EXPECT_TRUE(html.contains(QLatin1String("<span class=\"raw\">kept</span>")));
-    // No emoji short codes in this converter: they stay as typed.
-    EXPECT_TRUE(html.contains(QLatin1String(":smile:")));
+    EXPECT_TRUE(html.contains(QStringLiteral("😄 #head"))) << html.toStdString();
+    EXPECT_FALSE(html.contains(QLatin1String(":smile:")));
+}
+
+TEST(RichTextSource, WebMarkdownExtras)
+{
+    struct Case {
+        const char* markdown;
+        const char* html;  // expected, trimmed
+    };
+    const Case cases[] = {
+        {":smile: and :+1:", "<p>😄 and 👍</p>"},
+        {":not_a_code: :smile", "<p>:not_a_code: :smile</p>"},
+        {"a:qq:smile:c", "<p>a:qq😄c</p>"},
+        {"`:smile:`", "<p><code>:smile:</code></p>"},
+        {"```\n:smile: `#fff`\n```", "<pre><code>:smile: `#fff`\n</code></pre>"},
+        {"# Hello, World!\n## Hello World\n### hello world", "<h1 id=\"hello-world\">Hello, World!</h1>\n"
+                                                             "<h2 id=\"hello-world-1\">Hello World</h2>\n"
+                                                             "<h3 id=\"hello-world-2\">hello world</h3>"},
+        {"# a-1\n# a\n# a", "<h1 id=\"a-1\">a-1</h1>\n<h1 id=\"a\">a</h1>\n<h1 id=\"a-2\">a</h1>"},
+        {"## Café & `code` *now*", "<h2 id=\"café--code-now\">Café &amp; <code>code</code> <em>now</em></h2>"},
+        {"x <h2 id=\"own\">Own</h2>", "<p>x <h2 id=\"own\">Own</h2></p>"},
+        {"`#0a7`", "<p><code><span style=\"color:#00aa77\">■</span>\u00a0#0a7</code></p>"},
+        {"`#1E88E5`", "<p><code><span style=\"color:#1e88e5\">■</span>\u00a0#1E88E5</code></p>"},
+        {"`rgb(255, 0, 0)`", "<p><code><span style=\"color:#ff0000\">■</span>\u00a0rgb(255, 0, 0)</code></p>"},
+        {"`hsl(120, 100%, 50%)`", "<p><code><span style=\"color:#00ff00\">■</span>\u00a0hsl(120, 100%, 50%)</code></p>"},
+        {"`#12345` `rgb(300, 0, 0)` `a #fff`", "<p><code>#12345</code> <code>rgb(300, 0, 0)</code> <code>a #fff</code></p>"},
+        {"[Setup](#setup)", "<p><a href=\"#setup\">Setup</a></p>"},
+    };
+    for (const Case& c : cases) {
+        const QString html = markdownToHtml(QString::fromUtf8(c.markdown)).trimmed();
+        EXPECT_EQ(html.toStdString(), c.html) << c.markdown;
+    }
 }
 
 // Texts built to make a backtracking matcher crawl: they must come back (a
@@ -275,6 +309,39 @@ TEST_F(RichTextRendering, OnlyWebLinksReachTheOpener)
             EXPECT_EQ(opener.opened[0], QUrl(QString::fromUtf8(c.href)));
         }
     }
+}
+
+// A "#id" link scrolls the page to that heading and leaves nothing to the browser.
+TEST_F(RichTextRendering, HeadingLinksScrollToTheHeading)
+{
+    test::FakeUrlOpener opener;
+    QString text = QStringLiteral("[Go to the end of it](#the-end)\n\n");
+    for (int i = 0; i < 40; ++i)
+        text += QStringLiteral("Paragraph %1.\n\n").arg(i);
+    text += QStringLiteral("## The end\n\n");
+    for (int i = 0; i < 20; ++i)
+        text += QStringLiteral("Last words %1.\n\n").arg(i);
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 30, 0, 0);
+    auto* notice = buildNoticeRichText(text);
+    column->addWidget(notice);
+    area.setWidget(page);
+    area.resize(300, 200);
+    area.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&area));
+    const std::optional<double> top = notice->anchorTop(QStringLiteral("the-end"));
+    ASSERT_TRUE(top);
+    EXPECT_GT(*top, 400);
+    ASSERT_EQ(area.verticalScrollBar()->value(), 0);
+    QTest::mouseClick(notice, Qt::LeftButton, {}, QPoint(20, 8));
+    EXPECT_TRUE(opener.opened.empty());
+    EXPECT_EQ(area.verticalScrollBar()->value(), 30 + int(*top));
+    // A name no heading has leaves the page where it is.
+    EXPECT_FALSE(notice->scrollToAnchor(QStringLiteral("nowhere")));
+    EXPECT_EQ(area.verticalScrollBar()->value(), 30 + int(*top));
 }
 
 class NoticeImages : public ::testing::Test {

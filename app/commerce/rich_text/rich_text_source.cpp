@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <md4c-html.h>
 
+#include "commerce/rich_text/rich_text_extras.h"
+
 namespace corvanta::commerce {
 
 namespace {
@@ -92,7 +94,7 @@ QString markdownToHtml(const QString& markdown)
         at = m.capturedEnd();
     }
     result += QStringView(out).mid(at);
-    return result;
+    return addWebMarkdownExtras(result);
 }
 
 QString noticeHtml(const QString& text)

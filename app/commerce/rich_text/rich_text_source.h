@@ -16,8 +16,9 @@ bool isArticleMarkdown(const QString& text);
 bool looksLikeHtml(const QString& text);
 
 // GitHub-flavoured Markdown (tables, strikethrough, permissive autolinks,
-// task lists) to HTML, raw HTML passed through. Task-list boxes become
-// ☑ and ☐: the layout engine has no form controls.
+// task lists) to HTML, raw HTML passed through, with what the web adds
+// (emoji short codes, heading ids, colour swatches). Task-list boxes
+// become ☑ and ☐: the layout engine has no form controls.
 QString markdownToHtml(const QString& markdown);
 
 // Markdown converted, HTML as it is, anything else one paragraph.

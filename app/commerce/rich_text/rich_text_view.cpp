@@ -7,6 +7,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -198,6 +200,36 @@ QString RichTextView::anchorAt(QPoint pos) const
     return document_->documentLayout()->anchorAt(pos);
 }
 
+std::optional<double> RichTextView::anchorTop(const QString& name) const
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    layoutFor(width());
+    for (QTextBlock block = document_->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().anchorNames().contains(name))
+                return document_->documentLayout()->blockBoundingRect(block).top();
+        }
+    }
+    return std::nullopt;
+}
+
+bool RichTextView::scrollToAnchor(const QString& name)
+{
+    const std::optional<double> top = anchorTop(name);
+    if (!top)
+        return false;
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(w);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(this))
+            continue;
+        const QPoint at = mapTo(area->widget(), QPoint(0, int(std::floor(*top))));
+        area->verticalScrollBar()->setValue(at.y());
+        return true;
+    }
+    return false;
+}
+
 int RichTextView::loadingImages() const
 {
     return images_->loadingCount();
@@ -319,8 +351,12 @@ void RichTextView::mouseReleaseEvent(QMouseEvent* event)
 {
     const QString anchor = event->button() == Qt::LeftButton ? anchorAt(event->position().toPoint()) : QString();
     const QString pressed = std::exchange(pressedAnchor_, {});
-    if (!anchor.isEmpty() && anchor == pressed)
-        openLinkExternally(anchor);
+    if (!anchor.isEmpty() && anchor == pressed) {
+        if (anchor.startsWith(QLatin1Char('#')))
+            scrollToAnchor(QUrl::fromPercentEncoding(anchor.mid(1).toUtf8()));
+        else
+            openLinkExternally(anchor);
+    }
     else
         QWidget::mouseReleaseEvent(event);
 }

@@ -42,6 +42,12 @@ public:
     QTextDocument& document() const { return *document_; }
     // The link under pos (widget coordinates), empty when none.
     QString anchorAt(QPoint pos) const;
+    // Where the block named name (a heading's id) starts, in widget
+    // coordinates; absent when no block has that name.
+    std::optional<double> anchorTop(const QString& name) const;
+    // Scrolls the scroll area this view sits in so the block named name is
+    // at its top. False when there is no such block or no scroll area.
+    bool scrollToAnchor(const QString& name);
     // The number of images still loading.
     int loadingImages() const;
     // The state of the picture at src, once the layout asked for it.
@@ -111,7 +117,8 @@ ArticleRichText* buildArticleRichText(const QString& text, QWidget* parent = nul
 CompactRichText* buildCompactRichText(const QString& html, bool compact, QWidget* parent = nullptr);
 
 // Hands an http or https link to the browser; any other scheme, a relative
-// link or no link does nothing. True when handed over.
+// link or no link does nothing. True when handed over. A link "#id" within
+// the text never comes here: the view scrolls to that heading.
 bool openLinkExternally(const QString& link);
 
 }  // namespace corvanta::commerce
