@@ -1,5 +1,6 @@
 // Panel texts as the notice centre and the plans page show them: a notice
-// with headings, a table, a quote, code and a rule; a notice with a loaded
+// with headings, a table, a quote, code and a rule; one with emoji short
+// codes, heading links and colour swatches; a notice with a loaded
 // and a failed image; a compact plan description. Artefacts to look at.
 
 #include <QDir>
@@ -69,6 +70,21 @@ allow-lan: false
 - [x] Renew before the 1st
 - [ ] Read the new rules)";
 
+// What the web adds: short codes, headings that links reach, colour swatches.
+const char* webNoticeText = R"(# New look :tada:
+
+Jump to [the colours](#colours) or [the second colours](#colours-1). Thanks :heart: :+1:, and :nope: stays.
+
+## Colours
+The accent is `#1E88E5`, the warning `rgb(255, 152, 0)`, the success `hsl(122, 39%, 49%)`, short `#e53`.
+
+## Colours
+Not a colour: `#12345`. In a block nothing changes:
+
+```
+accent: `#1E88E5` :smile:
+```)";
+
 TEST(Screenshots, RichText)
 {
     widgets::AnimationController::setJumpToEnd(true);
@@ -96,6 +112,12 @@ TEST(Screenshots, RichText)
             page.column()->addWidget(buildNoticeRichText(QString::fromUtf8(noticeText)));
             page.column()->addStretch();
             save(page, QStringLiteral("notice-rich-text"));
+        }
+        {
+            TextPage page(mode);
+            page.column()->addWidget(buildNoticeRichText(QString::fromUtf8(webNoticeText)));
+            page.column()->addStretch();
+            save(page, QStringLiteral("notice-web-markdown"));
         }
         {
             TextPage page(mode);
