@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include "commerce/rich_text/rich_text_images.h"
@@ -218,6 +219,24 @@ TEST_F(RichTextRendering, CodeIsMonospaceAndTasksShowTheirBoxes)
     EXPECT_EQ(code->fontFamilies().toStringList().first(), monospaceFamily());
     EXPECT_TRUE(notice.document().toPlainText().contains(QStringLiteral("☑")));
     EXPECT_TRUE(notice.document().toPlainText().contains(QStringLiteral("☐")));
+}
+
+// A list's text stands 16 in from its margin, as the panel's lists do, not Qt's 40.
+TEST_F(RichTextRendering, ListsIndentBySixteen)
+{
+    NoticeRichText notice(QStringLiteral("- one\n  - nested"));
+    ArticleRichText article(QStringLiteral("1. one\n2. two"));
+    for (RichTextView* view : std::initializer_list<RichTextView*>{&notice, &article}) {
+        (void)view->heightForWidth(400);
+        std::vector<double> starts;
+        for (QTextBlock b = view->document().begin(); b.isValid(); b = b.next()) {
+            if (b.textList())
+                starts.push_back(b.layout()->lineAt(0).x());
+        }
+        ASSERT_EQ(starts.size(), 2u);
+        EXPECT_EQ(starts[0], 32);
+        EXPECT_EQ(starts[1], view == &notice ? 64 : 32);
+    }
 }
 
 TEST_F(RichTextRendering, CompactTextIsAsWideAsItsContent)

@@ -130,6 +130,9 @@ void RichTextView::rebuild()
     // layoutFor lays it out once, at the width it is shown at.
     document_->setPageSize(QSizeF(0, 0));
     document_->setDefaultFont(font);
+    // The panel's lists stand 16 in from their margin; Qt's own step is 40.
+    if (kind_ != RichTextKind::compact)
+        document_->setIndentWidth(16);
     document_->clear();
     document_->setUndoRedoEnabled(false);
     const QTextDocument& importer = importerFor(kind_, compact_, font, sheet);
