@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "widgets/animation_controller.h"
+#include "widgets/page_swipe.h"
 
 namespace corvanta::widgets {
 
@@ -84,6 +85,44 @@ void PageView::animateToPage(int index, std::chrono::milliseconds duration, Cubi
         position_ = target_;
         place();
     }
+}
+
+void PageView::setSwipeEnabled(bool enabled)
+{
+    if (enabled == (swipe_ != nullptr))
+        return;
+    if (!enabled) {
+        delete swipe_;
+        swipe_ = nullptr;
+        return;
+    }
+    swipe_ = new PageSwipe(this);
+    connect(swipe_, &PageSwipe::began, this, [this] {
+        controller_->stop();
+        swipeFrom_ = position_;
+    });
+    connect(swipe_, &PageSwipe::moved, this, &PageView::followSwipe);
+    connect(swipe_, &PageSwipe::ended, this, &PageView::settleSwipe);
+}
+
+bool PageView::isSwiping() const { return swipe_ && swipe_->isActive(); }
+
+void PageView::followSwipe(double offset)
+{
+    // The row ends at the first and the last page.
+    position_ = std::clamp(swipeFrom_ - offset / std::max(1, width()), 0.0, std::max(0.0, count() - 1.0));
+    place();
+}
+
+void PageView::settleSwipe()
+{
+    const int before = target_;
+    const int nearer = int(std::lround(position_));
+    // Moves target_ from a standing row too (position_ left it behind).
+    target_ = -1;
+    animateToPage(nearer, settleDuration, curves::easeOutCubic);
+    if (target_ != before)
+        emit swipedTo(target_);
 }
 
 void PageView::place()

@@ -1,12 +1,15 @@
 #pragma once
-// Pages side by side, one viewport wide each, moved only by the program (no
-// user scrolling): a jump shows a page at once, an animation slides the row
-// from the current position to the page. Only the pages inside the viewport
-// are shown.
+// Pages side by side, one viewport wide each: a jump shows a page at once,
+// an animation slides the row from the current position to the page. Only
+// the pages inside the viewport are shown. With swipes on, a sideways drag
+// or trackpad swipe moves the row with the pointer and, when it ends, the
+// row settles on the nearer page.
 //
 //   auto* view = new PageView(this);
 //   view->addPage(dashboard);
 //   view->animateToPage(2, 300ms, curves::easeOutCubic);
+//   view->setSwipeEnabled(true);
+//   connect(view, &PageView::swipedTo, this, [this](int i) { select(i); });
 
 #include <chrono>
 #include <vector>
@@ -18,6 +21,7 @@
 namespace corvanta::widgets {
 
 class AnimationController;
+class PageSwipe;
 
 class PageView : public QWidget {
     Q_OBJECT
@@ -49,11 +53,22 @@ public:
     void jumpToPage(int index);
     void animateToPage(int index, std::chrono::milliseconds duration, Cubic curve);
 
+    static constexpr std::chrono::milliseconds settleDuration{300};
+    // Off at first: the program alone moves the row.
+    void setSwipeEnabled(bool enabled);
+    bool isSwiping() const;
+
+signals:
+    // A swipe settled on another page than the one before it.
+    void swipedTo(int index);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void place();
+    void followSwipe(double offset);
+    void settleSwipe();
 
     std::vector<QWidget*> pages_;
     double position_ = 0;
@@ -61,6 +76,8 @@ private:
     int target_ = 0;
     Cubic curve_;
     AnimationController* controller_;
+    PageSwipe* swipe_ = nullptr;
+    double swipeFrom_ = 0;
 };
 
 }  // namespace corvanta::widgets
