@@ -13,6 +13,7 @@
 #include "storage/profile_operations.h"
 #include "storage/proxy_state.h"
 #include "support/drawn_texts.h"
+#include "support/swipe_events.h"
 #include "views/home/node_card.h"
 #include "views/proxies/delay_badge.h"
 #include "views/proxies/latency_test.h"
@@ -24,6 +25,7 @@
 #include "widgets/chips.h"
 #include "widgets/draggable_sheet.h"
 #include "widgets/icon_button.h"
+#include "widgets/page_view.h"
 
 namespace corvanta::views {
 namespace {
@@ -365,6 +367,57 @@ TEST(ProxiesTabs, ChipsSwipesAndShrunkLists)
     storage::replaceCurrentProfile(*s.state, QStringLiteral("A"));
     s.settle();
     EXPECT_EQ(view->tabController()->index(), 0);
+}
+
+TEST(ProxiesTabs, ASwipeSettlesOnAGroupAndStoresItsName)
+{
+    test::ProxiesState s;
+    s.setGroups({group("A", GT::Selector, {proxy("a")}), group("B", GT::Selector, {proxy("b")}),
+                 group("C", GT::Selector, {proxy("c")})});
+    s.useProfile(1);
+    auto* view = s.window.open<ProxiesView>([&] { return new ProxiesView(*s.state); });
+    s.settle();
+    ASSERT_EQ(s.currentGroupName(), QStringLiteral("A"));
+    const int half = view->pager()->width() / 2;
+    ASSERT_GT(half, 100);
+    struct Case {
+        const char* what;
+        bool trackpad;
+        int dx;
+        const char* settles;
+    };
+    // Each from where the one before settled; the grids' vertical scroll is
+    // not taken for a swipe.
+    const Case cases[] = {
+        {"a drag past half a page to the left", false, -(half + 20), "B"},
+        {"a drag short of half", false, -(half - 40), "B"},
+        {"a trackpad swipe to the left", true, -(half + 20), "C"},
+        {"past the last page the row stops", false, -(half + 20), "C"},
+        {"a trackpad swipe to the right", true, half + 20, "B"},
+        {"a drag to the right", false, half + 20, "A"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* on = view->gridFor(s.currentGroupName().value_or(QString()))->viewport();
+        const QPoint from(on->width() / 2, 40);
+        if (c.trackpad)
+            corvanta::test::trackpadSwipe(on, from, {c.dx / 2, c.dx - c.dx / 2});
+        else
+            corvanta::test::dragBy(on, from, c.dx);
+        s.settle();
+        const int index = c.settles[0] - 'A';
+        EXPECT_EQ(view->pager()->currentIndex(), index);
+        EXPECT_DOUBLE_EQ(view->pager()->position(), index);
+        EXPECT_EQ(view->tabController()->index(), index);
+        EXPECT_EQ(view->tabBar()->currentIndex(), index);
+        EXPECT_EQ(s.currentGroupName(), QString::fromLatin1(c.settles));
+    }
+
+    // A tap on a tab moves the pages as before.
+    QTest::mouseClick(view->tabBar(), Qt::LeftButton, {}, view->tabBar()->tabRect(2).center());
+    s.settle();
+    EXPECT_EQ(view->pager()->currentIndex(), 2);
+    EXPECT_EQ(s.currentGroupName(), QStringLiteral("C"));
 }
 
 TEST(ProxiesTabs, OffsetsPerProfileAndTextScale)

@@ -9,7 +9,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include "base/coro.h"
@@ -28,6 +27,7 @@
 #include "widgets/locale_texts.h"
 #include "widgets/navigator.h"
 #include "widgets/one_line.h"
+#include "widgets/page_view.h"
 #include "widgets/progress.h"
 #include "widgets/sheet_props.h"
 #include "widgets/theme.h"
@@ -280,14 +280,18 @@ ProxiesView::ProxiesView(rx::Container& container, QWidget* parent) : QWidget(pa
     widgets::setToolTip(groupButton_, texts.proxyGroup());
     buttonBox_->hide();
     column->addWidget(barRow_);
-    pages_ = new QStackedWidget(content_);
+    pages_ = new widgets::PageView(content_);
+    pages_->setSwipeEnabled(true);
     column->addWidget(pages_, 1);
     stack_->addWidget(content_);
 
-    connect(tabBar_, &ProxyTabBar::tabTapped, this, [this](int i) {
+    // A swipe that settles on a page selects it as a tap on its tab does.
+    const auto select = [this](int i) {
         if (controller_)
             controller_->animateTo(i);
-    });
+    };
+    connect(tabBar_, &ProxyTabBar::tabTapped, this, select);
+    connect(pages_, &widgets::PageView::swipedTo, this, select);
     connect(tabBar_, &ProxyTabBar::overflowChanged, this, [this](bool o) { tabBarOverflow_.set(o); });
     tabBarOverflow_.listen(this, [this](const bool& overflow) {
         buttonBox_->setVisible(overflow);
@@ -353,28 +357,25 @@ void ProxiesView::build()
     Built built{tab.groups, tab.columns, tab.proxyCardType, profile ? std::optional(profile->id) : std::nullopt};
     if (built_ && *built_ == built && pages_->count() == static_cast<int>(tab.groups.size())) {
         tabBar_->setCurrentIndex(controller_->index());
-        pages_->setCurrentIndex(controller_->index());
+        showPage(controller_->index());
         stack_->setCurrentWidget(content_);
         return;
     }
     built_ = std::move(built);
     // One grid per group, in the order of the groups.
-    while (pages_->count() > 0) {
-        QWidget* page = pages_->widget(0);
-        pages_->removeWidget(page);
+    for (QWidget* page : pages_->takePages())
         page->deleteLater();
-    }
     groupGridKeys_.clear();
     QStringList names;
     for (const core::Group& group : tab.groups) {
         auto* grid = new ProxyGroupGrid(container_, group, tab.columns, tab.proxyCardType, pages_);
         grid->setObjectName(group.name);
-        pages_->addWidget(grid);
+        pages_->addPage(grid);
         groupGridKeys_[group.name] = grid;
         names << group.name;
     }
     tabBar_->setTabs(names, controller_->index());
-    pages_->setCurrentIndex(controller_->index());
+    pages_->jumpToPage(controller_->index());
     stack_->setCurrentWidget(content_);
     placeGroupButton();
 }
@@ -386,9 +387,16 @@ void ProxiesView::attachController(TabController* controller)
             return;
         tabBar_->setCurrentIndex(controller->index());
         if (controller->index() < pages_->count())
-            pages_->setCurrentIndex(controller->index());
+            showPage(controller->index());
         onTabChanged();
     });
+}
+
+// A page that a swipe is settling on is already on its way.
+void ProxiesView::showPage(int index)
+{
+    if (pages_->currentIndex() != index && !pages_->isSwiping())
+        pages_->jumpToPage(index);
 }
 
 void ProxiesView::syncProxiesTabController(const std::vector<QString>& names, const std::optional<QString>& current)

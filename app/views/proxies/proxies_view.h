@@ -22,13 +22,13 @@
 #include "core/reported_records.h"
 #include "widgets/value_notifier.h"
 
-class QStackedWidget;
 class QStackedLayout;
 
 namespace corvanta::widgets {
 class CircularProgress;
 class EmptyStateView;
 class IconButton;
+class PageView;
 }  // namespace corvanta::widgets
 
 namespace corvanta::views {
@@ -112,6 +112,8 @@ public:
     TabController* tabController() const { return controller_; }
     ProxyTabBar* tabBar() const { return tabBar_; }
     widgets::IconButton* groupButton() const { return groupButton_; }
+    // The group pages, one per tab, that a swipe moves between.
+    widgets::PageView* pager() const { return pages_; }
     const widgets::ValueNotifier<bool>& tabBarOverflow() const { return tabBarOverflow_; }
     // The grid shown for a group (the view's key of that grid); null when none.
     ProxyGroupGrid* gridFor(const QString& groupName) const;
@@ -133,6 +135,7 @@ private:
     void syncProxiesTabController(const std::vector<QString>& names, const std::optional<QString>& current);
     void attachController(TabController* controller);
     void placeGroupButton();
+    void showPage(int index);
 
     rx::Container& container_;
     QStackedLayout* stack_;
@@ -143,7 +146,7 @@ private:
     ProxyTabBar* tabBar_;
     QWidget* buttonBox_;
     widgets::IconButton* groupButton_;
-    QStackedWidget* pages_;
+    widgets::PageView* pages_;
     TabController* controller_ = nullptr;
     widgets::ValueNotifier<bool> tabBarOverflow_{false};
     std::map<QString, QPointer<ProxyGroupGrid>> groupGridKeys_;
