@@ -1,5 +1,7 @@
 #include "widgets/banner_carousel.h"
 
+#include <cmath>
+
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -12,6 +14,7 @@
 #include "widgets/animation_controller.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/curves.h"
+#include "widgets/page_swipe.h"
 #include "widgets/remote_image.h"
 #include "widgets/shadow.h"
 #include "widgets/theme.h"
@@ -40,7 +43,10 @@ int BannerCarousel::heightFor(int screenWidth)
 }
 
 BannerCarousel::BannerCarousel(std::vector<BannerItem> items, QWidget* parent)
-    : QWidget(parent), items_(std::move(items)), slide_(new AnimationController(slideDuration, this, 1.0))
+    : QWidget(parent),
+      items_(std::move(items)),
+      swipe_(new PageSwipe(this)),
+      slide_(new AnimationController(slideDuration, this, 1.0))
 {
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -54,6 +60,15 @@ BannerCarousel::BannerCarousel(std::vector<BannerItem> items, QWidget* parent)
         connect(image.get(), &RemoteImage::changed, this, [this] { update(); });
         images_.push_back(std::move(image));
     }
+    connect(swipe_, &PageSwipe::began, this, [this] {
+        timer_.cancel();
+        swipeFrom_ = position();
+        slide_->stop();
+        slide_->reset();
+        slideFrom_ = swipeFrom_;
+    });
+    connect(swipe_, &PageSwipe::moved, this, &BannerCarousel::followSwipe);
+    connect(swipe_, &PageSwipe::ended, this, &BannerCarousel::settleSwipe);
     followScreenWidth();
     startTimer();
 }
@@ -89,16 +104,57 @@ void BannerCarousel::startTimer()
 void BannerCarousel::advance()
 {
     // Nobody sees it: hidden, or the render pause is on.
-    if (pressed_ || !isLooping() || !isVisible() || AnimationController::allPaused())
+    if (pressed_ || isSwiping() || !isLooping() || !isVisible() || AnimationController::allPaused())
         return;
-    previous_ = current_;
-    current_ = (current_ + 1) % int(items_.size());
-    dots_[std::size_t(previous_)]->reverse();
-    dots_[std::size_t(current_)]->forward();
+    slideTo(current_ + 1, slideDuration);
+}
+
+double BannerCarousel::position() const
+{
+    if (slide_->value() >= 1.0)
+        return current_;
+    return slideFrom_ + (current_ - slideFrom_) * slideCurve(slide_->value());
+}
+
+bool BannerCarousel::isSwiping() const { return swipe_->isActive(); }
+
+void BannerCarousel::slideTo(int target, std::chrono::milliseconds duration)
+{
+    const int n = int(items_.size());
+    const int next = ((target % n) + n) % n;
+    // The same picture, counted from the wrapped index.
+    slideFrom_ = position() - (target - next);
+    if (next != current_) {
+        dots_[std::size_t(current_)]->reverse();
+        dots_[std::size_t(next)]->forward();
+    }
+    const bool changed = next != current_;
+    current_ = next;
+    slide_->stop();
+    slide_->setDuration(duration);
     slide_->reset();
     slide_->forward();
-    emit currentIndexChanged(current_);
+    if (changed)
+        emit currentIndexChanged(current_);
     update();
+}
+
+void BannerCarousel::followSwipe(double offset)
+{
+    // One banner stays put: there is nothing beside it.
+    if (!isLooping())
+        return;
+    slideFrom_ = swipeFrom_ - offset / std::max(1, width());
+    slide_->reset();
+    update();
+}
+
+void BannerCarousel::settleSwipe()
+{
+    pressed_ = false;
+    if (isLooping())
+        slideTo(int(std::lround(slideFrom_)), settleDuration);
+    startTimer();
 }
 
 // The height follows the width of the window, which stands for the screen.
@@ -217,14 +273,14 @@ void BannerCarousel::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.setClipRect(rect());
-    const double progress = slideCurve(slide_->value());
-    if (progress < 1.0 && previous_ != current_) {
-        const double offset = progress * width();
-        paintTile(p, previous_, -offset);
-        paintTile(p, current_, width() - offset);
-    } else {
-        paintTile(p, current_, 0);
-    }
+    const int n = int(items_.size());
+    const double at = position();
+    const double first = std::floor(at);
+    const double shift = (at - first) * width();
+    const int index = ((int(first) % n) + n) % n;
+    paintTile(p, index, -shift);
+    if (shift > 0)
+        paintTile(p, (index + 1) % n, width() - shift);
     if (showsDots())
         paintDots(p);
 }

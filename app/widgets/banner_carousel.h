@@ -1,8 +1,10 @@
 #pragma once
 // The operator's promotional banners: one rounded tile per view, sliding to
 // the next every 4 s (800 ms) and wrapping round when there is more than one,
-// with a row of page dots. Automatic advance pauses while pressed. A tap on a
-// tile with a link opens it through openCarouselLink.
+// with a row of page dots. A drag or a sideways trackpad swipe moves the
+// banners with the pointer and settles on the nearer one; automatic advance
+// pauses while pressed or swiped. A tap on a tile with a link opens it
+// through openCarouselLink.
 //
 //   auto* carousel = new BannerCarousel({{imageUrl, linkUrl}, ...}, this);
 
@@ -17,6 +19,7 @@
 namespace corvanta::widgets {
 
 class AnimationController;
+class PageSwipe;
 class RemoteImage;
 
 struct BannerItem {
@@ -36,11 +39,17 @@ public:
     static constexpr std::chrono::milliseconds advanceInterval{4000};
     static constexpr std::chrono::milliseconds slideDuration{800};
     static constexpr std::chrono::milliseconds dotDuration{300};
+    // From where a swipe lets go to the nearer banner.
+    static constexpr std::chrono::milliseconds settleDuration{300};
     // 130 below a screen width of 400, else 180.
     static int heightFor(int screenWidth);
 
     const std::vector<BannerItem>& items() const { return items_; }
     int currentIndex() const { return current_; }
+    // Where the row stands, in banners (1.5: halfway from the second to the
+    // third; below 0 or past the last while it wraps round).
+    double position() const;
+    bool isSwiping() const;
     // Advance, wrap-around and the dots need more than one banner.
     bool isLooping() const { return items_.size() > 1; }
     bool showsDots() const { return isLooping(); }
@@ -67,6 +76,10 @@ protected:
 
 private:
     void advance();
+    // Slides to banner target (one past the last: the first, wrapping round).
+    void slideTo(int target, std::chrono::milliseconds duration);
+    void followSwipe(double offset);
+    void settleSwipe();
     void holdAnimations(bool held);
     void startTimer();
     void followScreenWidth();
@@ -78,7 +91,10 @@ private:
     std::vector<BannerItem> items_;
     std::vector<std::shared_ptr<RemoteImage>> images_;
     int current_ = 0;
-    int previous_ = 0;
+    // The slide runs from slideFrom_ to current_, in banners.
+    double slideFrom_ = 0;
+    double swipeFrom_ = 0;
+    PageSwipe* swipe_;
     int height_ = 180;
     AnimationController* slide_;
     std::vector<AnimationController*> dots_;

@@ -1,5 +1,6 @@
 // The banner carousel: its height by screen width, the advance and the
-// wrap, the dots, and what a tap on a banner may open.
+// wrap, the dots, swipes by drag and trackpad, and what a tap on a banner
+// may open.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "l10n/localized_messages.h"
 #include "support/fake_url_opener.h"
 #include "support/run_task.h"
+#include "support/swipe_events.h"
 #include "support/virtual_clock.h"
 #include "widget_test_support.h"
 #include "widgets/animation_controller.h"
@@ -127,6 +129,72 @@ TEST_F(BannerCarouselTest, APressPausesTheAdvance)
     EXPECT_EQ(carousel->currentIndex(), 0);
     clock.advance(1ms);
     EXPECT_EQ(carousel->currentIndex(), 1);
+}
+
+TEST_F(BannerCarouselTest, ASwipeSettlesOnTheNearerBannerAndWraps)
+{
+    struct Case {
+        const char* what;
+        bool trackpad;
+        int dx;  // in a carousel 680 wide
+        int settles;
+    };
+    const Case cases[] = {
+        {"drag past half a banner to the left", false, -400, 1},
+        {"drag short of half", false, -200, 0},
+        {"drag to the right from the first", false, 400, 2},
+        {"trackpad to the left, its glide dropped", true, -400, 1},
+        {"trackpad short of half", true, -150, 0},
+        {"trackpad to the right", true, 360, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BannerCarousel* carousel = show({banner(1), banner(2), banner(1)});
+        int changes = 0;
+        QObject::connect(carousel, &BannerCarousel::currentIndexChanged, [&] { ++changes; });
+        if (c.trackpad) {
+            const int step = c.dx / 3;
+            corvanta::test::trackpadSwipe(carousel, {300, 60}, {step, step, c.dx - 2 * step});
+        } else {
+            corvanta::test::dragBy(carousel, {340, 60}, c.dx);
+        }
+        EXPECT_FALSE(carousel->isSwiping());
+        EXPECT_EQ(carousel->currentIndex(), c.settles);
+        EXPECT_DOUBLE_EQ(carousel->position(), c.settles);
+        EXPECT_DOUBLE_EQ(carousel->dotSide(c.settles), 10);
+        EXPECT_EQ(changes, c.settles == 0 ? 0 : 1);
+        delete carousel;
+    }
+}
+
+TEST_F(BannerCarouselTest, TheBannersFollowADragAndTheAdvanceWaitsForIt)
+{
+    corvanta::test::FakeUrlOpener opener;
+    BannerCarousel* carousel = show({banner(1, QStringLiteral("https://example.com/")), banner(2)});
+    clock.advance(3s);
+    corvanta::test::dragBy(carousel, {400, 60}, -170, 6, true);
+    EXPECT_TRUE(carousel->isSwiping());
+    EXPECT_DOUBLE_EQ(carousel->position(), 0.25);
+    clock.advance(10s);
+    EXPECT_EQ(carousel->currentIndex(), 0) << "no advance while held";
+    EXPECT_DOUBLE_EQ(carousel->position(), 0.25);
+    QTest::mouseRelease(carousel, Qt::LeftButton, {}, QPoint(230, 60));
+    EXPECT_EQ(carousel->currentIndex(), 0);
+    EXPECT_TRUE(opener.opened.empty()) << "a drag is no tap";
+    // The advance starts over from the release.
+    clock.advance(3999ms);
+    EXPECT_EQ(carousel->currentIndex(), 0);
+    clock.advance(1ms);
+    EXPECT_EQ(carousel->currentIndex(), 1);
+}
+
+TEST_F(BannerCarouselTest, OneBannerStaysPutUnderASwipe)
+{
+    BannerCarousel* carousel = show({banner(1)});
+    corvanta::test::dragBy(carousel, {340, 60}, -400, 6, true);
+    EXPECT_DOUBLE_EQ(carousel->position(), 0);
+    QTest::mouseRelease(carousel, Qt::LeftButton, {}, QPoint(-60, 60));
+    EXPECT_EQ(carousel->currentIndex(), 0);
 }
 
 TEST_F(BannerCarouselTest, ATapOpensOnlyWebLinks)
