@@ -1,5 +1,7 @@
 #include "widgets/tab_bar.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -13,6 +15,13 @@
 
 namespace corvanta::widgets {
 
+namespace {
+
+constexpr int textTabHeight = 48, iconTabHeight = 72;
+constexpr double tabIconSize = 24, tabIconGap = 10;
+
+}  // namespace
+
 // ---- TabBar
 
 TabBar::TabBar(std::initializer_list<l10n::Text> tabs, QWidget* parent)
@@ -21,7 +30,7 @@ TabBar::TabBar(std::initializer_list<l10n::Text> tabs, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(48);
+    setFixedHeight(textTabHeight);
     onLocaleChange(this, [this] {
         bool changed = false;
         for (l10n::Text& tab : sources_)
@@ -49,6 +58,20 @@ void TabBar::setCurrentIndex(int index)
     emit currentChanged(index);
 }
 
+void TabBar::setIcons(std::vector<core::IconCode> icons)
+{
+    icons_ = std::move(icons);
+    setFixedHeight(barHeight());
+    updateGeometry();
+    update();
+}
+
+int TabBar::barHeight() const
+{
+    const bool anyIcon = std::any_of(icons_.begin(), icons_.end(), [](core::IconCode c) { return c != 0; });
+    return anyIcon ? iconTabHeight : textTabHeight;
+}
+
 QRect TabBar::tabRect(int index) const
 {
     if (tabs_.isEmpty())
@@ -63,7 +86,7 @@ QSize TabBar::sizeHint() const
     int w = 0;
     for (const QString& t : tabs_)
         w = std::max(w, fm.horizontalAdvance(oneLine(t)) + 32);
-    return {w * static_cast<int>(std::max<qsizetype>(1, tabs_.size())), 48};
+    return {w * static_cast<int>(std::max<qsizetype>(1, tabs_.size())), barHeight()};
 }
 
 void TabBar::paintEvent(QPaintEvent*)
@@ -74,11 +97,21 @@ void TabBar::paintEvent(QPaintEvent*)
     p.setRenderHint(QPainter::Antialiasing);
     p.fillRect(QRect(0, height() - 1, width(), 1), c.surfaceVariant);
     p.setFont(t.text.titleSmall.scaled(t.textScale).font());
+    const double lineHeight = p.fontMetrics().height();
     for (int i = 0; i < tabs_.size(); ++i) {
         const QRect r = tabRect(i);
-        p.setPen(i == current_ ? c.primary : c.onSurfaceVariant);
+        const QColor color = i == current_ ? c.primary : c.onSurfaceVariant;
+        p.setPen(color);
         const QString shown = oneLine(tabs_[i]);
-        p.drawText(r, Qt::AlignCenter, shown);
+        const core::IconCode icon = std::size_t(i) < icons_.size() ? icons_[std::size_t(i)] : 0;
+        if (icon != 0) {
+            // The icon and the line below it, centred together.
+            const double top = (r.height() - tabIconSize - tabIconGap - lineHeight) / 2;
+            paintIcon(p, icon, QRectF(r.center().x() + 0.5 - tabIconSize / 2, top, tabIconSize, tabIconSize), color);
+            p.drawText(QRectF(r.left(), top + tabIconSize + tabIconGap, r.width(), lineHeight), Qt::AlignCenter, shown);
+        } else {
+            p.drawText(r, Qt::AlignCenter, shown);
+        }
         if (i == current_) {
             const int tw = std::min(r.width(), p.fontMetrics().horizontalAdvance(shown) + 8);
             QPainterPath bar;

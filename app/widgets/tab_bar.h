@@ -1,17 +1,21 @@
 #pragma once
 // Tabs: a row of text tabs over a 3-high indicator under the current one,
-// and a drop-down in the look of the outlined text field.
+// and a drop-down in the look of the outlined text field. Tabs with icons
+// show each icon above its text, in a bar 72 high.
 //
 //   auto* tabs = new TabBar({"Open", "Closed"}, this);
+//   tabs->setIcons({0xEF2D, 0xE50D});
 //   connect(tabs, &TabBar::currentChanged, this, [this](int i) { show(i); });
 //   auto* region = new DropdownField("Region", {"Asia", "Europe"}, 0, this);
 
 #include <initializer_list>
+#include <vector>
 
 #include <QList>
 #include <QStringList>
 #include <QWidget>
 
+#include "core/widget_factory.h"
 #include "l10n/text.h"
 
 class QMenu;
@@ -29,6 +33,10 @@ public:
     int currentIndex() const { return current_; }
     void setCurrentIndex(int index);
     const QStringList& tabs() const { return tabs_; }
+    // One code point per tab, in order (0: no icon); none at all gives the
+    // text-only bar of 48.
+    void setIcons(std::vector<core::IconCode> icons);
+    const std::vector<core::IconCode>& icons() const { return icons_; }
     // The rectangle of tab index.
     QRect tabRect(int index) const;
     QSize sizeHint() const override;
@@ -42,8 +50,11 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    int barHeight() const;
+
     QList<l10n::Text> sources_;
     QStringList tabs_;
+    std::vector<core::IconCode> icons_;
     int current_ = 0;
 };
 

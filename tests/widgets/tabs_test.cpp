@@ -1,7 +1,10 @@
-// TabBar and DropdownField: the current entry by click, key and menu.
+// TabBar and DropdownField: the current entry by click, key and menu; tab
+// icons above their texts.
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
 #include <QTest>
@@ -25,6 +28,41 @@ TEST(TabBarTest, ClickAndArrowKeysChangeTheTabOnceEach)
     EXPECT_EQ(tabs.currentIndex(), 1);
     ASSERT_EQ(spy.count(), 2);
     EXPECT_EQ(spy[1][0].toInt(), 1);
+}
+
+// The first and last rows of tab's drawing, above the indicator.
+std::pair<int, int> inkRows(TabBar& tabs, int tab)
+{
+    const QImage image = tabs.grab().toImage();
+    const QRect r = tabs.tabRect(tab);
+    const QRgb background = image.pixel(0, 0);
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height() - 4; ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (image.pixel(x, y) != background) {
+                first = first < 0 ? y : first;
+                last = y;
+                break;
+            }
+    return {first, last};
+}
+
+TEST(TabBarTest, IconsStandAboveTheirTexts)
+{
+    TabBar tabs({"Codes", "Records"});
+    ASSERT_TRUE(test::showWindow(&tabs, {300, 48}));
+    EXPECT_EQ(tabs.height(), 48);
+    const auto [textTop, textBottom] = inkRows(tabs, 0);
+    EXPECT_LT(textBottom - textTop, 24) << "one line of text";
+
+    tabs.setIcons({0xEF2D, 0xE50D});
+    QApplication::processEvents();
+    EXPECT_EQ(tabs.height(), 72);
+    EXPECT_EQ(tabs.sizeHint().height(), 72);
+    for (int tab : {0, 1}) {
+        const auto [top, bottom] = inkRows(tabs, tab);
+        EXPECT_GE(bottom - top, 24 + 10 + 8) << "an icon, the gap and a line below it";
+    }
 }
 
 TEST(DropdownFieldTest, TheMenuMarksTheCurrentOptionAndPicksAnother)

@@ -448,6 +448,8 @@ QWidget* InvitePage::buildTabCard()
     card->column()->setContentsMargins(inviteCard::inset + 4, inviteCard::inset + 4, inviteCard::inset + 4,
                                        inviteCard::inset + inviteCard::padding);
     tabs_ = new widgets::TabBar({m.inviteCodeList(), m.commissionRecords()}, card);
+    // The same icons as the headers inside the two tabs.
+    tabs_->setIcons({inviteIcon::gift, inviteIcon::receipt});
     card->column()->addWidget(tabs_);
     tabViews_ = new QStackedWidget(card);
     tabViews_->setFixedHeight(inviteTabHeight);
