@@ -4,6 +4,7 @@
 #include <cmath>
 #include <unordered_set>
 
+#include <QPointer>
 #include <QVariantAnimation>
 
 namespace corvanta::widgets {
@@ -40,6 +41,7 @@ AnimationController::AnimationController(std::chrono::milliseconds duration, QOb
 
 AnimationController::~AnimationController()
 {
+    frames_.cancel();
     registry().erase(this);
 }
 
@@ -69,7 +71,7 @@ void AnimationController::repeatReverse()
 void AnimationController::stop()
 {
     repeating_ = false;
-    animation_->stop();
+    halt();
 }
 
 void AnimationController::reset()
@@ -103,7 +105,7 @@ void AnimationController::setCurrentTime(int ms)
 void AnimationController::runTo(double target)
 {
     target_ = target;
-    animation_->stop();
+    halt();
     setStatus(target >= 1.0 ? AnimationStatus::forward : AnimationStatus::reverse);
     const int ms = static_cast<int>(std::lround(std::abs(target - value_) * static_cast<double>(duration_.count())));
     if (jumpSwitch() || ms <= 0) {
@@ -115,8 +117,14 @@ void AnimationController::runTo(double target)
     animation_->setEndValue(target);
     animation_->setDuration(ms);
     animation_->start();
-    if (held_)
+    if (frameRate_ > 0) {
+        // Off the shared timer: paused there, moved from startFrames.
         animation_->pause();
+        if (!held_)
+            startFrames();
+    } else if (held_) {
+        animation_->pause();
+    }
 }
 
 void AnimationController::onFinished()
@@ -151,18 +159,82 @@ void AnimationController::setHeld(bool held)
     if (held == held_)
         return;
     held_ = held;
-    if (held_ && animation_->state() == QAbstractAnimation::Running)
-        animation_->pause();
+    if (held_ && isRunning())
+        suspend();
     else if (!held_ && !pausedSwitch() && animation_->state() == QAbstractAnimation::Paused)
+        resumeRunning();
+}
+
+void AnimationController::setFrameRate(int perSecond)
+{
+    const bool running = isRunning();
+    if (running)
+        suspend();
+    frameRate_ = std::max(0, perSecond);
+    if (running)
+        resumeRunning();
+}
+
+bool AnimationController::isRunning() const
+{
+    if (frameRate_ > 0)
+        return frames_.isActive();
+    return animation_->state() == QAbstractAnimation::Running;
+}
+
+void AnimationController::suspend()
+{
+    frames_.cancel();
+    if (animation_->state() == QAbstractAnimation::Running)
+        animation_->pause();
+}
+
+void AnimationController::resumeRunning()
+{
+    if (frameRate_ > 0)
+        startFrames();
+    else
         animation_->resume();
+}
+
+void AnimationController::halt()
+{
+    frames_.cancel();
+    animation_->stop();
+}
+
+void AnimationController::startFrames()
+{
+    frames_.cancel();
+    lastFrame_ = base::scheduler().now();
+    QPointer<AnimationController> self(this);
+    frames_ = base::scheduler().periodic(base::Millis(1000 / frameRate_), [self] {
+        if (self)
+            self->onFrame();
+    });
+}
+
+void AnimationController::onFrame()
+{
+    const base::TimePoint now = base::scheduler().now();
+    // Whole milliseconds gone, the rest kept for the next frame; a wall
+    // clock set backwards moves nothing.
+    const auto gone = std::max(base::Millis(0), std::chrono::duration_cast<base::Millis>(now - lastFrame_));
+    lastFrame_ += gone;
+    if (gone.count() == 0)
+        return;
+    const auto at = std::min<std::int64_t>(animation_->currentTime() + gone.count(), animation_->duration());
+    animation_->setCurrentTime(static_cast<int>(at));
+    if (animation_->state() == QAbstractAnimation::Stopped)
+        frames_.cancel();  // at its end, and not turned round
 }
 
 void AnimationController::pauseAll()
 {
     pausedSwitch() = true;
     for (AnimationController* c : registry())
-        if (c->animation_->state() == QAbstractAnimation::Running)
-            c->animation_->pause();
+        if (c->isRunning())
+            c->suspend();
 }
 
 void AnimationController::resumeAll()
@@ -170,7 +242,7 @@ void AnimationController::resumeAll()
     pausedSwitch() = false;
     for (AnimationController* c : registry())
         if (!c->held_ && c->animation_->state() == QAbstractAnimation::Paused)
-            c->animation_->resume();
+            c->resumeRunning();
 }
 
 void AnimationController::setJumpToEnd(bool on)
@@ -182,7 +254,7 @@ void AnimationController::setJumpToEnd(bool on)
     for (AnimationController* c : live)
         if (c->animation_->state() != QAbstractAnimation::Stopped) {
             c->repeating_ = false;
-            c->animation_->stop();
+            c->halt();
             c->setValueInternal(c->target_);
             c->onFinished();
         }
@@ -200,9 +272,8 @@ bool AnimationController::allPaused()
 
 int AnimationController::runningCount()
 {
-    return static_cast<int>(std::count_if(registry().begin(), registry().end(), [](const AnimationController* c) {
-        return c->animation_->state() == QAbstractAnimation::Running;
-    }));
+    return static_cast<int>(std::count_if(registry().begin(), registry().end(),
+                                          [](const AnimationController* c) { return c->isRunning(); }));
 }
 
 int AnimationController::liveCount()

@@ -12,6 +12,8 @@
 
 #include <QObject>
 
+#include "base/scheduler.h"
+
 class QVariantAnimation;
 
 namespace corvanta::widgets {
@@ -54,6 +56,12 @@ public:
     void setHeld(bool held);
     bool isHeld() const { return held_; }
 
+    // Stepped this many times a second by a timer of its own (on the
+    // scheduler, the position from the time gone by) instead of Qt's shared
+    // animation timer, which wakes the process 60 times a second. 0: Qt's.
+    void setFrameRate(int perSecond);
+    int frameRate() const { return frameRate_; }
+
     // Test hook: the position of the running animation in milliseconds since
     // it started.
     void setCurrentTime(int ms);
@@ -79,6 +87,13 @@ private:
     void setStatus(AnimationStatus status);
     void setValueInternal(double value);
     void onFinished();
+    // Running now: not stopped, held or paused.
+    bool isRunning() const;
+    void suspend();
+    void resumeRunning();
+    void halt();
+    void startFrames();
+    void onFrame();
 
     std::chrono::milliseconds duration_;
     double value_ = 0;
@@ -87,6 +102,9 @@ private:
     bool held_ = false;
     AnimationStatus status_ = AnimationStatus::dismissed;
     QVariantAnimation* animation_ = nullptr;
+    int frameRate_ = 0;
+    base::TimerHandle frames_;
+    base::TimePoint lastFrame_;
 };
 
 }  // namespace corvanta::widgets

@@ -595,6 +595,24 @@ TEST(DashboardControls, ThePulsePaintsItsOwnRectangleOncePerStep)
     widgets::AnimationController::setJumpToEnd(true);
 }
 
+TEST(DashboardControls, ThePulseIsSteppedByItsOwnTimerThirtyTimesASecond)
+{
+    DashboardWindow w;
+    DashboardView* page = w.open();
+    widgets::AnimationController::setJumpToEnd(false);
+    w.c.set(storage::runTimeProvider, std::optional<std::int64_t>(1000));
+    w.window.settle();
+    ConnectPowerButton* power = page->statusSection()->quickConnect()->power();
+    const int from = power->step();
+    int ticks = 0;
+    QObject::connect(power->controller(), &widgets::AnimationController::valueChanged, power, [&] { ++ticks; });
+    w.window.clock.advance(1000ms);
+    EXPECT_EQ(ticks, ConnectPowerButton::stepsPerSecond) << "one wake per step, none between";
+    EXPECT_EQ(power->step() - from, ConnectPowerButton::stepsPerSecond) << "the phase from the time gone by";
+    w.c.set(storage::runTimeProvider, std::optional<std::int64_t>{});
+    widgets::AnimationController::setJumpToEnd(true);
+}
+
 TEST(DashboardControls, TheRunTimeCountsInItsOwnRectangle)
 {
     DashboardWindow w;

@@ -1,8 +1,10 @@
 // Motion: the cubic curves and the animation controller, driven with
 // setCurrentTime, never by waiting.
 
+#include <QVariantAnimation>
 #include <gtest/gtest.h>
 
+#include "support/virtual_clock.h"
 #include "widgets/animation_controller.h"
 #include "widgets/curves.h"
 
@@ -100,6 +102,35 @@ TEST(AnimationController, RegistryPausesResumesAndJumpsToTheEnd)
     AnimationController::setJumpToEnd(false);
     a.reset();
     EXPECT_EQ(AnimationController::liveCount(), before + 1);
+}
+
+TEST(AnimationController, AFrameRateStepsItByItsOwnTimerFromTheTimeGoneBy)
+{
+    corvanta::test::VirtualClock clock;
+    AnimationController c(2000ms);
+    c.setFrameRate(30);
+    int frames = 0;
+    QObject::connect(&c, &AnimationController::valueChanged, [&] { ++frames; });
+    c.repeatReverse();
+    EXPECT_EQ(AnimationController::runningCount(), 1);
+    EXPECT_NE(c.findChild<QVariantAnimation*>()->state(), QAbstractAnimation::Running) << "off Qt's shared timer";
+    clock.advance(1000ms);
+    EXPECT_EQ(frames, 30) << "a frame each 33 ms";
+    EXPECT_DOUBLE_EQ(c.value(), 0.495) << "the 30th frame, at 990 ms";
+    c.setHeld(true);
+    EXPECT_EQ(AnimationController::runningCount(), 0);
+    clock.advance(1000ms);
+    EXPECT_DOUBLE_EQ(c.value(), 0.495) << "held where it was";
+    c.setHeld(false);
+    clock.advance(1023ms);
+    EXPECT_DOUBLE_EQ(c.value(), 1.0);
+    EXPECT_EQ(c.status(), AnimationStatus::reverse) << "turned at its end";
+    AnimationController::pauseAll();
+    EXPECT_EQ(AnimationController::runningCount(), 0);
+    AnimationController::resumeAll();
+    EXPECT_EQ(AnimationController::runningCount(), 1);
+    c.stop();
+    EXPECT_EQ(clock.pendingTimers(), 0u);
 }
 
 }  // namespace

@@ -81,6 +81,8 @@ ConnectPowerButton::ConnectPowerButton(int size, int iconSize, bool isStart, QWi
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     controller_->setHeld(true);  // until shown
+    // A step is 1/30 s: more frames would only wake the process.
+    controller_->setFrameRate(stepsPerSecond);
     connect(controller_, &widgets::AnimationController::valueChanged, this, &ConnectPowerButton::onTick);
     if (isStart_)
         controller_->repeatReverse();

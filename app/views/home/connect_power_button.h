@@ -5,7 +5,8 @@
 // state, theme and pixel ratio, the rings with the glow one per step of the
 // pulse (made as first shown); a frame places them unscaled over a snapshot
 // of what lies below, so it repaints the button's own rectangle only. The
-// pulse moves in 30 steps a second and waits while the button is hidden.
+// pulse moves in 30 steps a second, on a timer of that rate, and waits while
+// the button is hidden.
 //
 //   auto* power = new ConnectPowerButton(180, 72, started, this);
 //   connect(power, &ConnectPowerButton::tapped, this, [this] { ... });
