@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -167,6 +169,70 @@ TEST_F(LogsTest, FollowingEndsWithADragAndTheButtonTurnsItOnAgain)
     EXPECT_TRUE(page->state().logsState.value().autoScrollToEnd);
     EXPECT_EQ(fab->key(), QStringLiteral("following"));
     EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+// The region each watched widget painted, in the window's coordinates.
+class PaintedRegions : public QObject {
+public:
+    explicit PaintedRegions(const std::vector<QWidget*>& widgets)
+    {
+        for (QWidget* w : widgets)
+            w->installEventFilter(this);
+    }
+    QRegion of(QWidget* w) const { return painted_.value(w); }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            auto* w = static_cast<QWidget*>(o);
+            painted_[w] += static_cast<QPaintEvent*>(e)->region().translated(w->mapTo(w->window(), QPoint()));
+        }
+        return false;
+    }
+
+private:
+    QHash<QWidget*, QRegion> painted_;
+};
+
+QRect inWindow(const QWidget* w)
+{
+    return {w->mapTo(w->window(), QPoint()), w->size()};
+}
+
+TEST_F(LogsTest, ALineThatArrivesIsOneAppendAndThePageUnderTheRowsIsNotPainted)
+{
+    for (int i = 0; i < 40; ++i)
+        add(record(LogLevel::info, QStringLiteral("start %1").arg(i), i % 60));
+    LogsView* page = openPage();
+    window.settle();
+    QWidget* rows = page->list()->viewport();
+    int inserted = 0, resets = 0;
+    QObject::connect(page->list()->logModel(), &QAbstractItemModel::rowsInserted, page, [&] { ++inserted; });
+    QObject::connect(page->list()->logModel(), &QAbstractItemModel::modelReset, page, [&] { ++resets; });
+    PaintedRegions paints({rows, page->scaffold()});
+
+    add(record(LogLevel::info, QStringLiteral("newer")));
+    refresh();
+    window.settle();
+    EXPECT_EQ(inserted, 1);
+    EXPECT_EQ(resets, 0);
+    EXPECT_FALSE(paints.of(rows).isEmpty()) << "the new row shows";
+    EXPECT_TRUE((paints.of(page->scaffold()) & inWindow(rows)).isEmpty()) << "the rows cover the page";
+}
+
+TEST_F(LogsTest, TurningFollowingOffPaintsOnlyUnderTheButton)
+{
+    for (int i = 0; i < 40; ++i)
+        add(record(LogLevel::info, QStringLiteral("start %1").arg(i), i % 60));
+    LogsView* page = openPage();
+    window.settle();
+    QWidget* rows = page->list()->viewport();
+    PaintedRegions paints({rows});
+    page->state().setAutoScrollToEnd(false);
+    window.settle();
+    const QRect button = inWindow(page->scaffold()->floatingActionButton());
+    EXPECT_TRUE((paints.of(rows) - button).isEmpty()) << "the rows are neither filtered nor laid out again";
 }
 
 class LogExportTest : public LogsTest {

@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextLayout>
@@ -27,11 +28,7 @@ QString logLevelName(core::LogLevel level)
 
 LogListModel::LogListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-namespace {
-
-// How many rows of old the new list drops at the front when it continues
-// it (old[dropped..] is a prefix of next); none when it does not.
-std::optional<std::size_t> continuation(const std::vector<core::Log>& old, const std::vector<core::Log>& next)
+std::optional<std::size_t> logsDroppedBefore(const std::vector<core::Log>& old, const std::vector<core::Log>& next)
 {
     if (old.empty() || next.empty())
         return std::nullopt;
@@ -44,13 +41,11 @@ std::optional<std::size_t> continuation(const std::vector<core::Log>& old, const
     return std::nullopt;
 }
 
-}  // namespace
-
 void LogListModel::setLogs(std::vector<core::Log> logs)
 {
     if (logs == logs_)
         return;
-    const std::optional<std::size_t> dropped = continuation(logs_, logs);
+    const std::optional<std::size_t> dropped = logsDroppedBefore(logs_, logs);
     if (!dropped) {
         beginResetModel();
         logs_ = std::move(logs);
@@ -58,17 +53,25 @@ void LogListModel::setLogs(std::vector<core::Log> logs)
         endResetModel();
         return;
     }
+    const auto kept = logs_.size() - *dropped;
+    logs.erase(logs.begin(), logs.begin() + static_cast<std::ptrdiff_t>(kept));
+    dropAndAppend(*dropped, std::move(logs));
+}
+
+void LogListModel::dropAndAppend(std::size_t front, std::vector<core::Log> tail)
+{
+    front = std::min(front, logs_.size());
     // Front rows out, new rows in: the view keeps its place.
-    if (*dropped > 0) {
-        beginRemoveRows({}, 0, static_cast<int>(*dropped) - 1);
-        logs_.erase(logs_.begin(), logs_.begin() + static_cast<std::ptrdiff_t>(*dropped));
-        masked_.erase(masked_.begin(), masked_.begin() + static_cast<std::ptrdiff_t>(*dropped));
+    if (front > 0) {
+        beginRemoveRows({}, 0, static_cast<int>(front) - 1);
+        logs_.erase(logs_.begin(), logs_.begin() + static_cast<std::ptrdiff_t>(front));
+        masked_.erase(masked_.begin(), masked_.begin() + static_cast<std::ptrdiff_t>(front));
         endRemoveRows();
     }
-    if (logs.size() > logs_.size()) {
+    if (!tail.empty()) {
         const int first = static_cast<int>(logs_.size());
-        beginInsertRows({}, first, static_cast<int>(logs.size()) - 1);
-        logs_.insert(logs_.end(), std::make_move_iterator(logs.begin() + first), std::make_move_iterator(logs.end()));
+        beginInsertRows({}, first, first + static_cast<int>(tail.size()) - 1);
+        logs_.insert(logs_.end(), std::make_move_iterator(tail.begin()), std::make_move_iterator(tail.end()));
         masked_.resize(logs_.size());
         endInsertRows();
     }
@@ -230,7 +233,18 @@ LogListView::LogListView(QWidget* parent)
     setMouseTracking(true);
     setFocusPolicy(Qt::NoFocus);
     viewport()->setAutoFillBackground(false);
+    // Painted whole below (the page's surface under the rows), so a scroll
+    // moves the pixels and paints the rows coming in, not the page beneath.
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_Hover);
+}
+
+void LogListView::paintEvent(QPaintEvent* event)
+{
+    QPainter p(viewport());
+    p.fillRect(event->rect(), Theme::of(this).colors.surface);
+    p.end();
+    QListView::paintEvent(event);
 }
 
 void LogListView::changeEvent(QEvent* event)

@@ -29,6 +29,9 @@ public:
     // A list that continues the current one (rows dropped at the front, rows
     // added at the end) moves only those rows; any other list resets.
     void setLogs(std::vector<core::Log> logs);
+    // The first `front` rows out and tail in after the rest: only those
+    // rows move.
+    void dropAndAppend(std::size_t front, std::vector<core::Log> tail);
     const std::vector<core::Log>& logs() const { return logs_; }
     const core::Log& logAt(int row) const { return logs_[static_cast<std::size_t>(row)]; }
     // The payload as the screen shows it (domains and addresses starred),
@@ -88,6 +91,7 @@ signals:
     void rowClicked(int row);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -97,6 +101,10 @@ private:
     LogItemDelegate* delegate_;
     std::optional<QPoint> pressAt_;
 };
+
+// How many records at the front of old that next drops when it continues
+// old (old[dropped..] is a prefix of next); none when it does not.
+std::optional<std::size_t> logsDroppedBefore(const std::vector<core::Log>& old, const std::vector<core::Log>& next);
 
 // The level name as the record's enum writes it ("warning").
 QString logLevelName(core::LogLevel level);

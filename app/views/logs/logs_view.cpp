@@ -160,16 +160,39 @@ void LogsView::showState()
     const core::LogsState& s = state_->logsState.value();
     const bool resumed = s.autoScrollToEnd && !follow_->enabled();
     follow_->setEnable(s.autoScrollToEnd);
-    std::vector<core::Log> shown = core::filterLogs(s);
-    stack_->setCurrentIndex(shown.empty() ? 1 : 0);
-    list_->logModel()->setLogs(std::move(shown));
-    // The view lays its rows out on a timer of its own; the scroll range
-    // must include the new rows before following the end reads it.
-    list_->doItemsLayout();
+    if (showRows(s)) {
+        stack_->setCurrentIndex(list_->logModel()->rowCount() == 0 ? 1 : 0);
+        // The view lays its rows out on a timer of its own; the scroll range
+        // must include the new rows before following the end reads it.
+        list_->doItemsLayout();
+    }
     showFollowButton(s.autoScrollToEnd);
     // Turned on again: back to the newest record at once.
     if (resumed)
         follow_->dataChanged();
+}
+
+// Whether the rows changed. Under the same filter only the records that
+// came and went are filtered again.
+bool LogsView::showRows(const core::LogsState& s)
+{
+    const bool sameFilter = rowsFrom_ && rowsFrom_->keywords == s.keywords && rowsFrom_->query == s.query;
+    if (sameFilter && rowsFrom_->logs == s.logs)
+        return false;
+    const std::optional<std::size_t> dropped =
+        sameFilter ? logsDroppedBefore(rowsFrom_->logs, s.logs) : std::nullopt;
+    if (dropped) {
+        const std::vector<core::Log>& old = rowsFrom_->logs;
+        const auto gone = static_cast<std::ptrdiff_t>(*dropped);
+        const auto kept = static_cast<std::ptrdiff_t>(old.size() - *dropped);
+        const core::LogsState out{{old.begin(), old.begin() + gone}, s.keywords, s.query};
+        const core::LogsState in{{s.logs.begin() + kept, s.logs.end()}, s.keywords, s.query};
+        list_->logModel()->dropAndAppend(core::filterLogs(out).size(), core::filterLogs(in));
+    } else {
+        list_->logModel()->setLogs(core::filterLogs(s));
+    }
+    rowsFrom_ = s;
+    return true;
 }
 
 void LogsView::showFollowButton(bool following)

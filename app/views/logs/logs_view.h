@@ -5,12 +5,15 @@
 //
 //   auto* page = new LogsView(container);   // the navigation entry `logs`
 
+#include <optional>
+
 #include <QWidget>
 
 class QStackedLayout;
 #include <qcoro/qcorotask.h>
 
 #include "base/rx.h"
+#include "core/logs_state.h"
 #include "core/reported_records.h"
 
 namespace corvanta::widgets {
@@ -72,6 +75,7 @@ protected:
 
 private:
     void showState();
+    bool showRows(const core::LogsState& s);
     void showFollowButton(bool following);
 
     base::rx::Container& container_;
@@ -84,6 +88,7 @@ private:
     QStackedLayout* stack_;
     widgets::IconButton* export_ = nullptr;
     bool shown_ = false;
+    std::optional<core::LogsState> rowsFrom_;  // the state the rows were filtered from
 };
 
 }  // namespace corvanta::views
