@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "commerce/rich_text/html_scan.h"
 
 namespace corvanta::commerce {
 
@@ -50,16 +51,7 @@ public:
 
     QString run()
     {
-        qsizetype at = 0;
-        while (at < html_.size()) {
-            const qsizetype lt = html_.indexOf(QLatin1Char('<'), at);
-            const qsizetype textEnd = lt < 0 ? html_.size() : lt;
-            if (textEnd > at)
-                text(QStringView(html_).mid(at, textEnd - at));
-            if (lt < 0)
-                break;
-            at = markup(lt);
-        }
+        scanHtml(html_, [this](QStringView piece) { text(piece); }, [this](qsizetype lt) { return markup(lt); });
         if (flattened_ > 0 || cutCells_ > 0)
             base::appLog(QStringLiteral("[RichText] panel HTML bounded: %1 tags past depth %2 flattened, %3 table "
                                         "cells past %4 columns left out")
@@ -91,24 +83,19 @@ private:
         }
         if (rest.size() > 1 && (rest[1] == QLatin1Char('!') || rest[1] == QLatin1Char('?'))) {
             // A declaration or processing instruction: opens nothing.
-            const qsizetype end = tagEnd(lt + 2);
+            const qsizetype end = htmlTagEnd(html_, lt);
             const qsizetype after = end < 0 ? html_.size() : end + 1;
             if (skipping_ < 0)
                 out_ += QStringView(html_).mid(lt, after - lt);
             return after;
         }
-        const bool closing = rest.size() > 1 && rest[1] == QLatin1Char('/');
-        const qsizetype nameAt = lt + (closing ? 2 : 1);
-        qsizetype nameEnd = nameAt;
-        while (nameEnd < html_.size() && (html_[nameEnd].isLetterOrNumber() || html_[nameEnd] == QLatin1Char('-')))
-            ++nameEnd;
-        const qsizetype end = tagEnd(nameEnd);
-        if (nameEnd == nameAt || end < 0) {
+        const auto [name, closing] = htmlTagName(html_, lt);
+        const qsizetype end = htmlTagEnd(html_, lt);
+        if (name.isEmpty() || end < 0) {
             text(u"<");  // not a tag: Qt shows it as text
             return lt + 1;
         }
         const QStringView tag = QStringView(html_).mid(lt, end + 1 - lt);
-        const QString name = html_.mid(nameAt, nameEnd - nameAt).toLower();
         if (!isInlineElement(name))
             run_ = 0;  // a new line or box
         if (closing)
@@ -116,24 +103,6 @@ private:
         else
             openTag(name, tag, tag.endsWith(u"/>"));
         return end + 1;
-    }
-
-    // The ">" that ends the tag from `from`, past quoted attribute values.
-    qsizetype tagEnd(qsizetype from) const
-    {
-        QChar quote;
-        for (qsizetype i = from; i < html_.size(); ++i) {
-            const QChar c = html_[i];
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-                quote = c;
-            } else if (c == QLatin1Char('>')) {
-                return i;
-            }
-        }
-        return -1;
     }
 
     void openTag(const QString& name, QStringView tag, bool selfClosing)

@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QRegularExpression>
 
+#include "commerce/rich_text/html_scan.h"
+
 namespace corvanta::commerce {
 
 namespace {
@@ -77,16 +79,7 @@ public:
 
     QString run()
     {
-        qsizetype at = 0;
-        while (at < html_.size()) {
-            const qsizetype lt = html_.indexOf(u'<', at);
-            const qsizetype textEnd = lt < 0 ? html_.size() : lt;
-            if (textEnd > at)
-                text(QStringView(html_).mid(at, textEnd - at));
-            if (lt < 0)
-                break;
-            at = markup(lt);
-        }
+        scanHtml(html_, [this](QStringView piece) { text(piece); }, [this](qsizetype lt) { return markup(lt); });
         return std::move(out_);
     }
 
@@ -123,27 +116,14 @@ private:
         out_ += text.mid(done);
     }
 
-    // The ">" that ends the tag at lt, past quoted attribute values; a
-    // comment ends at its "-->".
+    // The ">" that ends the tag at lt; a comment ends at its "-->".
     qsizetype tagEnd(qsizetype lt) const
     {
         if (QStringView(html_).mid(lt).startsWith(u"<!--")) {
             const qsizetype end = html_.indexOf(QLatin1String("-->"), lt + 4);
             return end < 0 ? -1 : end + 2;
         }
-        QChar quote;
-        for (qsizetype i = lt + 1; i < html_.size(); ++i) {
-            const QChar c = html_[i];
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-            } else if (c == u'"' || c == u'\'') {
-                quote = c;
-            } else if (c == u'>') {
-                return i;
-            }
-        }
-        return -1;
+        return htmlTagEnd(html_, lt);
     }
 
     qsizetype markup(qsizetype lt)
@@ -154,11 +134,7 @@ private:
             return html_.size();
         }
         const QStringView tag = QStringView(html_).mid(lt, end + 1 - lt);
-        const bool closing = tag.startsWith(u"</");
-        qsizetype nameEnd = closing ? 2 : 1;
-        while (nameEnd < tag.size() && tag[nameEnd].isLetterOrNumber())
-            ++nameEnd;
-        const QString name = tag.mid(closing ? 2 : 1, nameEnd - (closing ? 2 : 1)).toString().toLower();
+        const auto [name, closing] = htmlTagName(html_, lt);
         if (name == u"pre")
             preDepth_ = std::max(0, preDepth_ + (closing ? -1 : 1));
         if (preDepth_ == 0 && !closing && name == u"code")
