@@ -23,23 +23,31 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Corvanta"));
     app.setQuitOnLastWindowClosed(false);
 
-    HostBridgeImpl bridge(reopenSocketPath());
-    WindowExtPlugin windowExt(bridge);
-    TerminationGuard guard([] {
-        if (WindowExtPlugin* plugin = WindowExtPlugin::instance())
-            plugin->sendShouldTerminate();
-    });
+    int code = 0;
+    {
+        HostBridgeImpl bridge(reopenSocketPath());
+        WindowExtPlugin windowExt(bridge);
+        TerminationGuard guard([] {
+            if (WindowExtPlugin* plugin = WindowExtPlugin::instance())
+                plugin->sendShouldTerminate();
+        });
 
-    LoginItem loginItem(LoginItem::defaultEntryPath(), LoginItem::runningProgram());
-    bridge.setHostMethodHandler(launchAtStartupChannel, [&loginItem](const corvanta::base::MethodCall& call) {
-        return handleLaunchAtStartupCall(loginItem, call);
-    });
+        LoginItem loginItem(LoginItem::defaultEntryPath(), LoginItem::runningProgram());
+        bridge.setHostMethodHandler(launchAtStartupChannel, [&loginItem](const corvanta::base::MethodCall& call) {
+            return handleLaunchAtStartupCall(loginItem, call);
+        });
 
-    MainWindow window;
-    corvantaAppMain(&window, &bridge);
+        MainWindow window;
+        corvantaAppMain(&window, &bridge);
 
-    // A second instance finds this one listening and does not listen itself.
-    ReopenListener reopen(reopenSocketPath(), [&window] { window.handleReopen(MainWindow::hasVisibleWindows()); });
-    reopen.listen();
-    return app.exec();
+        // A second instance finds this one listening and does not listen itself.
+        ReopenListener reopen(reopenSocketPath(), [&window] { window.handleReopen(MainWindow::hasVisibleWindows()); });
+        reopen.listen();
+        code = app.exec();
+    }
+    // What went with deleteLater on the way out (an HTTP client's manager
+    // still holding replies) goes before the application object: its network
+    // thread must stop before the TLS backend is torn down under it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return code;
 }

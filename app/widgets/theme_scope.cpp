@@ -32,21 +32,60 @@ ThemeScope::ThemeScope(QWidget* window)
     apply(true);
 }
 
+namespace {
+// Edits and item views take their colours from the palette; their sheet only
+// clears the frame, so a switch never re-polishes them (an item view lays all
+// its rows out again on each re-polish).
+bool takesFixedSheet(const QWidget* w)
+{
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QAbstractItemView*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w);
+}
+
+const QString& fixedSheet()
+{
+    static const QString sheet = QStringLiteral(
+        "QLineEdit, QPlainTextEdit, QTextEdit, QAbstractItemView { background: transparent; border: none; }");
+    return sheet;
+}
+
+// The sheet's style takes a copy of the palette at polish: retint the copy,
+// keeping the background roles the sheet cleared.
+void retint(QWidget* w, const QPalette& themed, const Theme& t)
+{
+    QPalette p = w->palette();
+    for (int r = 0; r < QPalette::NColorRoles; ++r) {
+        const auto role = static_cast<QPalette::ColorRole>(r);
+        if (role == QPalette::NoRole || role == QPalette::Base || role == QPalette::Window ||
+            role == QPalette::Button || role == w->backgroundRole())
+            continue;
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            p.setBrush(group, role, themed.brush(group, role));
+    }
+    if (qobject_cast<QAbstractItemView*>(w)) {
+        p.setColor(QPalette::Highlight, t.colors.secondaryContainer);
+        p.setColor(QPalette::HighlightedText, t.colors.onSecondaryContainer);
+    }
+    if (p != w->palette())
+        w->setPalette(p);
+
+}
+}  // namespace
+
 bool ThemeScope::isStockWidget(const QWidget* w) const
 {
     // A plain scroll area matches no rule of the sheet, only its bars do:
     // the sheet goes on the bars, never over the page the area holds (a
     // sheet over a page repolishes all of it each time it is reparented).
-    const bool styledArea = qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
-                            qobject_cast<const QTextEdit*>(w);
     // The kit's own bar paints itself.
     const bool bar = qobject_cast<const QScrollBar*>(w) && !qobject_cast<const KitScrollBar*>(w);
-    if (!(qobject_cast<const QLineEdit*>(w) || styledArea || bar ||
-          qobject_cast<const QMenu*>(w)))
+    const bool fixed = takesFixedSheet(w);
+    if (!(fixed || bar || qobject_cast<const QMenu*>(w)))
         return false;
-    // A scroll bar or line edit inside a stock widget already has the sheet.
+    // A widget inside a stock widget already has a sheet that covers it.
     for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-        if (!p->styleSheet().isEmpty() && p->styleSheet() == sheet_)
+        const QString& sheet = p->styleSheet();
+        if (!sheet.isEmpty() && (sheet == sheet_ || (fixed && sheet == fixedSheet())))
             return false;
     }
     return find(w) == this;
@@ -54,6 +93,13 @@ bool ThemeScope::isStockWidget(const QWidget* w) const
 
 bool ThemeScope::eventFilter(QObject* watched, QEvent* event)
 {
+    // The sheet's style sets the palette again as it polishes: retint after.
+    if (event->type() == QEvent::PaletteChange && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        if (w->styleSheet() == fixedSheet() && find(w) == this)
+            retint(w, palette_, appliedValue_);
+        return QObject::eventFilter(watched, event);
+    }
     // A widget polished, or moved (with what it holds) under this scope.
     if ((event->type() == QEvent::Polish || event->type() == QEvent::ParentChange) && watched->isWidgetType()) {
         auto* w = static_cast<QWidget*>(watched);
@@ -74,6 +120,12 @@ void ThemeScope::adopt(QWidget* w)
 
 void ThemeScope::styleStock(QWidget* w)
 {
+    if (takesFixedSheet(w)) {
+        fixed_.emplace_back(w);
+        w->setStyleSheet(fixedSheet());
+        retint(w, palette_, appliedValue_);
+        return;
+    }
     stock_.emplace_back(w);
     w->setStyleSheet(sheet_);
 }
@@ -143,10 +195,13 @@ void ThemeScope::apply(bool force)
     for (const QPointer<QWidget>& w : stock_)
         if (w->styleSheet() == previous)
             w->setStyleSheet(sheet_);
+    palette_ = paletteFor(next);
+    std::erase_if(fixed_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    for (const QPointer<QWidget>& w : fixed_)
+        retint(w, palette_, next);
     if (window_) {
-        const QPalette palette = paletteFor(next);
-        window_->setPalette(palette);
-        QToolTip::setPalette(palette);
+        window_->setPalette(palette_);
+        QToolTip::setPalette(palette_);
         window_->update();
         for (QWidget* child : window_->findChildren<QWidget*>())
             child->update();

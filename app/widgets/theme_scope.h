@@ -73,7 +73,9 @@ private:
     bool applied_ = false;
     Theme appliedValue_;
     QString sheet_;
-    std::vector<QPointer<QWidget>> stock_;
+    std::vector<QPointer<QWidget>> stock_;  // under the themed sheet
+    std::vector<QPointer<QWidget>> fixed_;  // edits and item views, retinted
+    QPalette palette_;
 };
 
 }  // namespace corvanta::widgets

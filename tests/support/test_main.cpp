@@ -16,5 +16,10 @@ int main(int argc, char** argv)
     corvanta::shell::installAppLogPrefix();
     corvanta::base::setConsoleLogging(qEnvironmentVariableIsSet("CORVANTA_TEST_LOG"));
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // What a test let go with deleteLater (an HTTP client's manager still
+    // holding replies) goes now: its network thread must stop before the
+    // application tears down the TLS backend under it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QLineEdit>
+#include <QListView>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -18,6 +21,21 @@
 
 namespace corvanta::widgets {
 namespace {
+
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, std::function<void()> seen) : type_(type), seen_(std::move(seen)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == type_)
+            seen_();
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<void()> seen_;
+};
 
 ColorScheme scheme(core::Brightness b)
 {
@@ -93,6 +111,17 @@ TEST(ThemeScope, ModeAndSystemBrightnessPickTheThemeFoundUpTheParentChain)
     auto* inner = new QWidget(new QWidget(&window));
     auto* edit = new QLineEdit(inner);
     edit->ensurePolished();
+    auto* view = new QListView(inner);
+    view->ensurePolished();
+    view->verticalScrollBar()->ensurePolished();
+    const QString editSheet = edit->styleSheet();
+    ASSERT_FALSE(editSheet.isEmpty());
+    // A re-polished item view lays all its rows out again: a switch must
+    // only change palettes under edits and views.
+    int repolished = 0;
+    EventCounter styleChanges(QEvent::StyleChange, [&] { ++repolished; });
+    edit->installEventFilter(&styleChanges);
+    view->installEventFilter(&styleChanges);
     int changes = 0;
     QObject::connect(scope, &ThemeScope::themeChanged, [&] { ++changes; });
 
@@ -111,10 +140,17 @@ TEST(ThemeScope, ModeAndSystemBrightnessPickTheThemeFoundUpTheParentChain)
         EXPECT_EQ(colorSchemeOf(edit).surface, c.dark ? dark.colors.surface : light.colors.surface);
         const Theme& expected = c.dark ? dark : light;
         EXPECT_EQ(window.palette().color(QPalette::Text), expected.colors.onSurface);
-        EXPECT_EQ(edit->styleSheet(), ThemeScope::styleSheetFor(expected)) << "one style sheet for the stock widgets";
-        EXPECT_TRUE(inner->styleSheet().isEmpty()) << "and on them alone";
+        EXPECT_EQ(edit->palette().color(QPalette::Text), expected.colors.onSurface);
+        EXPECT_EQ(edit->palette().color(QPalette::Highlight), expected.colors.primary);
+        EXPECT_EQ(view->palette().color(QPalette::Text), expected.colors.onSurface);
+        EXPECT_EQ(view->palette().color(QPalette::Highlight), expected.colors.secondaryContainer);
+        EXPECT_EQ(view->palette().color(QPalette::HighlightedText), expected.colors.onSecondaryContainer);
+        EXPECT_EQ(view->verticalScrollBar()->styleSheet(), ThemeScope::styleSheetFor(expected));
+        EXPECT_EQ(edit->styleSheet(), editSheet);
+        EXPECT_TRUE(inner->styleSheet().isEmpty()) << "the sheets go on the stock widgets alone";
     }
     EXPECT_EQ(changes, 3) << "only a change of the effective theme is applied";
+    EXPECT_EQ(repolished, 0);
 
     // A child polished under the light sheet (its size hint asked for) before
     // the window was shown takes the dark one once shown.
