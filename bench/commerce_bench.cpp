@@ -16,6 +16,7 @@
 #include "commerce/orders/orders_page.h"
 #include "commerce/plans/plans_view.h"
 #include "widgets/icons.h"
+#include "widgets/theme.h"
 #include "widgets/page_view.h"
 #include "commerce/rich_text/rich_text_source.h"
 #include "commerce/rich_text/rich_text_view.h"
@@ -146,7 +147,8 @@ double openOrdersPageStall(QWidget& window, const std::vector<account::Order>& o
 // The app has drawn its pages before it opens this one: a first page of ten
 // orders loads the process's fonts and is reported on its own (run this
 // benchmark alone for a fresh process's figure). The icon font is warmed
-// first, as the app does after its first frame, and timed on its own.
+// first, and then the fonts of the type scale, as the app does after its
+// first frame, each timed on its own.
 void BM_OrdersFillAndFirstPaint(benchmark::State& state)
 {
     const auto orders = thousandOrders();
@@ -158,6 +160,9 @@ void BM_OrdersFillAndFirstPaint(benchmark::State& state)
     warming.start();
     widgets::warmIconFont();
     state.counters["iconFontWarmMs"] = double(warming.nsecsElapsed()) / 1e6;
+    warming.restart();
+    widgets::warmTextFonts(widgets::Theme::of(&window).text);
+    state.counters["textFontsWarmMs"] = double(warming.nsecsElapsed()) / 1e6;
     state.counters["coldProcessFirstStallMs"] =
         openOrdersPageStall(window, std::vector<account::Order>(orders.begin(), orders.begin() + 10));
     double worst = 0;

@@ -94,8 +94,10 @@ QString iconFontFamily()
 
 void warmIconFont()
 {
-    // Sizes share the face: one shaped name loads it.
-    shapedIcon(QString::fromLatin1(iconTable[0].name), 24);
+    // Sizes share the face, which the first shaped name loads; each size is
+    // still an engine of its own: those the pages use most.
+    for (int px : {24, 18, 20, 16})
+        shapedIcon(QString::fromLatin1(iconTable[0].name), px);
 }
 
 int shapedGlyphCount(const QString& name, int px)

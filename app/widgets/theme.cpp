@@ -1,5 +1,6 @@
 #include "widgets/theme.h"
 
+#include <QTextLayout>
 #include <QWidget>
 
 #include "shell/shell_utils.h"
@@ -32,14 +33,37 @@ TextStyle TextStyle::withWeight(QFont::Weight w) const
     return s;
 }
 
+namespace {
+template <typename Text>
+auto stylesOf(Text& t)
+{
+    return std::array{&t.displayLarge, &t.displayMedium, &t.displaySmall, &t.headlineLarge, &t.headlineMedium,
+                      &t.headlineSmall, &t.titleLarge, &t.titleMedium, &t.titleSmall, &t.bodyLarge, &t.bodyMedium,
+                      &t.bodySmall, &t.labelLarge, &t.labelMedium, &t.labelSmall};
+}
+}  // namespace
+
+std::array<const TextStyle*, 15> TextTheme::styles() const
+{
+    return stylesOf(*this);
+}
+
 TextTheme TextTheme::scaled(double f) const
 {
     TextTheme t = *this;
-    for (TextStyle* s : {&t.displayLarge, &t.displayMedium, &t.displaySmall, &t.headlineLarge, &t.headlineMedium,
-                         &t.headlineSmall, &t.titleLarge, &t.titleMedium, &t.titleSmall, &t.bodyLarge, &t.bodyMedium,
-                         &t.bodySmall, &t.labelLarge, &t.labelMedium, &t.labelSmall})
+    for (TextStyle* s : stylesOf(t))
         *s = s->scaled(f);
     return t;
+}
+
+void warmTextFonts(const TextTheme& text)
+{
+    for (const TextStyle* s : text.styles()) {
+        QTextLayout layout(QStringLiteral("Aa0"), s->font());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+    }
 }
 
 ColorScheme applyPureBlack(const ColorScheme& scheme)

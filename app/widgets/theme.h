@@ -7,6 +7,7 @@
 //   p.setBrush(t.colors.primary);
 //   p.setFont(t.text.labelLarge.font());
 
+#include <array>
 #include <chrono>
 
 #include <QColor>
@@ -45,8 +46,14 @@ struct TextTheme {
         labelSmall{11, 16, QFont::Medium, 0.5};
 
     TextTheme scaled(double factor) const;
+    std::array<const TextStyle*, 15> styles() const;
     bool operator==(const TextTheme&) const = default;
 };
+
+// Each size and weight is a font engine of its own, matched through
+// fontconfig at its first use: loads those of the type scale before a page
+// asks for them.
+void warmTextFonts(const TextTheme& text);
 
 // Corner radii.
 namespace radius {

@@ -204,6 +204,13 @@ void Application::scheduleStartupTasks()
         if (alive.expired())
             return;
         widgets::warmIconFont();
+        // A tick of its own, so neither warm-up adds to the other's stall.
+        base::scheduler().singleShot(base::Millis(0), [alive] {
+            if (alive.expired())
+                return;
+            const auto* context = qobject_cast<QWidget*>(storage::globalState().navigatorKey.data());
+            widgets::warmTextFonts(context ? widgets::Theme::of(context).text : widgets::TextTheme{});
+        });
         base::detach(runPostFrameStartup(), "post-frame start-up");
     });
 }
