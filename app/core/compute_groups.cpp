@@ -41,12 +41,6 @@ int delayClass(int delay)
     return delay == 0 ? 1 : 2;
 }
 
-const Group* findGroup(const std::vector<Group>& groups, const QString& name)
-{
-    const auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.name == name; });
-    return it == groups.end() ? nullptr : &*it;
-}
-
 // The member the group currently uses: the core's choice for the groups that
 // choose themselves, else the user's.
 QString currentMember(const Group& group, const SelectedMap& selectedMap)
@@ -85,6 +79,12 @@ bool delayKeyLess(const DelayState& a, const DelayState& b)
     return a.delay < b.delay;
 }
 
+const Group* findGroupByName(const std::vector<Group>& groups, const QString& name)
+{
+    const auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.name == name; });
+    return it == groups.end() ? nullptr : &*it;
+}
+
 SelectedProxyState resolveSelectedProxy(const QString& name, const std::vector<Group>& groups,
                                         const SelectedMap& selectedMap)
 {
@@ -92,7 +92,7 @@ SelectedProxyState resolveSelectedProxy(const QString& name, const std::vector<G
     std::unordered_set<QString> visited;
     while (!state.proxyName.isEmpty()) {
         state.group = true;
-        const Group* group = findGroup(groups, state.proxyName);
+        const Group* group = findGroupByName(groups, state.proxyName);
         if (!group || !visited.insert(group->name).second)
             break;
         const QString current = currentMember(*group, selectedMap);

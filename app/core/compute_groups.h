@@ -21,6 +21,11 @@ std::vector<Group> computeGroups(const ComputeGroupsState& state);
 SelectedProxyState resolveSelectedProxy(const QString& name, const std::vector<Group>& groups,
                                         const SelectedMap& selectedMap);
 
+// The first group of the list named name; null when there is none. The
+// pointer is into groups, so a temporary list is refused.
+const Group* findGroupByName(const std::vector<Group>& groups, const QString& name);
+const Group* findGroupByName(std::vector<Group>&& groups, const QString& name) = delete;
+
 // Measured first (fastest first), then untested or under test (0), then failed.
 bool delayKeyLess(const DelayState& a, const DelayState& b);
 

@@ -1,5 +1,8 @@
 #include "storage/profile_operations.h"
 
+#include <algorithm>
+
+#include "core/compute_groups.h"
 #include "storage/config_providers.h"
 #include "storage/database_notifiers.h"
 #include "storage/proxy_state.h"
@@ -17,13 +20,15 @@ bool isBuiltinProxyName(const QString& name)
     return name == QLatin1String("DIRECT") || name == QLatin1String("REJECT");
 }
 
+bool isNotDirectOrReject(const core::Proxy& proxy)
+{
+    return !isBuiltinProxyName(proxy.name);
+}
+
 std::optional<QString> firstRealProxyName(const core::Group& group)
 {
-    for (const auto& proxy : group.all) {
-        if (!isBuiltinProxyName(proxy.name))
-            return proxy.name;
-    }
-    return std::nullopt;
+    const auto it = std::find_if(group.all.begin(), group.all.end(), isNotDirectOrReject);
+    return it == group.all.end() ? std::nullopt : std::optional<QString>(it->name);
 }
 
 void addProfileAndSelect(rx::Container& container, const core::Profile& profile)
@@ -58,17 +63,14 @@ QString resolveGlobalProxyName(rx::Container& container, const QString& groupNam
 {
     if (!isGlobalGroupName(groupName) || !isBuiltinProxyName(proxyName))
         return proxyName;
-    for (const auto& group : container.read(groupsProvider)) {
-        if (group.name != groupName)
-            continue;
-        const std::optional<QString> real = firstRealProxyName(group);
-        if (!real)
-            return proxyName;
-        if (const ChangeProxy change = container.read(debouncedChangeProxyProvider))
-            change(groupName, *real);
-        return *real;
-    }
-    return proxyName;
+    const std::vector<core::Group> groups = container.read(groupsProvider);
+    const core::Group* group = core::findGroupByName(groups, groupName);
+    const std::optional<QString> real = group ? firstRealProxyName(*group) : std::nullopt;
+    if (!real)
+        return proxyName;
+    if (const ChangeProxy change = container.read(debouncedChangeProxyProvider))
+        change(groupName, *real);
+    return *real;
 }
 
 void ensureGlobalProxySelection(rx::Container& container)

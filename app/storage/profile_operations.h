@@ -27,6 +27,8 @@ inline const rx::State<ChangeProxy> debouncedChangeProxyProvider{"debouncedChang
 bool isGlobalGroupName(const QString& name);
 // "DIRECT" and "REJECT", the core's built-in targets.
 bool isBuiltinProxyName(const QString& name);
+// A proxy entry that is not one of the built-in targets.
+bool isNotDirectOrReject(const core::Proxy& proxy);
 // The first member that is not a built-in target.
 std::optional<QString> firstRealProxyName(const core::Group& group);
 

@@ -27,15 +27,6 @@ std::optional<core::Profile> findProfile(const Profiles& profiles, std::optional
     return std::nullopt;
 }
 
-const core::Group* findGroup(const std::vector<core::Group>& groups, const QString& name)
-{
-    for (const auto& g : groups) {
-        if (g.name == name)
-            return &g;
-    }
-    return nullptr;
-}
-
 bool isGroupType(const QString& type)
 {
     for (const auto& entry : base::EnumTraits<core::GroupType>::entries) {
@@ -225,7 +216,7 @@ const rx::DerivedFamily<QString, std::optional<QString>> getProxyNameProvider{
 const rx::DerivedFamily<QString, std::optional<QString>> getSelectedProxyNameProvider{
     "getSelectedProxyNameProvider",
     [](rx::Ref& ref, const QString& name) -> std::optional<QString> {
-        const core::Group* group = findGroup(ref.watch(groupsProvider), name);
+        const core::Group* group = core::findGroupByName(ref.watch(groupsProvider), name);
         if (!group)
             return std::nullopt;
         const QString stored = ref.watch(getProxyNameProvider(name)).value_or(QString());
@@ -266,7 +257,7 @@ const rx::DerivedFamily<std::tuple<QString, std::optional<QString>>, std::option
 const rx::DerivedFamily<core::Proxy, QString> getProxyDescProvider{
     "getProxyDescProvider",
     [](rx::Ref& ref, const core::Proxy& proxy) {
-        if (!isGroupType(proxy.type) || !findGroup(ref.watch(groupsProvider), proxy.name))
+        if (!isGroupType(proxy.type) || !core::findGroupByName(ref.watch(groupsProvider), proxy.name))
             return proxy.type;
         QString target = ref.watch(realSelectedProxyStateProvider(proxy.name)).proxyName;
         if (target.isEmpty())

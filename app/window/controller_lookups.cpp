@@ -1,5 +1,6 @@
 #include "window/controller_lookups.h"
 
+#include "core/compute_groups.h"
 #include "storage/config_providers.h"
 #include "storage/database_notifiers.h"
 #include "storage/profile_operations.h"
@@ -9,29 +10,11 @@
 
 namespace corvanta::window {
 
-const core::Group* groupNamed(const std::vector<core::Group>& groups, const QString& name)
-{
-    for (const core::Group& group : groups) {
-        if (group.name == name)
-            return &group;
-    }
-    return nullptr;
-}
-
-std::optional<core::Group> findGroupByName(const std::vector<core::Group>& groups, const QString& name)
-{
-    const core::Group* group = groupNamed(groups, name);
-    return group ? std::optional<core::Group>(*group) : std::nullopt;
-}
-
-bool isNotDirectOrReject(const core::Proxy& proxy)
-{
-    return !storage::isBuiltinProxyName(proxy.name);
-}
-
 std::optional<core::Group> AppController::getGroupByName(const QString& name) const
 {
-    return findGroupByName(state().read(storage::groupsProvider), name);
+    const std::vector<core::Group> groups = state().read(storage::groupsProvider);
+    const core::Group* group = core::findGroupByName(groups, name);
+    return group ? std::optional<core::Group>(*group) : std::nullopt;
 }
 
 std::optional<QString> AppController::readSelectedProxyName(const QString& groupName) const

@@ -268,6 +268,25 @@ TEST(ComputeGroups, StopsAtASelectionCycle)
     EXPECT_EQ(resolveSelectedProxy(QStringLiteral("A"), groups, s.selectedMap).proxyName, QStringLiteral("A"));
 }
 
+// A lookup that would point into a list about to be destroyed.
+template <typename List>
+concept GroupLookupAccepts = requires(List&& list) { findGroupByName(std::forward<List>(list), QString()); };
+
+TEST(ComputeGroups, FindGroupByNameGivesTheFirstOfTheName)
+{
+    std::vector<Group> groups(3);
+    groups[0].name = QStringLiteral("A");
+    groups[1].name = QStringLiteral("B");
+    groups[2].name = QStringLiteral("A");
+    EXPECT_EQ(findGroupByName(groups, QStringLiteral("A")), &groups[0]);
+    EXPECT_EQ(findGroupByName(groups, QStringLiteral("B")), &groups[1]);
+    EXPECT_EQ(findGroupByName(groups, QStringLiteral("a")), nullptr);
+    const std::vector<Group> none;
+    EXPECT_EQ(findGroupByName(none, QStringLiteral("A")), nullptr);
+    static_assert(GroupLookupAccepts<const std::vector<Group>&>);
+    static_assert(!GroupLookupAccepts<std::vector<Group>>, "a temporary list is refused");
+}
+
 // ---- events ----
 
 struct Recorder : CoreEventListener {

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include "core/compute_groups.h"
 #include "l10n/localized_messages.h"
 #include "l10n/message_lookup.h"
 #include "storage/config_providers.h"
@@ -332,7 +333,7 @@ l10n::Text nodeCardText(bool hasNodes, bool canSelect, const storage::AccountSta
     // An empty selection reads as a missing one.
     if (!selection || selection->isEmpty())
         return texts.noNodesAvailable();
-    if (const core::Group* g = window::groupNamed(groups, *selection)) {
+    if (const core::Group* g = core::findGroupByName(groups, *selection)) {
         const QString now = g->now.value_or(QString());
         if (!now.isEmpty() && g->type == core::GroupType::URLTest)
             return QStringLiteral("自动选择") + QStringLiteral(" → ") + now;
@@ -397,7 +398,7 @@ void NodeCardContent::refresh()
     std::optional<QString> testUrl;
     if (hasNodes_ && group_) {
         selection = container_.read(storage::getSelectedProxyNameProvider(*group_));
-        if (const core::Group* g = window::groupNamed(groups, *group_))
+        if (const core::Group* g = core::findGroupByName(groups, *group_))
             testUrl = g->testUrl.value_or(QString());
     }
     static_cast<PlainText*>(textBox_)->setText(nodeCardText(hasNodes_, canSelect_, account, selection, groups));
@@ -507,7 +508,8 @@ void NodeCard::rebuild()
     const std::optional<QString> group = nodeCardGroupName(names);
     bool hasNodes = false;
     if (group) {
-        if (const core::Group* g = window::groupNamed(container_.read(storage::groupsProvider), *group))
+        const std::vector<core::Group> groups = container_.read(storage::groupsProvider);
+        if (const core::Group* g = core::findGroupByName(groups, *group))
             hasNodes = !g->all.empty();
     }
     if (content_ && canSelect == canSelect_ && hasNodes == hasNodes_ && narrow == isNarrow_ && group == groupName_)
@@ -520,6 +522,8 @@ void NodeCard::rebuild()
     content_ = new NodeCardContent(container_, group, hasNodes, canSelect, narrow, card_);
     card_->contentLayout()->addWidget(content_);
 }
+
+ProxiesView* NodeCard::tabsView() const { return tabsKey_.data(); }
 
 void NodeCard::tap()
 {

@@ -107,7 +107,7 @@ public:
     NodeCardContent* content() const { return content_; }
     widgets::AppCard* card() const { return card_; }
     // The open sheet's parts (null when none is open).
-    ProxiesView* tabsView() const { return tabsKey_.data(); }
+    ProxiesView* tabsView() const;
     std::shared_ptr<NodeSheetNotifiers> sheetNotifiers() const { return sheet_.lock(); }
 
     void tap();

@@ -239,13 +239,8 @@ QCoro::Task<> startNodeCardLatencyTest(rx::Container& container, QPointer<QObjec
     const std::vector<core::Group> groups = readCurrentGroups(container);
     if (!groups.empty()) {
         const std::optional<QString> name = readCurrentGroupName(container);
-        const core::Group* group = &groups.front();
-        for (const core::Group& g : groups) {
-            if (name && g.name == *name) {
-                group = &g;
-                break;
-            }
-        }
+        const core::Group* named = name ? core::findGroupByName(groups, *name) : nullptr;
+        const core::Group* group = named ? named : &groups.front();
         write(NodeSheetStatus{texts.testingNodeLatency(), NodeSheetStatus::inProgress});
         if (!group->all.empty()) {
             std::exception_ptr failure;

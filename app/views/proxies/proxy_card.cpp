@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 
 #include <QCursor>
@@ -110,10 +111,7 @@ std::vector<core::Proxy> shownProxies(const core::Group& group, core::Mode mode)
     if (mode != core::Mode::global || group.name != window::globalGroupName)
         return group.all;
     std::vector<core::Proxy> out;
-    for (const core::Proxy& p : group.all) {
-        if (!storage::isBuiltinProxyName(p.name))
-            out.push_back(p);
-    }
+    std::copy_if(group.all.begin(), group.all.end(), std::back_inserter(out), storage::isNotDirectOrReject);
     return out;
 }
 
@@ -163,7 +161,7 @@ std::vector<ProxyGroupModel::Row> ProxyGroupModel::computeRows() const
     for (Row& r : out) {
         r.delay = storage::lookupDelay(r.proxy.name, group_.testUrl, groups, selected, delays, appTestUrl);
         r.selected = current && !current->isEmpty() && *current == r.proxy.name;
-        if (isGroupTypeName(r.proxy.type) && window::groupNamed(groups, r.proxy.name)) {
+        if (isGroupTypeName(r.proxy.type) && core::findGroupByName(groups, r.proxy.name)) {
             QString target = core::resolveSelectedProxy(r.proxy.name, groups, selected).proxyName;
             r.desc = QStringLiteral("%1(%2)").arg(r.proxy.type, target.isEmpty() ? QStringLiteral("*") : target);
         } else {
