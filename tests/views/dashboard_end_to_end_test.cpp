@@ -47,6 +47,7 @@ TEST_F(DashboardEndToEnd, QuickConnectTurnsTheSystemProxyOnAndStopClearsTheRun)
     services.updateStatus = [controller](bool start) { return controller->updateStatus(start); };
     services.changeMode = [controller](core::Mode m) { controller->changeMode(m); };
     services.restartCore = [controller]() { return controller->restartCore(); };
+    services.updateNetworkSetting = [controller]() { controller->updateNetworkSetting(); };
     services.showUpdateDialog = []() -> QCoro::Task<> { co_return; };
     services.hasNewVersion = &app->hasNewVersion;
     DashboardView* page = nullptr;
@@ -61,7 +62,7 @@ TEST_F(DashboardEndToEnd, QuickConnectTurnsTheSystemProxyOnAndStopClearsTheRun)
     ASSERT_TRUE(page->statusSection()->isShown());
 
     QTest::mouseClick(quick->power(), Qt::LeftButton, {}, quick->power()->rect().center());
-    EXPECT_TRUE(state->read(storage::networkSettingProvider).systemProxy) << "written on, not turned over";
+    EXPECT_TRUE(state->read(storage::networkSettingProvider).systemProxy) << "switched on through the controller";
     auto webProxy = [&] { return tools.serviceState("Wi-Fi").at("webProxy"); };
     ASSERT_TRUE(advanceUntil([&] {
         return webProxy().at("port") == port && !driver->manager().isBusy() && !quick->speed()->isHidden()

@@ -26,6 +26,7 @@ struct DashboardCalls {
     int updateDialog = 0;
     int configReads = 0;
     int noticeFetches = 0;
+    int networkSettingUpdates = 0;
 };
 
 inline std::vector<base::rx::Override> dashboardSeeds(bool initialised = true, bool withProfile = true)
@@ -95,6 +96,16 @@ public:
     DashboardView* open(DashboardServices services)
     {
         base::rx::Container* cp = &c;
+        // The controller's turn-over, on this container.
+        if (!services.updateNetworkSetting) {
+            services.updateNetworkSetting = [cp, counts = calls] {
+                ++counts->networkSettingUpdates;
+                cp->notifier(storage::networkSettingProvider).updateNetworkSettingState([](core::NetworkProps p) {
+                    p.systemProxy = !p.systemProxy;
+                    return p;
+                });
+            };
+        }
         return window.open<DashboardView>([cp, services] { return new DashboardView(*cp, services); });
     }
     DashboardView* open() { return open(fakeServices(calls, &newVersion)); }

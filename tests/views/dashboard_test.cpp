@@ -445,6 +445,7 @@ TEST(DashboardControls, AValidStartWritesTheSystemProxyOn)
         page->state()->tapPowerButton(false);
         page->state()->tapPowerButton(false);
         EXPECT_TRUE(w.c.read(storage::networkSettingProvider).systemProxy);
+        EXPECT_EQ(w.calls->networkSettingUpdates, proxyOn ? 0 : 1) << "turned over through the controller when off";
         EXPECT_EQ(w.calls->updateStatus, std::vector<bool>{true});
     }
 }

@@ -49,6 +49,7 @@ DashboardServices DashboardServices::standard()
         window::AppController& app = window::appController();
         return app.showUpdateDialog(app.latestUpdateOffer());
     };
+    s.updateNetworkSetting = []() { window::appController().updateNetworkSetting(); };
     s.hasNewVersion = &window::appController().hasNewVersion;
     return s;
 }
@@ -57,7 +58,7 @@ DashboardServices DashboardServices::completed() const
 {
     DashboardServices out = *this;
     const bool needsStandard = !getClientConfig || !fetchNotices || !updateStatus || !changeMode || !restartCore
-                               || !showUpdateDialog || !hasNewVersion;
+                               || !showUpdateDialog || !updateNetworkSetting || !hasNewVersion;
     if (!needsStandard)
         return out;
     const DashboardServices s = standard();
@@ -73,6 +74,8 @@ DashboardServices DashboardServices::completed() const
         out.restartCore = s.restartCore;
     if (!out.showUpdateDialog)
         out.showUpdateDialog = s.showUpdateDialog;
+    if (!out.updateNetworkSetting)
+        out.updateNetworkSetting = s.updateNetworkSetting;
     if (!out.hasNewVersion)
         out.hasNewVersion = s.hasNewVersion;
     return out;
@@ -182,14 +185,10 @@ void DashboardPageState::tapPowerButton(bool started)
 
 void DashboardPageState::startRun()
 {
-    // Written as true, never turned over: a toggle would switch it off again
-    // had it changed since it was read.
-    if (!c_.read(storage::networkSettingProvider).systemProxy) {
-        c_.notifier(storage::networkSettingProvider).updateNetworkSettingState([](core::NetworkProps props) {
-            props.systemProxy = true;
-            return props;
-        });
-    }
+    // Read and turned over in one turn of the loop: it is still off when the
+    // controller turns it.
+    if (!c_.read(storage::networkSettingProvider).systemProxy)
+        services_.updateNetworkSetting();
     base::detach(services_.updateStatus(true), "start the run");
 }
 

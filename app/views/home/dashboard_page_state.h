@@ -37,6 +37,8 @@ struct DashboardServices {
     std::function<void(core::Mode)> changeMode;
     std::function<QCoro::Task<>()> restartCore;
     std::function<QCoro::Task<>()> showUpdateDialog;
+    // Turns the system proxy setting over.
+    std::function<void()> updateNetworkSetting;
     widgets::ValueNotifier<bool>* hasNewVersion = nullptr;
 
     static DashboardServices standard();
