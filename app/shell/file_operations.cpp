@@ -17,6 +17,7 @@
 #include "core/logs_state.h"
 #include "core/profile_files.h"
 #include "core/setup_errors.h"
+#include "l10n/localized_messages.h"
 #include "platform/app_paths.h"
 #include "platform/file_picker.h"
 #include "shell/text_error.h"
@@ -145,6 +146,9 @@ QCoro::Task<std::optional<QString>> saveFileAs(QString fileName, QString sourceP
         co_await remove;
         co_return std::nullopt;
     }
+    const QString targetFolder = QFileInfo(*target).absolutePath();
+    if (!QDir().mkpath(targetFolder))
+        throw TextError(l10n::LocalizedMessages().folderNotCreated(targetFolder));
     auto copy = [sourcePath, path = *target] { copyAtomically(sourcePath, path); };
     auto task = base::runOnWorker(std::move(copy));
     co_await task;

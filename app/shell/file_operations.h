@@ -38,8 +38,10 @@ QString temporaryFilePath();
 
 // Offers the save dialog (suggested name, downloads folder, no title). A
 // chosen target gets a copy of the source, written beside it and renamed into
-// place, and is returned; the source stays. A cancel deletes the source and
-// gives none. A missing source is created empty first.
+// place (its folder made when missing), and is returned; the source stays. A
+// cancel deletes the source and gives none. A missing source is created
+// empty first. The copy is an ordinary file of the user's: the umask decides,
+// or the permissions of the file it replaces.
 QCoro::Task<std::optional<QString>> saveFileAs(QString fileName, QString sourcePath);
 
 // The text forms of every log entry (web addresses masked), saved where the

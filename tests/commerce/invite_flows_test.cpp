@@ -1,7 +1,10 @@
 // The withdrawal and transfer flows and the sharing actions of a code
 // against the demo panel, with the clipboard and file-picker fakes.
 
+#include <sys/stat.h>
+
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -273,6 +276,34 @@ TEST_F(InviteFlows, QrDialogSavesTheBoxAsPng)
     ASSERT_TRUE(until([this] { return dialog<InviteQrDialog>() == nullptr; }));
     EXPECT_EQ(snackText(), QStringLiteral("Save成功"));
     EXPECT_FALSE(QImage(longTarget).isNull());
+}
+
+// The image is the user's file like any other they save: the umask decides
+// its permissions, not the owner-only rule of the app's own files.
+TEST_F(InviteFlows, TheSavedImageHasOrdinaryPermissions)
+{
+    struct ScopedUmask {
+        explicit ScopedUmask(mode_t mask) : before(::umask(mask)) {}
+        ~ScopedUmask() { ::umask(before); }
+        mode_t before;
+    };
+    QTemporaryDir dir;
+    const QString temp = platform::AppPaths::instance().tempDirectory();
+    const QStringList tempBefore = QDir(temp).entryList(QDir::Files | QDir::Hidden);
+    for (const mode_t mask : {mode_t(022), mode_t(027)}) {
+        const ScopedUmask scoped(mask);
+        const QString target = dir.filePath(QStringLiteral("qr%1.png").arg(mask, 0, 8));
+        picker.answers.push_back(target);
+        page->state()->showInviteQrDialog(QStringLiteral("XY9"));
+        ASSERT_TRUE(until([this] { return dialog<InviteQrDialog>() != nullptr; }));
+        dialog<InviteQrDialog>()->saveButton()->click();
+        ASSERT_TRUE(until([this] { return dialog<InviteQrDialog>() == nullptr; }));
+        EXPECT_EQ(snackText(), QStringLiteral("Save成功"));
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << "umask " << std::oct << mask;
+    }
+    EXPECT_EQ(QDir(temp).entryList(QDir::Files | QDir::Hidden), tempBefore) << "no temporary copy left";
 }
 
 }  // namespace

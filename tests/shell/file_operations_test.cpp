@@ -148,9 +148,16 @@ TEST_F(FileOpsTest, SaveFileAsCopiesWholeOrNotAtAll)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("config.yaml")})
         << "nothing left beside it";
 
-    picker.answers.push_back(dir.filePath(QStringLiteral("missing-folder/config.yaml")));
-    EXPECT_FALSE(failureOf(shell::saveFileAs(QStringLiteral("config.yaml"), source)).empty());
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing-folder"))));
+    const QString nested = dir.filePath(QStringLiteral("missing-folder/config.yaml"));
+    picker.answers.push_back(nested);
+    EXPECT_EQ(test::runTask(shell::saveFileAs(QStringLiteral("config.yaml"), source)), std::optional<QString>(nested));
+    EXPECT_EQ(readFile(nested), QByteArray("mixed-port: 7890\n")) << "its folder made";
+
+    // The folder cannot be made: its parent is a file.
+    picker.answers.push_back(target + QStringLiteral("/sub/config.yaml"));
+    EXPECT_EQ(failureOf(shell::saveFileAs(QStringLiteral("config.yaml"), source)),
+              l10n::LocalizedMessages().folderNotCreated(target + QStringLiteral("/sub")).toStdString());
+    EXPECT_EQ(readFile(target), QByteArray("mixed-port: 7890\n")) << "untouched";
     EXPECT_TRUE(QFile::exists(source)) << "left in place after a failure";
 
     const QString fresh = dir.filePath(QStringLiteral("new/empty.txt"));

@@ -293,7 +293,10 @@ TEST_F(LogExportTest, ACancelOrAFailingSaveShowsNoSuccess)
     EXPECT_EQ(window.nav->depth(), 1) << "a cancel shows nothing";
     EXPECT_TRUE(tempFiles().isEmpty());
 
-    picker.answers.push_back(dir.filePath(QStringLiteral("missing-folder/out.log")));
+    // A folder that cannot be made: its parent is a file.
+    const QString blocker = dir.filePath(QStringLiteral("blocker"));
+    QFile(blocker).open(QIODevice::WriteOnly);
+    picker.answers.push_back(blocker + QStringLiteral("/out.log"));
     corvanta::test::runTask(handleLogExport(window.nav, window.container));
     window.settle();
     EXPECT_EQ(window.nav->depth(), 1) << "no success dialog";

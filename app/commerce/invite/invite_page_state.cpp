@@ -1,9 +1,6 @@
 #include "commerce/invite/invite_page_state.h"
 
 #include <QBuffer>
-#include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include "account/account_endpoints.h"
 #include "account/commerce_endpoints.h"
@@ -16,10 +13,10 @@
 #include "commerce/invite/invite_dialogs.h"
 #include "commerce/invite/invite_link.h"
 #include "commerce/page_look.h"
+#include "core/file_ops.h"
 #include "l10n/localized_messages.h"
-#include "platform/app_paths.h"
 #include "platform/clipboard.h"
-#include "platform/file_picker.h"
+#include "shell/file_operations.h"
 #include "shell/text_error.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/dialog_route.h"
@@ -459,27 +456,22 @@ QCoro::Task<> InvitePageState::saveInviteQrImage(QPointer<InviteQrDialog> dialog
 
 QCoro::Task<std::optional<QString>> saveBytesAs(QString fileName, QByteArray bytes)
 {
-    const QString downloads = platform::AppPaths::instance().downloadsDirectory();
-    auto pick = platform::filePicker().saveFile({.suggestedName = fileName, .initialDirectory = downloads});
-    const std::optional<QString> path = co_await pick;
-    if (!path || path->isEmpty())
-        co_return std::nullopt;
-    // The path the user chose, as chosen; its folder made when missing.
-    const QString folder = QFileInfo(*path).absolutePath();
-    if (!QDir().mkpath(folder))
-        throw shell::TextError(l10n::LocalizedMessages().folderNotCreated(folder));
-    QSaveFile file(*path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw shell::TextError(file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString error = file.errorString();
-        file.cancelWriting();
-        throw shell::TextError(error);
+    const QString source = shell::temporaryFilePath();
+    std::optional<QString> written;
+    std::exception_ptr failure;
+    try {
+        auto write = shell::writeFileBytes(source, std::move(bytes));
+        co_await write;
+        auto save = shell::saveFileAs(std::move(fileName), source);
+        written = co_await save;
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (!file.commit())
-        throw shell::TextError(file.errorString());
-    QFile::setPermissions(*path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    co_return *path;
+    auto remove = core::deleteIfExists(source);
+    co_await remove;
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return written;
 }
 
 }  // namespace corvanta::commerce
