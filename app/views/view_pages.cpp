@@ -8,7 +8,6 @@
 #include "views/home/subscription_card.h"
 #include "views/logs/logs_view.h"
 #include "views/proxies/latency_test.h"
-#include "views/proxies/proxies_view.h"
 #include "views/resources/resources_view.h"
 #include "window/page_registry.h"
 
@@ -25,9 +24,6 @@ void registerViewPages()
     });
     window::registerNavigationPage(core::PageLabel::logs, [](QWidget* parent) -> QWidget* {
         return new LogsView(*storage::globalState().container, parent);
-    });
-    window::registerNavigationPage(core::PageLabel::proxies, [](QWidget* parent) -> QWidget* {
-        return new ProxiesView(*storage::globalState().container, parent);
     });
     setTopAreaCard(TopAreaCard::node, [](QWidget* parent) -> QWidget* {
         return new NodeCard(*storage::globalState().container, parent);

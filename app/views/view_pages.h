@@ -1,7 +1,8 @@
 #pragma once
 // The views' pages as the shell finds them: the navigation entries
-// `dashboard`, `resources`, `logs`, `proxies` and (for now) `profile`, and
-// the dashboard's cards, registered by the composition root at start-up.
+// `dashboard`, `resources` and `logs`, and the dashboard's cards, registered
+// by the composition root at start-up. The proxy groups are no entry: they
+// open in the node card's sheet.
 //
 //   views::registerViewPages();   // app/entry.cpp, before the root is built
 //   account::installLatencyTester(views::makeLatencyTester());

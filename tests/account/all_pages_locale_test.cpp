@@ -24,6 +24,7 @@
 #include "views/home/dashboard_slots.h"
 #include "views/home/notice_center_opener.h"
 #include "views/home/subscription_plan_opener.h"
+#include "views/proxies/proxies_view.h"
 #include "views/tools/tools_view.h"
 #include "widgets/navigator.h"
 #include "widgets/page_route.h"
@@ -201,6 +202,10 @@ protected:
                 new widgets::PageRoute([page] { return (*page)(nullptr); }, widgets::PageTransition::fade)));
             settle();
         }
+        // The proxy groups, which open in the node card's sheet and are no entry.
+        base::detach(widgets::Navigator::of(centre)->push<int>(new widgets::PageRoute(
+            [this] { return new views::ProxiesView(*state); }, widgets::PageTransition::fade)));
+        settle();
         ASSERT_TRUE(advanceUntil([&] { return !centre->tiles().empty(); }));
         QStringList keys;
         for (commerce::AccountTileButton* tile : centre->tiles())
