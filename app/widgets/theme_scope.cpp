@@ -62,6 +62,12 @@ void retint(QWidget* w, const QPalette& themed, const Theme& t)
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             p.setBrush(group, role, themed.brush(group, role));
     }
+    // A sheet's colour gives the placeholder that colour at half its alpha.
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        QColor placeholder = themed.color(group, QPalette::Text);
+        placeholder.setAlpha((placeholder.alpha() + 1) / 2);
+        p.setColor(group, QPalette::PlaceholderText, placeholder);
+    }
     if (qobject_cast<QAbstractItemView*>(w)) {
         p.setColor(QPalette::Highlight, t.colors.secondaryContainer);
         p.setColor(QPalette::HighlightedText, t.colors.onSecondaryContainer);

@@ -142,6 +142,8 @@ TEST(ThemeScope, ModeAndSystemBrightnessPickTheThemeFoundUpTheParentChain)
         EXPECT_EQ(window.palette().color(QPalette::Text), expected.colors.onSurface);
         EXPECT_EQ(edit->palette().color(QPalette::Text), expected.colors.onSurface);
         EXPECT_EQ(edit->palette().color(QPalette::Highlight), expected.colors.primary);
+        EXPECT_EQ(edit->palette().color(QPalette::PlaceholderText), withAlpha(expected.colors.onSurface, 128 / 255.0))
+            << "the placeholder a sheet's colour gives";
         EXPECT_EQ(view->palette().color(QPalette::Text), expected.colors.onSurface);
         EXPECT_EQ(view->palette().color(QPalette::Highlight), expected.colors.secondaryContainer);
         EXPECT_EQ(view->palette().color(QPalette::HighlightedText), expected.colors.onSecondaryContainer);
