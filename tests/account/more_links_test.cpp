@@ -258,7 +258,10 @@ TEST_F(LinksFixture, TilesShowTheirImageStates)
     MoreLinkGroupView* group = views[0];
     EXPECT_EQ(group->name(), QStringLiteral("<b>Tools</b>"));
     ASSERT_EQ(group->items().size(), 5u);
-    // A picture that arrives while shown fades in from nothing.
+    // A picture that arrives while shown fades in from nothing. The tile asks
+    // for it as it paints, so it hears of the arrival before this test does.
+    ASSERT_TRUE(test::processEventsUntil([&] { return group->isVisible(); }));
+    group->repaint();
     std::optional<double> opacityOnArrival;
     auto arriving = loader.load(base + "/images/icon.png");
     QObject::connect(arriving.get(), &widgets::RemoteImage::changed, group, [&] {
