@@ -1,7 +1,7 @@
 // The memory a profile costs the app while it is handled: the download from
 // the stand-in panel (streamed, so the server holds no second copy), the
 // core's validation and the stored file, then the setup (read back, parsed
-// by the core, assembled, encoded, written, set up). Reports the peak
+// by the core, assembled, encoded and written, set up). Reports the peak
 // resident memory above the resting one, per step, as a multiple of the
 // profile's size. Goal: at most about 4x. Linux only (VmHWM).
 
@@ -27,6 +27,7 @@
 #include "panel_server.h"
 #include "platform/app_paths.h"
 #include "shell/profile_download.h"
+#include "shell/setup_pipeline.h"
 
 namespace {
 
@@ -73,14 +74,17 @@ QByteArray profileOfSize(qsizetype bytes)
 
 // The peak so far (VmHWM) after each step of the setup, in kB.
 struct SetupPeaks {
-    double read = 0, assemble = 0, encode = 0, write = 0, setup = 0;
+    double read = 0, assemble = 0, write = 0, setup = 0;
 };
 
-// The setup of stored profile id, step by step as the pipeline runs it.
+// The setup of stored profile id, step by step as the pipeline runs it
+// (buildCoreConfig and writeCoreConfig of the shell): the large lists read
+// back as text, the assembly on a worker, config.yaml emitted, scrambled and
+// written a piece at a time.
 SetupPeaks setUpStored(core::CoreController& controller, core::ProfileConfigCore& profileCore, std::int64_t id)
 {
     SetupPeaks peaks;
-    Json raw = bench::await(core::readProfileConfig(profileCore, id));
+    Json raw = bench::await(core::readProfileConfig(profileCore, id, true));
     peaks.read = statusKb("VmHWM:");
     core::MakeRealProfileState assembly;
     assembly.profilesPath = core::profilesDirectory();
@@ -88,14 +92,10 @@ SetupPeaks setUpStored(core::CoreController& controller, core::ProfileConfigCore
     assembly.rawConfig = std::move(raw);
     assembly.defaultUA = QStringLiteral("bench/1");
     auto shared = std::make_shared<core::MakeRealProfileState>(std::move(assembly));
-    Json config = bench::await(base::runOnWorker([shared] { return core::buildRealProfile(std::move(*shared)); }));
+    auto config = std::make_shared<Json>(
+        bench::await(base::runOnWorker([shared] { return core::buildRealProfile(std::move(*shared)); })));
     peaks.assemble = statusKb("VmHWM:");
-    auto text = std::make_shared<std::string>(bench::await(core::encodeConfigInBackground(std::move(config))));
-    peaks.encode = statusKb("VmHWM:");
-    const QString path = core::coreConfigFilePath();
-    bench::awaitDone(base::runOnWorker([text, path] {
-        core::writeConfigText(path, core::scrambleConfigFileText(std::exchange(*text, std::string())));
-    }));
+    bench::awaitDone(shell::writeCoreConfig(std::exchange(*config, Json()), core::coreConfigFilePath()));
     peaks.write = statusKb("VmHWM:");
     bench::await(controller.setupConfig({}));
     peaks.setup = statusKb("VmHWM:");
@@ -124,8 +124,7 @@ void BM_ProfilePeakMemory(benchmark::State& state)
         const SetupPeaks peaks = setUpStored(*rig.controller, profileCore, 1);
         const auto above = [rest](double kb) { return (kb - rest) / 1024.0; };
         setupPeak = {std::max(setupPeak.read, above(peaks.read)), std::max(setupPeak.assemble, above(peaks.assemble)),
-            std::max(setupPeak.encode, above(peaks.encode)), std::max(setupPeak.write, above(peaks.write)),
-            std::max(setupPeak.setup, above(peaks.setup))};
+            std::max(setupPeak.write, above(peaks.write)), std::max(setupPeak.setup, above(peaks.setup))};
     }
     state.counters["profile_MB"] = mb;
     state.counters["download_save_peak_MB"] = downloadPeak;
@@ -133,7 +132,6 @@ void BM_ProfilePeakMemory(benchmark::State& state)
     // The peak reached by the end of each setup step, the last one the setup's own.
     state.counters["setup_read_x"] = setupPeak.read / mb;
     state.counters["setup_assemble_x"] = setupPeak.assemble / mb;
-    state.counters["setup_encode_x"] = setupPeak.encode / mb;
     state.counters["setup_write_x"] = setupPeak.write / mb;
     state.counters["setup_peak_MB"] = setupPeak.setup;
     state.counters["setup_x"] = setupPeak.setup / mb;

@@ -28,11 +28,13 @@
 // emitYaml writes block YAML that parseYaml reads back to the same tree:
 // two-space indentation, keys in order, every string double-quoted, floats
 // always with a decimal point. Invalid UTF-8 in a string is written as U+FFFD
-// so the output stays valid UTF-8. A binary value throws std::invalid_argument.
+// so the output stays valid UTF-8. A binary value throws std::invalid_argument,
+// unless the options read it as a held sequence.
 
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -73,5 +75,21 @@ std::size_t defaultAliasBudget(std::size_t inputSize);
 nlohmann::ordered_json parseYaml(std::string_view text, const YamlLimits& limits = {});
 
 std::string emitYaml(const nlohmann::ordered_json& value);
+
+// A sequence kept outside the tree (a list held as text): a binary value
+// that stands for a non-empty sequence whose items the reader hands out
+// one at a time.
+using YamlItemReader = std::function<void(const nlohmann::ordered_json& held,
+                                          const std::function<void(const nlohmann::ordered_json&)>& item)>;
+
+struct YamlEmitOptions {
+    YamlItemReader heldSequence;  // none: a binary value throws
+    // Set: the text goes there in pieces of about pieceBytes as it is
+    // written, the rest at the end, and emitYaml returns "".
+    std::function<void(std::string_view)> sink;
+    std::size_t pieceBytes = 1024 * 1024;
+};
+
+std::string emitYaml(const nlohmann::ordered_json& value, const YamlEmitOptions& options);
 
 } // namespace corvanta::base

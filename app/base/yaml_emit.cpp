@@ -30,11 +30,6 @@ bool isNonEmptyMap(const Json& value)
     return value.is_object() && !value.empty();
 }
 
-bool isNonEmptySequence(const Json& value)
-{
-    return value.is_array() && !value.empty();
-}
-
 // Outside YAML's printable set, or a line break to YAML 1.1 readers, or a
 // byte order mark that a reader might strip.
 bool needsEscape(char32_t c)
@@ -79,7 +74,10 @@ bool isPlainKey(std::string_view key)
 
 class Emitter {
 public:
-    Emitter() { out_.reserve(16 * 1024); }
+    explicit Emitter(YamlEmitOptions options = {}) : options_(std::move(options))
+    {
+        out_.reserve(options_.sink ? options_.pieceBytes + 64 * 1024 : 16 * 1024);
+    }
 
     std::string document(const Json& value) &&
     {
@@ -91,10 +89,30 @@ public:
             scalar(value);
             out_ += '\n';
         }
+        if (options_.sink) {
+            options_.sink(out_);
+            return {};
+        }
         return std::move(out_);
     }
 
 private:
+    bool isHeldSequence(const Json& value) const { return value.is_binary() && options_.heldSequence; }
+
+    bool isNonEmptySequence(const Json& value) const
+    {
+        return (value.is_array() && !value.empty()) || isHeldSequence(value);
+    }
+
+    // Hands a full piece to the sink.
+    void flush()
+    {
+        if (options_.sink && out_.size() >= options_.pieceBytes) {
+            options_.sink(out_);
+            out_.clear();
+        }
+    }
+
     // firstInline: the first entry continues a "- " already written.
     void map(const Json& value, int indent, bool firstInline)
     {
@@ -109,6 +127,7 @@ private:
                 quoted(key);
             out_ += ':';
             mapValue(child, indent + 2);
+            flush();
         }
     }
 
@@ -130,20 +149,27 @@ private:
     void sequence(const Json& value, int indent, bool firstInline)
     {
         bool first = true;
-        for (const Json& item : value.get_ref<const Array&>()) {
+        const auto item = [&](const Json& entry) {
             if (!(first && firstInline))
                 out_.append(static_cast<std::size_t>(indent), ' ');
             first = false;
             out_ += "- ";
-            if (isNonEmptyMap(item)) {
-                map(item, indent + 2, true);
-            } else if (isNonEmptySequence(item)) {
-                sequence(item, indent + 2, true);
+            if (isNonEmptyMap(entry)) {
+                map(entry, indent + 2, true);
+            } else if (isNonEmptySequence(entry)) {
+                sequence(entry, indent + 2, true);
             } else {
-                scalar(item);
+                scalar(entry);
                 out_ += '\n';
             }
+            flush();
+        };
+        if (isHeldSequence(value)) {
+            options_.heldSequence(value, item);
+            return;
         }
+        for (const Json& entry : value.get_ref<const Array&>())
+            item(entry);
     }
 
     // Also writes the empty containers, which have no block form.
@@ -286,6 +312,7 @@ private:
             out_ += kHex[(c >> shift) & 0xF];
     }
 
+    YamlEmitOptions options_;
     std::string out_;
 };
 
@@ -294,6 +321,11 @@ private:
 std::string emitYaml(const nlohmann::ordered_json& value)
 {
     return Emitter().document(value);
+}
+
+std::string emitYaml(const nlohmann::ordered_json& value, const YamlEmitOptions& options)
+{
+    return Emitter(options).document(value);
 }
 
 } // namespace corvanta::base

@@ -4,6 +4,7 @@
 //
 //   std::string yaml = co_await encodeConfigInBackground(config);
 //   writeConfigText(coreConfigFilePath(), scrambleConfigFileText(yaml));
+//   writeConfigFile(coreConfigFilePath(), config);   // the same, streamed (worker)
 
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ std::string scrambleConfigFileText(std::string_view text);
 // new file, never a part), owner-only, creating missing parent folders
 // owner-only. Throws ConfigError naming the file, never its content.
 void writePrivateFile(const QString& path, const QByteArray& bytes);
+
+// The YAML of config (as encodeConfigInBackground), scrambled and written
+// to path as writePrivateFile does, a piece at a time: for a worker. Throws
+// ConfigError when it cannot be encoded or written; the old file stays then.
+void writeConfigFile(const QString& path, const base::Json& config);
 
 // writePrivateFile of the text's UTF-8 bytes.
 void writeConfigText(const QString& path, std::string_view text);

@@ -52,7 +52,10 @@ public:
     {
         return service_.updateConfig(std::move(params), std::move(secret));
     }
-    QCoro::Task<std::optional<Result<base::Json>>> getConfigBytes(QByteArray bytes) { return service_.getConfigBytes(bytes); }
+    QCoro::Task<std::optional<Result<base::Json>>> getConfigBytes(QByteArray bytes, bool keepLargeLists = false)
+    {
+        return service_.getConfigBytes(std::move(bytes), keepLargeLists);
+    }
     QCoro::Task<bool> closeConnections() { return service_.closeConnections(); }
     QCoro::Task<bool> resetConnections() { return service_.resetConnections(); }
     QCoro::Task<bool> startListener() { return service_.startListener(); }

@@ -32,6 +32,23 @@ QByteArray CoreLine::joined() const
     return text;
 }
 
+QByteArray CoreLine::takeJoined()
+{
+    QByteArray text;
+    if (pieces.size() == 1) {
+        text = std::move(pieces.front());
+    } else {
+        text.reserve(size);
+        for (QByteArray& piece : pieces) {
+            text.append(piece);
+            piece = QByteArray();
+        }
+    }
+    pieces.clear();
+    size = 0;
+    return text;
+}
+
 qsizetype CoreLine::trimmedSize() const
 {
     qsizetype blanks = 0;

@@ -22,6 +22,8 @@ struct CoreLine {
     qsizetype size = 0;  // bytes in all pieces
 
     QByteArray joined() const;
+    // The same, each piece freed once copied; the line is left empty.
+    QByteArray takeJoined();
     // The size without the ASCII blanks at both ends (as QByteArray::trimmed).
     qsizetype trimmedSize() const;
 };

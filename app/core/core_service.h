@@ -77,6 +77,9 @@ inline constexpr qsizetype largeLineLength = 51'200;
 // Requests with this many bytes or more (base64 of largeLineLength units)
 // are encoded on a worker.
 inline constexpr qsizetype largeRequestBytes = largeLineLength / 4 * 3;
+// Lists of a configuration map (getConfigBytes) with this many bytes of
+// text or more stay text until they are needed (core_json.h).
+inline constexpr std::size_t heldListBytes = 64 * 1024;
 
 // The request id: the method's wire name, "#", the time in microseconds and
 // 8 lowercase letters.
@@ -119,7 +122,9 @@ public:
     // secret: the external controller's, sent beside the record's keys.
     QCoro::Task<std::optional<QString>> updateConfig(UpdateParams params,
                                                      std::optional<QString> secret = std::nullopt);
-    QCoro::Task<std::optional<Result<base::Json>>> getConfigBytes(QByteArray bytes);
+    // With keepLargeLists, large lists of the map may be held as text
+    // (core_json.h); otherwise the map is whole.
+    QCoro::Task<std::optional<Result<base::Json>>> getConfigBytes(QByteArray bytes, bool keepLargeLists = false);
     // Throws RecordError when the answer lacks "proxies" or "all".
     QCoro::Task<ProxiesData> getProxies();
     QCoro::Task<std::optional<QString>> changeProxy(ChangeProxyParams params);

@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/record_json.h"
 #include "base/worker.h"
+#include "core/core_json.h"
 #include "core/file_ops.h"
 #include "platform/app_paths.h"
 
@@ -60,7 +61,7 @@ QCoro::Task<std::optional<QString>> CoreService::updateConfig(UpdateParams param
     return commandText(ActionMethod::updateConfig, Json(base::dumpJson(record)));
 }
 
-QCoro::Task<std::optional<Result<Json>>> CoreService::getConfigBytes(QByteArray bytes)
+QCoro::Task<std::optional<Result<Json>>> CoreService::getConfigBytes(QByteArray bytes, bool keepLargeLists)
 {
     auto request = invokeRaw(ActionMethod::getConfigBytes, RequestData(std::move(bytes)), std::nullopt);
     auto raw = co_await std::move(request);
@@ -68,6 +69,19 @@ QCoro::Task<std::optional<Result<Json>>> CoreService::getConfigBytes(QByteArray 
     // A success must carry the configuration map.
     if (reply && reply->isSuccess() && !(reply->data && reply->data->is_object()))
         co_return std::nullopt;
+    if (keepLargeLists || !reply || !reply->data || !hasHeldLists(*reply->data))
+        co_return reply;
+    // Held lists are large: their trees are built, and their texts freed, on a worker.
+    auto holder = std::make_shared<Json>(std::move(*reply->data));
+    auto expand = [holder] {
+        Json data = std::exchange(*holder, Json());
+        expandHeldLists(data);
+        return data;
+    };
+    holder.reset();
+    auto expanding = base::runOnWorker(std::move(expand));
+    Json whole = co_await std::move(expanding);
+    reply->data = std::move(whole);
     co_return reply;
 }
 

@@ -61,11 +61,53 @@ QByteArray actionLine(ActionMethod method, const QString& id, RequestData data)
     return line;
 }
 
+// The reply to getConfigBytes, with the large lists of its configuration
+// held as text (core_json.h); none for any other line, which is parsed as
+// a whole. Accepts and refuses exactly the lines parseCoreJson does.
+std::optional<ActionResult> parseConfigReply(std::string_view text)
+{
+    std::vector<std::pair<std::string, std::string_view>> members;
+    try {
+        if (text.empty() || text.front() != '{')
+            return std::nullopt;
+        forEachJsonMember(text, [&members](std::string key, std::string_view value) {
+            members.emplace_back(std::move(key), value);
+        });
+    } catch (const base::JsonError&) {
+        return std::nullopt;  // the whole parse names the fault
+    }
+    const auto method = std::find_if(members.rbegin(), members.rend(), [](const auto& m) { return m.first == "method"; });
+    if (method == members.rend() || method->second != "\"getConfigBytes\"")
+        return std::nullopt;
+    checkCoreJson(text);
+    Json json = Json::object();
+    std::optional<std::string_view> dataText;
+    for (const auto& [key, value] : members) {
+        if (key == "data") {
+            dataText = value;
+            json[key] = nullptr;
+        } else {
+            json[key] = parseCoreJson(value);
+        }
+    }
+    Json data;
+    if (dataText)
+        data = dataText->front() == '{' ? parseCoreJsonKeepingLists(*dataText, heldListBytes) : parseCoreJson(*dataText);
+    ActionResult result = base::fromJson<ActionResult>(json);
+    result.data = std::move(data);
+    return result;
+}
+
 // Parses one line into its reply without copying "data", which may be the
 // whole proxy map. Throws for anything that is not a valid reply object.
-ActionResult parseCoreLine(const QByteArray& line)
+ActionResult parseCoreLine(const QByteArray& line, bool large = false)
 {
-    Json json = parseCoreJson(std::string_view(line.constData(), static_cast<std::size_t>(line.size())));
+    const std::string_view text(line.constData(), static_cast<std::size_t>(line.size()));
+    if (large) {
+        if (std::optional<ActionResult> reply = parseConfigReply(text))
+            return std::move(*reply);
+    }
+    Json json = parseCoreJson(text);
     if (!json.is_object())
         throw base::JsonError("core line: expected an object, got " + base::jsonTypeName(json));
     Json data;
@@ -267,8 +309,10 @@ void CoreService::handleCoreLine(const ConnectionPtr& connection, CoreLine line)
                      std::shared_ptr<CoreLine> shared) -> QCoro::Task<> {
         try {
             auto parse = [shared] {
-                const QByteArray text = std::exchange(*shared, CoreLine{}).joined().trimmed();
-                return parseCoreLine(text);
+                // The pieces go as they are joined: a reply of megabytes is not held twice.
+                CoreLine taken = std::exchange(*shared, CoreLine{});
+                const QByteArray text = taken.takeJoined().trimmed();
+                return parseCoreLine(text, true);
             };
             shared.reset();
             auto parsing = base::runOnWorker(std::move(parse));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "core/core_json.h"
 
 namespace corvanta::core {
 
@@ -82,6 +83,11 @@ bool isGlobalGroup(const Json& group)
 
 void chain(Json& config, const LandingEntry& entry)
 {
+    // Lists held as text (core_json.h) are read here.
+    for (const char* key : {"proxies", "proxy-groups"}) {
+        if (auto it = config.find(key); it != config.end())
+            expandHeldList(*it);
+    }
     Json proxies = config.contains("proxies") && !config["proxies"].is_null() ? config["proxies"] : Json::array();
     Json groups
         = config.contains("proxy-groups") && !config["proxy-groups"].is_null() ? config["proxy-groups"] : Json::array();

@@ -11,6 +11,7 @@
 #include "base/record_json.h"
 #include "base/worker.h"
 #include "core/campus_host.h"
+#include "core/core_json.h"
 #include "core/file_ops.h"
 #include "core/rule_line.h"
 
@@ -278,8 +279,30 @@ Json addedRuleLines(const std::vector<Rule>& addedRules, const Json& profileRule
     return lines;
 }
 
+// Rules held as text (core_json.h) stay text when nothing goes in front.
+bool keepHeldRules(Json& config, const std::vector<Rule>& addedRules)
+{
+    auto it = config.find("rules");
+    if (it == config.end() || !isHeldList(*it))
+        return false;
+    forEachHeldItem(*it, [](const Json& line) {
+        if (!line.is_string())
+            shapeError("\"rules\" holds a value that is not text");
+    });
+    if (!addedRules.empty()) {
+        expandHeldList(*it);
+        return false;
+    }
+    Json rules = std::move(*it);
+    config.erase("rules");
+    config["rules"] = std::move(rules);
+    return true;
+}
+
 void setRules(Json& config, const std::vector<Rule>& addedRules)
 {
+    if (keepHeldRules(config, addedRules))
+        return;
     Json profileRules = Json::array();
     if (auto it = config.find("rules"); it != config.end()) {
         if (!it->is_null()) {

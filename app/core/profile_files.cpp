@@ -110,13 +110,18 @@ QCoro::Task<std::optional<Result<base::Json>>> ControllerProfileCore::getConfigB
     return controller_.getConfigBytes(std::move(bytes));
 }
 
+QCoro::Task<std::optional<Result<base::Json>>> ControllerProfileCore::getConfigBytesKeepingLists(QByteArray bytes)
+{
+    return controller_.getConfigBytes(std::move(bytes), true);
+}
+
 ProfileConfigCore& profileConfigCore()
 {
     static auto* instance = new ControllerProfileCore(coreController());
     return *instance;
 }
 
-QCoro::Task<base::Json> readProfileConfig(ProfileConfigCore& core, std::int64_t id)
+QCoro::Task<base::Json> readProfileConfig(ProfileConfigCore& core, std::int64_t id, bool keepLargeLists)
 {
     const QString path = profilePath(id);
     // A large profile is read and unprotected off the event loop.
@@ -124,7 +129,8 @@ QCoro::Task<base::Json> readProfileConfig(ProfileConfigCore& core, std::int64_t 
     StoredBytes stored = co_await std::move(read);
     if (!stored.found)
         throw ConfigError(profileFileNotFoundText);
-    auto request = core.getConfigBytes(std::move(stored.plain));
+    auto request = keepLargeLists ? core.getConfigBytesKeepingLists(std::move(stored.plain))
+                                  : core.getConfigBytes(std::move(stored.plain));
     std::optional<Result<base::Json>> result = co_await std::move(request);
     if (!result)
         throw ConfigError(coreNoAnswerText());

@@ -54,6 +54,11 @@ public:
     virtual QCoro::Task<std::optional<QString>> validateConfigBytes(QByteArray bytes) = 0;
     // The parsed configuration, rules under "rule"; none without an answer.
     virtual QCoro::Task<std::optional<Result<base::Json>>> getConfigBytes(QByteArray bytes) = 0;
+    // The same, where large lists may stay held as text (core_json.h).
+    virtual QCoro::Task<std::optional<Result<base::Json>>> getConfigBytesKeepingLists(QByteArray bytes)
+    {
+        return getConfigBytes(std::move(bytes));
+    }
 };
 
 class ControllerProfileCore final : public ProfileConfigCore {
@@ -61,6 +66,7 @@ public:
     explicit ControllerProfileCore(CoreController& controller) : controller_(controller) {}
     QCoro::Task<std::optional<QString>> validateConfigBytes(QByteArray bytes) override;
     QCoro::Task<std::optional<Result<base::Json>>> getConfigBytes(QByteArray bytes) override;
+    QCoro::Task<std::optional<Result<base::Json>>> getConfigBytesKeepingLists(QByteArray bytes) override;
 
 private:
     CoreController& controller_;
@@ -71,8 +77,9 @@ ProfileConfigCore& profileConfigCore();
 
 // The stored profile's configuration map, rules under "rules". Throws
 // ConfigError: "Profile file not found", the core's message unchanged, or
-// coreNoAnswerText().
-QCoro::Task<base::Json> readProfileConfig(ProfileConfigCore& core, std::int64_t id);
+// coreNoAnswerText(). With keepLargeLists its large lists may be held as
+// text (core_json.h): the setup passes most of them on unread.
+QCoro::Task<base::Json> readProfileConfig(ProfileConfigCore& core, std::int64_t id, bool keepLargeLists = false);
 
 // Has the core validate bytes, then stores them protected and returns
 // profile with lastUpdateDate now. Throws ConfigError with the core's text

@@ -58,7 +58,10 @@ QCoro::Task<base::Json> buildCoreConfig(SetupHost& host, core::ClashConfig realP
     const QString defaultUA = buildSubscriptionUserAgent(host.packageInfo());
     const core::NetworkProps network = host.networkSetting();
     const bool overrideDns = host.overrideDns();
-    auto read = core::readProfileConfig(host.profileCore(), *state.profileId);
+    // An override script sees the whole map; otherwise the large lists stay
+    // text until config.yaml is written, as most of them pass through unread.
+    const bool scripted = state.overwriteType == core::OverwriteType::script && state.script;
+    auto read = core::readProfileConfig(host.profileCore(), *state.profileId, !scripted);
     base::Json raw = co_await std::move(read);
 
     std::optional<QString> scriptText;
@@ -112,11 +115,14 @@ QCoro::Task<base::Json> buildCoreConfig(SetupHost& host, core::ClashConfig realP
 
 QCoro::Task<> writeCoreConfig(base::Json config, QString path)
 {
-    auto encode = core::encodeConfigInBackground(std::move(config));
-    std::string encoded = co_await std::move(encode);
-    auto text = std::make_shared<const std::string>(std::move(encoded));
-    // Scrambling a large configuration takes longer than a frame.
-    auto write = base::runOnWorker([text, path] { core::writeConfigText(path, core::scrambleConfigFileText(*text)); });
+    // Shared: runOnWorker copies its function on the event loop; the worker
+    // takes the tree, so it is also freed there.
+    auto shared = std::make_shared<base::Json>(std::move(config));
+    auto write = base::runOnWorker([shared, path] {
+        const base::Json tree = std::exchange(*shared, base::Json());
+        core::writeConfigFile(path, tree);
+    });
+    shared.reset();
     co_await std::move(write);
 }
 

@@ -282,6 +282,33 @@ TEST(YamlParse, LargeMapsKeepOrderAndFindDuplicates)
     }
 }
 
+// Pieces handed out as the text grows join to the whole text, and a held
+// sequence is written as the list it stands for, wherever it sits.
+TEST(YamlEmit, PiecesAndHeldSequencesWriteTheSameText)
+{
+    const Json list = Json::parse(R"([{"a": 1, "b": [1, {"c": "d"}]}, "x", [], {}, [[1]], null])");
+    const Json tree = {{"k", 1}, {"list", list}, {"m", {{"inner", list}}}, {"top", Json::array({list})}};
+    Json held = tree;
+    held["list"] = Json::binary({1});
+    held["m"]["inner"] = Json::binary({2});
+    held["top"][0] = Json::binary({3});
+    YamlEmitOptions options;
+    options.heldSequence = [&list](const Json&, const std::function<void(const Json&)>& item) {
+        for (const Json& entry : list)
+            item(entry);
+    };
+    std::vector<std::string> pieces;
+    options.sink = [&pieces](std::string_view piece) { pieces.emplace_back(piece); };
+    options.pieceBytes = 5;
+    EXPECT_EQ(emitYaml(held, options), "");
+    std::string joined;
+    for (const std::string& piece : pieces)
+        joined += piece;
+    EXPECT_EQ(joined, emitYaml(tree));
+    EXPECT_GT(pieces.size(), 3u);
+    EXPECT_THROW(emitYaml(held), std::invalid_argument);
+}
+
 TEST(YamlEmit, WritesBlockLayout)
 {
     struct Case {

@@ -9,6 +9,7 @@
 
 #include "base/record_json.h"
 #include "core/config_scramble.h"
+#include "core/core_json.h"
 #include "core_fixture.h"
 
 namespace corvanta::test {
@@ -412,6 +413,27 @@ TEST_F(CoreBridgeTest, DecodesLinesFromTheLengthLimitOnAWorker)
     EXPECT_EQ(service->workerDecodeCount(), 1u);
     EXPECT_EQ(runTask(service->getExternalProvider({})), QString::fromUtf8("\u4e2d"));
     EXPECT_EQ(service->workerDecodeCount(), 2u);
+}
+
+// A configuration map's large lists stay text only for a caller that asks;
+// read back they are the lists the whole map has.
+TEST_F(CoreBridgeTest, LargeListsOfAConfigurationStayTextOnlyWhenAsked)
+{
+    startCore();
+    QByteArray yaml = "mixed-port: 1\nproxies:\n";
+    for (int i = 0; i < 4000; ++i)
+        yaml += "- {name: \"P" + QByteArray::number(i) + " ]\\\"\", type: ss, port: " + QByteArray::number(i) + "}\n";
+    yaml += "rules:\n- MATCH,DIRECT\n";
+    const auto whole = runTask(service->getConfigBytes(yaml));
+    const auto kept = runTask(service->getConfigBytes(yaml, true));
+    ASSERT_TRUE(whole && whole->isSuccess() && kept && kept->isSuccess());
+    EXPECT_TRUE(whole->data->at("proxies").is_array());
+    EXPECT_TRUE(core::isHeldList(kept->data->at("proxies")));
+    EXPECT_FALSE(core::hasHeldLists(*whole->data));
+    Json expanded = *kept->data;
+    core::expandHeldLists(expanded);
+    EXPECT_EQ(base::dumpJson(expanded), base::dumpJson(*whole->data));
+    EXPECT_EQ(whole->data->at("proxies").size(), 4000u);
 }
 
 TEST_F(CoreBridgeTest, ShutdownRemovesTheSocketAndAStaleFileIsReplaced)

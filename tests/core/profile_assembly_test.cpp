@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include "base/json.h"
+#include "base/yaml.h"
 #include "core/campus_host.h"
+#include "core/config_file.h"
+#include "core/core_json.h"
+#include "core/landing_proxy.h"
 #include "core/profile_assembly.h"
 #include "support/run_task.h"
 
@@ -308,6 +312,77 @@ TEST(ProfileAssembly, RunsOnAWorker)
     const Json expected = buildRealProfile(state);
     EXPECT_EQ(test::runTask(makeRealProfile(state)), expected);
     EXPECT_EQ(state.rawConfig, parseJson(R"({"proxies": [{"name": "a"}]})"));
+}
+
+// A profile read back with its large lists held as text gives the same
+// config.yaml, byte for byte, as its whole tree: assembled with and without
+// added rules, chained to a landing proxy, written a piece at a time.
+TEST(ProfileAssembly, HeldListsGiveTheSameConfigFile)
+{
+    // Items a text scanner could trip over: brackets, quotes and escapes in
+    // texts, nesting, numbers of every kind, a repeated key.
+    std::string proxies = "[";
+    for (int i = 0; i < 12000; ++i) {
+        proxies += (i ? "," : "") + std::string(R"({"name":"P)") + std::to_string(i)
+            + R"( ]}[{\"\\ \u4e2d","type":"ss","port":)" + std::to_string(i)
+            + R"(,"w":1.5e3,"big":18446744073709551615,"n":null,"on":true,"opts":{"a":[1,[2,{}],[]],"b":{}},"type":"vmess"})";
+    }
+    proxies += "]";
+    std::string ruleText = "[";
+    for (int i = 0; i < 3000; ++i)
+        ruleText += "\"DOMAIN-SUFFIX,d" + std::to_string(i) + ".test,G\",";
+    ruleText += "\"MATCH,G\"]";
+    const std::string text = R"({"mixed-port":7890,"proxies":)" + proxies
+        + R"(,"proxy-groups":[{"name":"G","type":"select","proxies":["P0 ]}[{\"\\ 中","P1"]}],"rule":)" + ruleText
+        + R"(,"small":[1,2],"empty":[ ],"mixed-port":7891})";
+    const Json whole = parseCoreJson(text);
+    Json held = parseCoreJsonKeepingLists(text, 1024);
+    EXPECT_TRUE(isHeldList(held["proxies"]));
+    EXPECT_TRUE(isHeldList(held["rule"]));
+    EXPECT_FALSE(isHeldList(held["small"]) || isHeldList(held["empty"]) || isHeldList(held["proxy-groups"]));
+    Json expanded = held;
+    expandHeldLists(expanded);
+    EXPECT_EQ(expanded, whole);
+    EXPECT_EQ(base::dumpJson(expanded), base::dumpJson(whole));  // the same order
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* name;
+        std::vector<Rule> added;
+        std::optional<QString> landing;
+    };
+    const Case cases[] = {
+        {"as it is", {}, std::nullopt},
+        {"added rules in front", rules({"DOMAIN,a.test,MATCH", "IP-CIDR,10.0.0.0/8,DIRECT"}), std::nullopt},
+        {"chained to a landing proxy", {},
+         QStringLiteral(R"({"activeId": "l1", "items": [{"id": "l1", "label": "L", "ip": "h.test"}]})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto assemble = [&c](Json raw) {
+            Json ruleList = std::move(raw["rule"]);
+            raw.erase("rule");
+            raw["rules"] = std::move(ruleList);
+            applyLandingProxy(raw, c.landing);
+            MakeRealProfileState state = stateFor(std::move(raw));
+            state.addedRules = c.added;
+            return buildRealProfile(std::move(state));
+        };
+        const Json fromWhole = assemble(whole);
+        const Json fromHeld = assemble(held);
+        EXPECT_EQ(isHeldList(fromHeld["rules"]), c.added.empty());
+        EXPECT_EQ(isHeldList(fromHeld["proxies"]), !c.landing);
+        const QString expectedPath = dir.filePath(QStringLiteral("whole.yaml"));
+        const QString heldPath = dir.filePath(QStringLiteral("held.yaml"));
+        writeConfigText(expectedPath, scrambleConfigFileText(base::emitYaml(fromWhole)));
+        writeConfigFile(heldPath, fromHeld);
+        QFile expected(expectedPath), written(heldPath);
+        ASSERT_TRUE(expected.open(QIODevice::ReadOnly) && written.open(QIODevice::ReadOnly));
+        const QByteArray bytes = written.readAll();
+        EXPECT_GT(bytes.size(), 2 * 1024 * 1024);  // several pieces
+        EXPECT_TRUE(bytes == expected.readAll());
+    }
 }
 
 }  // namespace
