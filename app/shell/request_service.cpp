@@ -47,6 +47,17 @@ QString resolveDownloadUserAgent()
     return buildSubscriptionUserAgent(platform::readPackageInfo()).trimmed();
 }
 
+HttpClientOptions downloadClientOptions()
+{
+    using namespace std::chrono_literals;
+    HttpClientOptions options;
+    options.connectTimeout = 30s;
+    options.sendTimeout = 30s;
+    options.receiveTimeout = 35s;
+    options.receiveTimeoutIsTotal = true;
+    return options;
+}
+
 RequestService::RequestService(HttpClientOptions defaultOptions, HttpClientOptions downloadOptions)
     : defaultClient_(withDefaultHeader(std::move(defaultOptions))),
       downloadClient_(withDownloadAgent(std::move(downloadOptions)))

@@ -28,10 +28,17 @@ QString resolveDownloadUserAgent();
 // steps that validate and store it each hold a copy or more.
 inline constexpr qint64 maxProfileBytes = 64 * 1024 * 1024;
 
+// The download client's limits, those of the panel client: 30 s to
+// connect, 30 s to send, and 35 s for the whole answer, so a server that
+// trickles its answer cannot hold a download (and the profile's updating
+// flag) for ever.
+HttpClientOptions downloadClientOptions();
+
 class RequestService {
 public:
     // The options are for tests; the process-wide service uses the defaults.
-    explicit RequestService(HttpClientOptions defaultOptions = {}, HttpClientOptions downloadOptions = {});
+    explicit RequestService(HttpClientOptions defaultOptions = {},
+                            HttpClientOptions downloadOptions = downloadClientOptions());
 
     HttpClient& defaultClient() { return defaultClient_; }
     HttpClient& downloadClient() { return downloadClient_; }

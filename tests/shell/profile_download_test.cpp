@@ -249,6 +249,39 @@ TEST_F(ProfileDownloadTest, AProfileOverTheLimitIsRefusedAndTheOldOneStays)
     }
 }
 
+// The whole answer has 35 seconds: a server that trickles it a byte a
+// second cannot hold the download (and the profile's updating flag) open.
+TEST_F(ProfileDownloadTest, ATrickledDownloadEndsAtTheAnswersDeadline)
+{
+    using namespace std::chrono_literals;
+    const Profile profile = profileWith(6, QStringLiteral("Home"), panel.url(QStringLiteral("/sub")));
+    panel.script("/sub", PanelScript::trickle(600, 1s));
+    bool done = false;
+    std::optional<HttpErrorKind> failure;
+    [](QCoro::Task<Profile> task, bool& finished, std::optional<HttpErrorKind>& kind) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (const HttpError& e) {
+            kind = e.kind();
+        } catch (...) {
+        }
+        finished = true;
+    }(fetchProfileFromUrl(profile, core), done, failure);
+
+    const auto begin = clock.now();
+    for (int step = 0; step < 400 && !done; ++step) {
+        test::processEventsUntil([&] { return done; }, 3ms);
+        if (!done)
+            clock.advance(250ms);
+    }
+    ASSERT_TRUE(done) << "still downloading after " << (clock.now() - begin) / 1s << " s";
+    EXPECT_GE(clock.now() - begin, 35s);
+    EXPECT_LE(clock.now() - begin, 37s);
+    EXPECT_EQ(failure, HttpErrorKind::receiveTimeout);
+    EXPECT_TRUE(core.validated.empty());
+    EXPECT_FALSE(QFile::exists(core::profilePath(6)));
+}
+
 TEST_F(ProfileDownloadTest, UpdateProfileStoresAppliesAndAlwaysClearsTheFlag)
 {
     FakeUpdateHost host(core);
