@@ -9,6 +9,7 @@
 #include "base/stack_trace.h"
 #include "l10n/localized_messages.h"
 #include "shell/profile_download.h"
+#include "shell/request_service.h"
 #include "storage/account_state.h"
 #include "storage/config_providers.h"
 #include "storage/database_notifiers.h"
@@ -587,6 +588,22 @@ using NodeUpdatePost = std::function<void(const window::SubscriptionNotice&)>;
 // A notice for the page, while it lives.
 using NodeUpdateNotify = std::function<void(QString text, int kind)>;
 
+// One download of the manual update. A profile refused for its size gives
+// none like any failure, but its text is kept: it is what the user is shown
+// when no address works, not the general "cannot get config".
+QCoro::Task<std::optional<core::Profile>> updateFromUrl(const SyncServices& services, core::Profile p, QString url,
+                                                        std::optional<QString>& refused)
+{
+    try {
+        auto update = services.updateFromSubscriptionUrl(std::move(p), std::move(url));
+        std::optional<core::Profile> result = co_await std::move(update);
+        co_return result;
+    } catch (const shell::ProfileTooLargeError& e) {
+        refused = e.text();
+    }
+    co_return std::nullopt;
+}
+
 // No subscription profile yet: one made from the subscription address (or
 // the replaced one), stored, selected and switched to.
 QCoro::Task<> importNodeSubscription(base::rx::Container& container, const SyncServices& services,
@@ -595,14 +612,15 @@ QCoro::Task<> importNodeSubscription(base::rx::Container& container, const SyncS
 {
     try {
         const core::Profile p = newSubscriptionProfile(url);
-        auto first = services.updateFromSubscriptionUrl(p, url);
+        std::optional<QString> refused;
+        auto first = updateFromUrl(services, p, url, refused);
         std::optional<core::Profile> result = co_await std::move(first);
         if (!result) {
-            auto second = services.updateFromSubscriptionUrl(p, services.replaceSubscriptionUrl(url));
+            auto second = updateFromUrl(services, p, services.replaceSubscriptionUrl(url), refused);
             result = co_await std::move(second);
         }
         if (!result)
-            throw std::runtime_error(texts().cannotGetConfig().toStdString());
+            throw std::runtime_error(refused.value_or(texts().cannotGetConfig()).toStdString());
         storage::addProfileAndSelect(container, *result);
         auto finish = services.switchToSubscriptionProfile(page, *result, post);
         co_await std::move(finish);
@@ -618,22 +636,23 @@ QCoro::Task<> updateNodeSubscriptionProfile(const SyncServices& services, QPoint
                                             const NodeUpdateNotify& notify)
 {
     try {
-        auto first = services.updateFromSubscriptionUrl(s, url);
+        std::optional<QString> refused;
+        auto first = updateFromUrl(services, s, url, refused);
         std::optional<core::Profile> result = co_await std::move(first);
         const QString r = services.replaceSubscriptionUrl(url);
         if (!result && !r.isEmpty() && r != url) {
-            auto second = services.updateFromSubscriptionUrl(s, r);
+            auto second = updateFromUrl(services, s, r, refused);
             result = co_await std::move(second);
         }
         if (!result && !s.url.isEmpty() && s.url != url) {
             const QString own = services.replaceSubscriptionUrl(s.url);
             if (own != url && own != r) {
-                auto third = services.updateFromSubscriptionUrl(s, s.url);
+                auto third = updateFromUrl(services, s, s.url, refused);
                 result = co_await std::move(third);
             }
         }
         if (!result)
-            throw std::runtime_error(texts().cannotGetConfigError().toStdString());
+            throw std::runtime_error(refused.value_or(texts().cannotGetConfigError()).toStdString());
         auto finish = services.switchToSubscriptionProfile(page, *result, post);
         co_await std::move(finish);
     } catch (...) {

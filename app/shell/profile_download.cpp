@@ -251,6 +251,11 @@ QCoro::Task<std::optional<core::Profile>> updateProfileFromSubscriptionUrl(core:
         if (!replaced.isEmpty() && replaced != subscriptionUrl)
             updated.url = replaced;
         co_return updated;
+    } catch (const ProfileTooLargeError& error) {
+        // Not a failure of this address that another one would mend: the
+        // caller shows the size text instead of its general one.
+        base::appLog(QStringLiteral("使用订阅URL更新失败: ") + errorText(error));
+        throw;
     } catch (const std::exception& error) {
         base::appLog(QStringLiteral("使用订阅URL更新失败: ") + errorText(error));
     } catch (...) {

@@ -78,7 +78,9 @@ QCoro::Task<> updateProfile(core::Profile profile, ProfileUpdateHost& host);
 QString replaceSubscriptionUrl(const QString& url);
 
 // Downloads profile from subscriptionUrl; the result carries the URL moved
-// onto the panel host. none on any failure (logged), never throws.
+// onto the panel host. none on any failure (logged), except a profile
+// refused for its size: that throws ProfileTooLargeError (also logged), so
+// the caller can say why.
 QCoro::Task<std::optional<core::Profile>> updateProfileFromSubscriptionUrl(core::Profile profile,
                                                                            QString subscriptionUrl,
                                                                            core::ProfileConfigCore& core);

@@ -78,7 +78,7 @@ QCoro::Task<HttpResponse> RequestService::getFileResponseForUrl(const QString& u
     } catch (const HttpError& error) {
         base::appLog(QStringLiteral("getFileResponseForUrl error ") + error.message());
         if (error.isTooLarge())
-            throw TextError(messages.responseDataTooLarge());
+            throw ProfileTooLargeError(messages.responseDataTooLarge());
         if (error.kind() == HttpErrorKind::badResponse)
             throw TextError(messages.networkException());
         if (error.kind() == HttpErrorKind::unknown)

@@ -11,6 +11,7 @@
 
 #include "platform/package_info.h"
 #include "shell/http_client.h"
+#include "shell/text_error.h"
 
 namespace corvanta::shell {
 
@@ -27,6 +28,12 @@ QString resolveDownloadUserAgent();
 // A profile larger than this is refused while it arrives: the core and the
 // steps that validate and store it each hold a copy or more.
 inline constexpr qint64 maxProfileBytes = 64 * 1024 * 1024;
+
+// A download refused past maxProfileBytes: the text of responseDataTooLarge.
+class ProfileTooLargeError : public TextError {
+public:
+    using TextError::TextError;
+};
 
 // The download client's limits, those of the panel client: 30 s to
 // connect, 30 s to send, and 35 s for the whole answer, so a server that
@@ -46,7 +53,7 @@ public:
     // GETs url with the download client, body as raw bytes. Logs
     // "getFileResponseForUrl error <text>" on failure, then throws: a
     // refused status as TextError(networkException), an answer of more than
-    // maxProfileBytes as TextError(responseDataTooLarge), the catch-all HTTP
+    // maxProfileBytes as ProfileTooLargeError, the catch-all HTTP
     // error and any non-HTTP failure as TextError(unknownNetworkError);
     // time-outs, cancellation, connection and TLS errors as the HttpError.
     QCoro::Task<HttpResponse> getFileResponseForUrl(const QString& url);

@@ -7,6 +7,7 @@
 
 #include "account/subscription_sync.h"
 #include "l10n/localized_messages.h"
+#include "shell/request_service.h"
 #include "support/log_capture.h"
 #include "support/run_task.h"
 #include "storage/account_state.h"
@@ -370,6 +371,7 @@ TEST_F(Sync, ManualUpdateImportsOrUpdatesThroughItsUrlOrder)
         QStringList working;               // URLs whose download succeeds
         QStringList tried;
         std::optional<window::SubscriptionNotice> notice;  // none: the switch posts its own
+        QStringList tooLarge{};            // URLs whose profile is refused for its size
     };
     const l10n::LocalizedMessages m;
     const std::vector<Case> cases{
@@ -382,6 +384,12 @@ TEST_F(Sync, ManualUpdateImportsOrUpdatesThroughItsUrlOrder)
         {"update, replaced equal: one try", url, false, {}, {url},
          window::SubscriptionNotice{QStringLiteral("更新配置失败: ") + m.cannotGetConfigError(), 2}},
         {"update, the profile's own URL last", own, true, {own}, {url, replaced, own}, std::nullopt},
+        // A size refusal is what the user is told, not the general text.
+        {"import refused for its size", std::nullopt, true, {}, {url, replaced},
+         window::SubscriptionNotice{QStringLiteral("导入配置失败: ") + m.responseDataTooLarge(), 2}, {url}},
+        {"update refused for its size, then no answer", own, true, {}, {url, replaced, own},
+         window::SubscriptionNotice{QStringLiteral("更新配置失败: ") + m.responseDataTooLarge(), 2}, {replaced}},
+        {"update refused for its size, the own URL works", own, true, {own}, {url, replaced, own}, std::nullopt, {url}},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -402,6 +410,8 @@ TEST_F(Sync, ManualUpdateImportsOrUpdatesThroughItsUrlOrder)
         };
         s.updateFromSubscriptionUrl = [&](core::Profile p, QString u) -> QCoro::Task<std::optional<core::Profile>> {
             tried << u;
+            if (k.tooLarge.contains(u))
+                throw shell::ProfileTooLargeError(m.responseDataTooLarge());
             std::optional<core::Profile> result;
             if (k.working.contains(u)) {
                 p.label = QStringLiteral("downloaded");

@@ -247,6 +247,15 @@ TEST_F(ProfileDownloadTest, AProfileOverTheLimitIsRefusedAndTheOldOneStays)
         EXPECT_EQ(stored.readAll(), before);
         stored.close();
     }
+
+    // The account's update, which otherwise only answers none, says why.
+    panel.script("/sub", PanelScript::body(maxProfileBytes + 1, PanelScript::BodyEnd::withLength));
+    try {
+        test::runTask(updateProfileFromSubscriptionUrl(profile, profile.url, core));
+        ADD_FAILURE() << "no size refusal";
+    } catch (const ProfileTooLargeError& e) {
+        EXPECT_EQ(e.text(), l10n::LocalizedMessages().responseDataTooLarge());
+    }
 }
 
 // The whole answer has 35 seconds: a server that trickles it a byte a
