@@ -53,7 +53,7 @@ HttpClientOptions downloadClientOptions()
     HttpClientOptions options;
     options.connectTimeout = 30s;
     options.sendTimeout = 30s;
-    options.receiveTimeout = 35s;
+    options.receiveTimeout = 120s;
     options.receiveTimeoutIsTotal = true;
     return options;
 }

@@ -35,10 +35,10 @@ public:
     using TextError::TextError;
 };
 
-// The download client's limits, those of the panel client: 30 s to
-// connect, 30 s to send, and 35 s for the whole answer, so a server that
-// trickles its answer cannot hold a download (and the profile's updating
-// flag) for ever.
+// The download client's limits: 30 s to connect, 30 s to send, and 120 s
+// for the whole answer (a profile near the size cap at 5 Mbit/s), so a
+// server that trickles its answer cannot hold a download (and the
+// profile's updating flag) for ever.
 HttpClientOptions downloadClientOptions();
 
 class RequestService {

@@ -258,7 +258,7 @@ TEST_F(ProfileDownloadTest, AProfileOverTheLimitIsRefusedAndTheOldOneStays)
     }
 }
 
-// The whole answer has 35 seconds: a server that trickles it a byte a
+// The whole answer has 120 seconds: a server that trickles it a byte a
 // second cannot hold the download (and the profile's updating flag) open.
 TEST_F(ProfileDownloadTest, ATrickledDownloadEndsAtTheAnswersDeadline)
 {
@@ -278,14 +278,14 @@ TEST_F(ProfileDownloadTest, ATrickledDownloadEndsAtTheAnswersDeadline)
     }(fetchProfileFromUrl(profile, core), done, failure);
 
     const auto begin = clock.now();
-    for (int step = 0; step < 400 && !done; ++step) {
+    for (int step = 0; step < 600 && !done; ++step) {
         test::processEventsUntil([&] { return done; }, 3ms);
         if (!done)
             clock.advance(250ms);
     }
     ASSERT_TRUE(done) << "still downloading after " << (clock.now() - begin) / 1s << " s";
-    EXPECT_GE(clock.now() - begin, 35s);
-    EXPECT_LE(clock.now() - begin, 37s);
+    EXPECT_GE(clock.now() - begin, 120s);
+    EXPECT_LE(clock.now() - begin, 122s);
     EXPECT_EQ(failure, HttpErrorKind::receiveTimeout);
     EXPECT_TRUE(core.validated.empty());
     EXPECT_FALSE(QFile::exists(core::profilePath(6)));
