@@ -21,15 +21,29 @@ QSize KitScrollBar::sizeHint() const
     return orientation() == Qt::Vertical ? QSize(10, base.height()) : QSize(base.width(), 10);
 }
 
+void KitScrollBar::setBackdrop(QColor storage::ColorScheme::*role)
+{
+    backdrop_ = role;
+    setAttribute(Qt::WA_OpaquePaintEvent, role != nullptr);
+    update();
+}
+
 bool KitScrollBar::event(QEvent* e)
 {
     if (e->type() == QEvent::HoverEnter || e->type() == QEvent::HoverLeave)
         update();
-    return QScrollBar::event(e);
+    const bool handled = QScrollBar::event(e);
+    // The style's polish makes scroll bars see-through again.
+    if (e->type() == QEvent::Polish || e->type() == QEvent::StyleChange)
+        setAttribute(Qt::WA_OpaquePaintEvent, backdrop_ != nullptr);
+    return handled;
 }
 
 void KitScrollBar::paintEvent(QPaintEvent*)
 {
+    QPainter p(this);
+    if (backdrop_)
+        p.fillRect(rect(), Theme::of(this).colors.*backdrop_);
     if (maximum() <= minimum())
         return;
     QStyleOptionSlider option;
@@ -43,7 +57,6 @@ void KitScrollBar::paintEvent(QPaintEvent*)
         thumb = QRectF(width() - thickness - 1, handle.top() + 1, thickness, handle.height() - 2);
     else
         thumb = QRectF(handle.left() + 1, height() - thickness - 1, handle.width() - 2, thickness);
-    QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(withAlpha(c.onSurfaceVariant, wide ? 0.7 : 0.45));

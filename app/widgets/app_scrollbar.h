@@ -11,6 +11,11 @@
 #include "widgets/child_box.h"
 
 class QAbstractScrollArea;
+class QColor;
+
+namespace corvanta::storage {
+struct ColorScheme;
+}
 
 namespace corvanta::widgets {
 
@@ -21,10 +26,17 @@ class KitScrollBar : public QScrollBar {
 public:
     explicit KitScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
     QSize sizeHint() const override;
+    // Paints the given colour of the theme under the thumb: where the bar
+    // stands on that colour anyway, a move of the thumb then repaints only
+    // the bar and not the widgets beneath it.
+    void setBackdrop(QColor storage::ColorScheme::*role);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool event(QEvent* event) override;
+
+private:
+    QColor storage::ColorScheme::*backdrop_ = nullptr;
 };
 
 class AppScrollbar : public ChildBox {
