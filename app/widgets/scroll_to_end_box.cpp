@@ -15,6 +15,9 @@ namespace corvanta::widgets {
 ScrollToEndBox::ScrollToEndBox(QAbstractScrollArea* area, QObject* parent)
     : QObject(parent ? parent : area), area_(area), animation_(new AnimationController(duration, this))
 {
+    // Each step moves and paints the view: half of Qt's 60 a second are
+    // enough for the eye and cost half.
+    animation_->setFrameRate(stepsPerSecond);
     QScrollBar* bar = area->verticalScrollBar();
     connect(animation_, &AnimationController::valueChanged, this, [this](double t) {
         if (!area_)

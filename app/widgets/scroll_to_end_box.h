@@ -26,6 +26,7 @@ class ScrollToEndBox : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds duration{200};
+    static constexpr int stepsPerSecond = 30;
     explicit ScrollToEndBox(QAbstractScrollArea* area, QObject* parent = nullptr);
 
     void setEnable(bool enable);

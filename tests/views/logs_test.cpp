@@ -1,6 +1,7 @@
 // The logs page: level keywords and the search, the throttled refresh,
 // following the end, what the screen stars, and the export.
 
+#include <QBackingStore>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -18,6 +19,7 @@
 #include "views/logs/logs_page_state.h"
 #include "views/logs/logs_view.h"
 #include "views/views_fixture.h"
+#include "widgets/animation_controller.h"
 #include "widgets/empty_state_view.h"
 #include "widgets/fade_scale_switcher.h"
 #include "widgets/icon_button.h"
@@ -180,19 +182,25 @@ public:
             w->installEventFilter(this);
     }
     QRegion of(QWidget* w) const { return painted_.value(w); }
+    // Summed over the paint events: a part painted twice counts twice.
+    double areaOf(QWidget* w) const { return area_.value(w); }
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         if (e->type() == QEvent::Paint) {
             auto* w = static_cast<QWidget*>(o);
-            painted_[w] += static_cast<QPaintEvent*>(e)->region().translated(w->mapTo(w->window(), QPoint()));
+            const QRegion& region = static_cast<QPaintEvent*>(e)->region();
+            painted_[w] += region.translated(w->mapTo(w->window(), QPoint()));
+            for (const QRect& r : region)
+                area_[w] += double(r.width()) * r.height();
         }
         return false;
     }
 
 private:
     QHash<QWidget*, QRegion> painted_;
+    QHash<QWidget*, double> area_;
 };
 
 QRect inWindow(const QWidget* w)
@@ -233,6 +241,64 @@ TEST_F(LogsTest, TurningFollowingOffPaintsOnlyUnderTheButton)
     window.settle();
     const QRect button = inWindow(page->scaffold()->floatingActionButton());
     EXPECT_TRUE((paints.of(rows) - button).isEmpty()) << "the rows are neither filtered nor laid out again";
+}
+
+TEST_F(LogsTest, ANewLineWhileFollowingPaintsItsRowAndWhatScrollsIntoViewAndTheScreenShowsIt)
+{
+    struct Case {
+        const char* name;
+        int before;     // records on the page when the line comes
+        bool scrolls;   // the rows fill the page: following brings the line in
+    };
+    const Case cases[] = {{"a full page", 40, true}, {"a short list", 3, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ViewsWindow own({680, 580}, &window.clock);
+        auto* page = own.open<LogsView>([&own, &c] {
+            for (int i = 0; i < c.before; ++i)
+                own.container.notifier(storage::logsProvider).add(record(LogLevel::info, QStringLiteral("start %1").arg(i), i % 60));
+            return new LogsView(own.container);
+        });
+        own.settle();
+        QWidget* rows = page->list()->viewport();
+        QScrollBar* bar = page->list()->verticalScrollBar();
+        ASSERT_EQ(bar->value(), bar->maximum());
+        const int start = bar->value();
+        int steps = 0;
+        QObject::connect(bar, &QScrollBar::valueChanged, page, [&] { ++steps; });
+        PaintedRegions paints({rows, page->scaffold()});
+
+        widgets::AnimationController::setJumpToEnd(false);
+        own.container.notifier(storage::logsProvider).add(record(LogLevel::error, QStringLiteral("newer")));
+        own.clock.advance(300ms);
+        own.settle();
+        for (int i = 0; i < 20 && page->follow()->isScrolling(); ++i) {
+            own.clock.advance(10ms);
+            own.settle();
+        }
+        widgets::AnimationController::setJumpToEnd(true);
+        ASSERT_EQ(bar->value(), bar->maximum());
+        const int rowHeight = page->list()->logDelegate()->rowHeight(page->list());
+        const int scrolled = bar->value() - start;
+        EXPECT_EQ(scrolled, c.scrolls ? rowHeight : 0);
+        EXPECT_EQ(steps > 1, c.scrolls) << "animated";
+
+        // The new row once; each step's strip (twice over the button's
+        // column: the button does not move with the rows) and the rows under
+        // the button. The rows in view when the line came stay as they are.
+        const QSize button = page->scaffold()->floatingActionButton()->size();
+        const double bound = double(rows->width()) * rowHeight + double(rows->width() + button.width()) * scrolled
+                             + double(steps) * button.width() * button.height();
+        EXPECT_LE(paints.areaOf(rows), bound) << "whole list: " << rows->width() * rows->height();
+        EXPECT_TRUE((paints.of(page->scaffold()) & inWindow(bar)).isEmpty()) << "the bar paints its own backdrop";
+
+        // What the screen shows is what drawing the page afresh gives.
+        QWidget* top = rows->window();
+        const auto* shown = dynamic_cast<QImage*>(top->backingStore()->paintDevice());
+        ASSERT_TRUE(shown);
+        const QImage fresh = top->grab().toImage().convertToFormat(shown->format());
+        EXPECT_TRUE(shown->copy(top->rect()) == fresh);
+    }
 }
 
 class LogExportTest : public LogsTest {

@@ -12,6 +12,7 @@
 
 #include "base/enum_traits.h"
 #include "shell/log_masking.h"
+#include "widgets/covered_scroll.h"
 #include "widgets/theme.h"
 
 namespace corvanta::views {
@@ -237,6 +238,45 @@ LogListView::LogListView(QWidget* parent)
     // moves the pixels and paints the rows coming in, not the page beneath.
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_Hover);
+    const auto relayout = [this] { laidOutRows_ = -1; };
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, relayout);
+    connect(model_, &QAbstractItemModel::modelReset, this, relayout);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, relayout);
+    connect(model_, &QAbstractItemModel::dataChanged, this, relayout);
+}
+
+void LogListView::rowsInserted(const QModelIndex& parent, int start, int end)
+{
+    if (parent.isValid() || end + 1 != model_->rowCount())
+        laidOutRows_ = -1;
+    QListView::rowsInserted(parent, start, end);
+}
+
+void LogListView::doItemsLayout()
+{
+    const int rows = model_->rowCount();
+    const bool appended = laidOutRows_ >= 0 && rows > laidOutRows_;
+    if (!appended) {
+        QListView::doItemsLayout();
+    } else {
+        // QAbstractItemView repaints the whole viewport after each layout.
+        // Rows of one height added after the last ones move nothing: only
+        // their own place is painted (nothing when the view ends above them).
+        const QSize size = viewport()->size();
+        const QPoint offset(horizontalOffset(), verticalOffset());
+        const bool held = viewport()->testAttribute(Qt::WA_UpdatesDisabled);
+        viewport()->setAttribute(Qt::WA_UpdatesDisabled, true);
+        QListView::doItemsLayout();
+        viewport()->setAttribute(Qt::WA_UpdatesDisabled, held);
+        // A bar that came or went, or a scroll, moved the rows after all.
+        if (viewport()->size() != size || offset != QPoint(horizontalOffset(), verticalOffset())) {
+            viewport()->update();
+        } else {
+            const QRect added = visualRect(model_->index(laidOutRows_, 0)) | visualRect(model_->index(rows - 1, 0));
+            viewport()->update(added & viewport()->rect());
+        }
+    }
+    laidOutRows_ = rows;
 }
 
 void LogListView::paintEvent(QPaintEvent* event)
@@ -247,11 +287,22 @@ void LogListView::paintEvent(QPaintEvent* event)
     QListView::paintEvent(event);
 }
 
+void LogListView::scrollContentsBy(int dx, int dy)
+{
+    // What QListView does for a plain list scrolled by pixels, save that the
+    // pixels also move around the floating button over the rows: Qt would
+    // paint every row again at each step of following the end.
+    scrollDirtyRegion(isRightToLeft() ? -dx : dx, dy);
+    scrollCovered(viewport(), isRightToLeft() ? -dx : dx, dy);
+}
+
 void LogListView::changeEvent(QEvent* event)
 {
     QListView::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        laidOutRows_ = -1;
         scheduleDelayedItemsLayout();
+    }
 }
 
 void LogListView::mousePressEvent(QMouseEvent* event)

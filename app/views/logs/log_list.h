@@ -83,6 +83,7 @@ public:
     explicit LogListView(QWidget* parent = nullptr);
     LogListModel* logModel() const { return model_; }
     LogItemDelegate* logDelegate() const { return delegate_; }
+    void doItemsLayout() override;
 
 signals:
     // The level mark of a row was tapped: the record's level name.
@@ -95,11 +96,16 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void rowsInserted(const QModelIndex& parent, int start, int end) override;
 
 private:
     LogListModel* model_;
     LogItemDelegate* delegate_;
     std::optional<QPoint> pressAt_;
+    // The rows of the last layout; -1 when more than rows added at the end
+    // changed since.
+    int laidOutRows_ = -1;
 };
 
 // How many records at the front of old that next drops when it continues

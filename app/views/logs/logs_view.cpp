@@ -87,6 +87,9 @@ LogsView::LogsView(base::rx::Container& container, QWidget* parent)
     const l10n::LocalizedMessages msgs;
     list_ = new LogListView;
     auto* scrolled = new AppScrollbar(list_);
+    // The bar stands on the page's surface, the colour the rows paint too.
+    if (auto* bar = qobject_cast<KitScrollBar*>(list_->verticalScrollBar()))
+        bar->setBackdrop(&ColorScheme::surface);
     // A message with a message inside: formed again after each language change.
     empty_ = new EmptyStateView(QStringLiteral("assets/images/empty/log.svg"), l10n::Text::composed([] {
                                     const l10n::LocalizedMessages m;
