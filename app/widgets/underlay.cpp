@@ -24,6 +24,32 @@ bool Underlay::isCurrent() const
            && pixmap_.devicePixelRatio() == dpr && pixmap_.size() == owner_->size() * dpr;
 }
 
+bool Underlay::beginPaint()
+{
+    if (rendering_)
+        return false;
+    if ((!ownChange_ || !isCurrent()) && !renderTimer_.isActive()) {
+        QPointer<QWidget> owner(owner_);
+        renderTimer_ = base::scheduler().singleShot(std::chrono::milliseconds(0), [this, owner] {
+            if (!owner || !owner->isVisible())
+                return;
+            render();
+            owner->setAttribute(Qt::WA_OpaquePaintEvent, true);
+            ownChange_ = true;
+            owner->update();
+        });
+    }
+    ownChange_ = false;
+    return true;
+}
+
+void Underlay::release()
+{
+    renderTimer_.cancel();
+    pixmap_ = QPixmap();
+    owner_->setAttribute(Qt::WA_OpaquePaintEvent, false);
+}
+
 void Underlay::render()
 {
     QWidget* from = base();

@@ -5,20 +5,22 @@
 // so a frame repaints its own rectangle and not the page below. Rendered
 // outside the widget's paint event (a widget cannot render while it paints).
 //
-//   underlay_.render();                          // after anything below changed
-//   setAttribute(Qt::WA_OpaquePaintEvent, true);
-//   ...
 //   void paintEvent(QPaintEvent*) override
 //   {
-//       if (underlay_.isRendering())
+//       if (!underlay_.beginPaint())
 //           return;   // being left out of its own underlay
 //       QPainter p(this);
-//       p.drawPixmap(0, 0, underlay_.pixmap());
+//       p.drawPixmap(0, 0, underlay_.pixmap());   // empty until rendered
+//       ...
 //   }
+//   void showStep() { underlay_.ownChange(); update(); }   // repaints the owner only
+//   void hideEvent(QHideEvent*) override { underlay_.release(); }
 
 #include <QPixmap>
 #include <QPoint>
 #include <QPointer>
+
+#include "base/scheduler.h"
 
 class QWidget;
 
@@ -27,6 +29,21 @@ namespace corvanta::widgets {
 class Underlay {
 public:
     explicit Underlay(QWidget* owner) : owner_(owner) {}
+    ~Underlay() { renderTimer_.cancel(); }
+    Underlay(const Underlay&) = delete;
+    Underlay& operator=(const Underlay&) = delete;
+
+    // From the owner's paint event: false while the underlay is rendered
+    // (the owner paints nothing). Any paint but one of the owner's own
+    // changes may follow a change below, so the underlay is rendered anew
+    // just after it (on the next turn of the loop); from then on the owner
+    // is opaque and painted again over it.
+    bool beginPaint();
+    // The next paint shows a change of the owner alone (a step, a new text).
+    void ownChange() { ownChange_ = true; }
+    // The owner hidden: the pixmap goes, and the owner paints transparent
+    // again until the next render.
+    void release();
 
     void render();
     const QPixmap& pixmap() const { return pixmap_; }
@@ -43,6 +60,8 @@ private:
     QPointer<QWidget> base_;
     QPoint place_;
     bool rendering_ = false;
+    bool ownChange_ = false;
+    base::TimerHandle renderTimer_;
 };
 
 }  // namespace corvanta::widgets

@@ -2,6 +2,8 @@
 // their pop-up against the panel stand-in, the Feature sheet, the connection
 // controls' decisions, and the foreground refresh timer.
 
+#include <map>
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
@@ -632,6 +634,88 @@ TEST(DashboardControls, TheRunTimeCountsInItsOwnRectangle)
     EXPECT_GE(paints.own, 1);
     const QRect own(label->mapTo(label->window(), QPoint()), label->size());
     EXPECT_EQ(paints.painted.boundingRect(), own);
+    w.c.set(storage::runTimeProvider, std::optional<std::int64_t>{});
+}
+
+// Every paint event of one window, by widget, with the region in the
+// window's coordinates.
+class WindowPaints : public QObject {
+public:
+    explicit WindowPaints(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
+    ~WindowPaints() override { qApp->removeEventFilter(this); }
+    std::map<QWidget*, int> count;
+    std::map<QWidget*, QRegion> painted;
+    void clear()
+    {
+        count.clear();
+        painted.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        auto* w = e->type() == QEvent::Paint ? qobject_cast<QWidget*>(o) : nullptr;
+        if (w && w->window() == window_) {
+            ++count[w];
+            painted[w] += static_cast<QPaintEvent*>(e)->region().translated(w->mapTo(window_, QPoint()));
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+};
+
+TEST(DashboardControls, ASecondOfStatsRepaintsTheChangedTextsOnlyOnce)
+{
+    DashboardWindow w;
+    DashboardView* page = w.open();
+    QuickConnectButton* quick = page->statusSection()->quickConnect();
+    NetworkSpeedCard* speed = quick->speed();
+    auto sample = [&w](double up, double down) {
+        w.c.notifier(storage::trafficsProvider).add(core::Traffic{base::Number(up), base::Number(down)});
+    };
+    std::int64_t runMs = 1000;
+    w.c.set(storage::runTimeProvider, std::optional<std::int64_t>(runMs));
+    sample(2048, 1536 * 1024);  // 2KB up, 1.5MB down
+    w.window.settle();
+    w.window.settle();
+    auto inWindow = [](QWidget* widget, QRect r) { return r.translated(widget->mapTo(widget->window(), QPoint())); };
+    WindowPaints paints(quick->window());
+    struct Case {
+        const char* what;
+        double up, down;
+        int changed;  // -1 none, 0 download, 1 upload, 2 both
+    };
+    const Case cases[] = {
+        {"the same sample", 2048, 1536 * 1024, -1},
+        {"download alone, as wide", 2048, 1638 * 1024, 0},
+        {"upload alone, as wide", 3072, 1638 * 1024, 1},
+        {"both, one shorter", 3000, 1.5 * 1024 * 1024 * 1024, 2},
+        {"both, longer", 300'000, 999'999, 2},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        paints.clear();
+        const QRect before[2] = {speed->figureRect(0), speed->figureRect(1)};
+        const QRect cardBefore = speed->geometry();
+        runMs += 1000;
+        w.c.set(storage::runTimeProvider, std::optional<std::int64_t>(runMs));
+        sample(k.up, k.down);
+        w.window.settle();
+        EXPECT_EQ(speed->geometry(), cardBefore) << "nothing around moves";
+        QWidget* runTime = quick->runTimeLabel();
+        EXPECT_EQ(paints.count[runTime], 1);
+        EXPECT_EQ(paints.painted[runTime], QRegion(inWindow(runTime, runTime->rect())));
+        EXPECT_EQ(paints.count[speed], k.changed < 0 ? 0 : 1);
+        if (k.changed == 0 || k.changed == 1)
+            EXPECT_EQ(paints.painted[speed], QRegion(inWindow(speed, before[k.changed])));
+        else if (k.changed == 2)
+            EXPECT_TRUE(QRegion(inWindow(speed, speed->rect())).contains(paints.painted[speed].boundingRect()));
+        for (const auto& [widget, n] : paints.count)
+            EXPECT_TRUE(n == 0 || widget == runTime || widget == speed)
+                << widget->metaObject()->className() << " painted " << n << " times";
+    }
     w.c.set(storage::runTimeProvider, std::optional<std::int64_t>{});
 }
 

@@ -5,11 +5,9 @@
 
 #include <QEvent>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPainter>
 #include <QRadialGradient>
 
-#include "base/scheduler.h"
 #include "widgets/animation_controller.h"
 #include "widgets/curves.h"
 #include "widgets/icons.h"
@@ -129,7 +127,7 @@ void ConnectPowerButton::onTick()
 {
     if (step() == paintedStep_)
         return;
-    tickPending_ = true;
+    underlay_.ownChange();
     update();
 }
 
@@ -251,12 +249,8 @@ const QPixmap& ConnectPowerButton::pulseFrame(int step)
 
 void ConnectPowerButton::paintEvent(QPaintEvent*)
 {
-    if (underlay_.isRendering())
+    if (!underlay_.beginPaint())
         return;
-    // Anything but a step may mean what lies below changed.
-    if (!tickPending_ || !underlay_.isCurrent())
-        scheduleUnderlay();
-    tickPending_ = false;
     paintedStep_ = step();
     ensureLayers();
     QPainter p(this);
@@ -318,22 +312,6 @@ void ConnectPowerButton::changeEvent(QEvent* event)
         update();
 }
 
-void ConnectPowerButton::scheduleUnderlay()
-{
-    if (underlayTimer_.isActive())
-        return;
-    QPointer<ConnectPowerButton> self(this);
-    underlayTimer_ = base::scheduler().singleShot(std::chrono::milliseconds(0), [self] {
-        if (!self || !self->isVisible())
-            return;
-        self->underlay_.render();
-        // From here on a step paints over the underlay, the page below untouched.
-        self->setAttribute(Qt::WA_OpaquePaintEvent, true);
-        self->tickPending_ = true;
-        self->update();
-    });
-}
-
 void ConnectPowerButton::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
@@ -346,9 +324,7 @@ void ConnectPowerButton::hideEvent(QHideEvent* event)
     controller_->setHeld(true);
     // The frames come back as shown; the memory is not held meanwhile.
     layers_.pulse.clear();
-    underlayTimer_.cancel();
-    underlay_.clear();
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    underlay_.release();
 }
 
 }  // namespace corvanta::views

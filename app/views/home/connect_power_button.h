@@ -16,7 +16,6 @@
 #include <QPixmap>
 #include <QWidget>
 
-#include "base/scheduler.h"
 #include "widgets/underlay.h"
 
 namespace corvanta::widgets {
@@ -80,7 +79,6 @@ private:
     const QPixmap& pulseFrame(int step);
     bool onDisc(QPointF pos) const;
     void onTick();
-    void scheduleUnderlay();
     static double eased(int step);
     double scaleAt(int step) const;
     double glowAt(int step) const;
@@ -90,12 +88,10 @@ private:
     bool isStart_;
     bool pressed_ = false;
     bool hovered_ = false;
-    bool tickPending_ = false;  // the next paint is a step of the pulse only
     int paintedStep_ = -1;
     widgets::AnimationController* controller_;
     Layers layers_;
     widgets::Underlay underlay_{this};
-    base::TimerHandle underlayTimer_;
 };
 
 }  // namespace corvanta::views

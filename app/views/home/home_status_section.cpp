@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,32 +32,25 @@ constexpr core::IconCode downloadIcon = 0xE097;
 constexpr core::IconCode uploadIcon = 0xE0A0;
 constexpr core::IconCode checkIcon = 0xE156;
 
-// An icon in a colour role of the current theme.
-class RoleIcon : public QWidget {
-public:
-    RoleIcon(core::IconCode code, int size, QColor ColorScheme::*role, QWidget* parent = nullptr)
-        : QWidget(parent), code_(code), role_(role)
-    {
-        setFixedSize(size, size);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        widgets::paintIcon(p, code_, QRectF(rect()), Theme::of(this).colors.*role_);
-    }
-
-private:
-    core::IconCode code_;
-    QColor ColorScheme::*role_;
-};
-
 QWidget* fixedGap(int w, int h)
 {
     auto* gap = new QWidget;
     gap->setFixedSize(w, h);
     return gap;
+}
+
+// The width of a text with every digit as wide as the widest one.
+int steadyWidth(const QString& text, const QFontMetricsF& fm)
+{
+    QChar widest = u'0';
+    for (char16_t d = u'1'; d <= u'9'; ++d)
+        if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest))
+            widest = QChar(d);
+    QString measured = text;
+    for (QChar& ch : measured)
+        if (ch.isDigit())
+            ch = widest;
+    return static_cast<int>(std::ceil(fm.horizontalAdvance(measured))) + 1;
 }
 
 QString trafficText(const base::Number& bytes)
@@ -94,12 +86,16 @@ void HomeText::showText(const QString& text)
     text_ = text;
     if (sizeHint() != before)
         updateGeometry();
+    if (steadyDigits_)
+        underlay_.ownChange();
     update();
 }
 
 void HomeText::setSteadyDigits(bool on)
 {
     steadyDigits_ = on;
+    if (!on)
+        underlay_.release();
     updateGeometry();
 }
 
@@ -116,22 +112,17 @@ QSize HomeText::sizeHint() const
 {
     const QFontMetricsF fm(font());
     const double line = (Theme::of(this).text.*style_).lineHeight;
-    QString measured = text_;
-    if (steadyDigits_) {
-        QChar widest = u'0';
-        for (char16_t d = u'1'; d <= u'9'; ++d)
-            if (fm.horizontalAdvance(QChar(d)) > fm.horizontalAdvance(widest))
-                widest = QChar(d);
-        for (QChar& ch : measured)
-            if (ch.isDigit())
-                ch = widest;
-    }
-    return {static_cast<int>(std::ceil(fm.horizontalAdvance(measured))) + 1, static_cast<int>(std::ceil(line))};
+    return {steadyDigits_ ? steadyWidth(text_, fm) : static_cast<int>(std::ceil(fm.horizontalAdvance(text_))) + 1,
+            static_cast<int>(std::ceil(line))};
 }
 
 void HomeText::paintEvent(QPaintEvent*)
 {
+    if (steadyDigits_ && !underlay_.beginPaint())
+        return;
     QPainter p(this);
+    if (testAttribute(Qt::WA_OpaquePaintEvent))
+        p.drawPixmap(0, 0, underlay_.pixmap());
     p.setRenderHint(QPainter::TextAntialiasing);
     const ColorScheme& c = Theme::of(this).colors;
     const QColor color = c.*color_;
@@ -140,48 +131,119 @@ void HomeText::paintEvent(QPaintEvent*)
     p.drawText(rect(), Qt::AlignCenter, text_);
 }
 
+void HomeText::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    underlay_.release();
+}
+
 // ---- NetworkSpeedCard
 
 NetworkSpeedCard::NetworkSpeedCard(DashboardPageState& state, QWidget* parent) : QWidget(parent)
 {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    auto part = [row](core::IconCode icon, QColor ColorScheme::*role, HomeText* text) {
-        row->addWidget(new RoleIcon(icon, 18, role), 0, Qt::AlignVCenter);
-        row->addWidget(fixedGap(6, 1));
-        row->addWidget(text, 0, Qt::AlignVCenter);
-    };
-    down_ = new HomeText(QString(), &TextTheme::bodyMedium, QFont::Medium, &ColorScheme::onSurface);
-    up_ = new HomeText(QString(), &TextTheme::bodyMedium, QFont::Medium, &ColorScheme::onSurface);
-    down_->setSteadyDigits(true);
-    up_->setSteadyDigits(true);
-    part(downloadIcon, &ColorScheme::primary, down_);
-    gap_ = fixedGap(16, 1);
-    row->addWidget(gap_);
-    part(uploadIcon, &ColorScheme::error, up_);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     state.container().bindSelect(
         this, storage::trafficsProvider,
         [](const base::FixedList<core::Traffic>& list) { return list.empty() ? core::Traffic{} : list.last(); },
-        [this](const core::Traffic& t) {
-            down_->setText(trafficText(t.down));
-            up_->setText(trafficText(t.up));
-        });
+        [this](const core::Traffic& t) { showSample(trafficText(t.down), trafficText(t.up)); });
 }
 
 void NetworkSpeedCard::setWide(bool wide)
 {
-    gap_->setFixedWidth(wide ? 20 : 16);
+    if (wide == wide_)
+        return;
+    wide_ = wide;
+    updateGeometry();
+    update();
 }
 
-QString NetworkSpeedCard::downText() const
+QFont NetworkSpeedCard::figureFont() const
 {
-    return down_->text();
+    return Theme::of(this).text.bodyMedium.withWeight(QFont::Medium).font();
 }
 
-QString NetworkSpeedCard::upText() const
+NetworkSpeedCard::Row NetworkSpeedCard::row(const QString& down, const QString& up) const
 {
-    return up_->text();
+    const QFontMetricsF fm(figureFont());
+    Row r{{steadyWidth(down, fm), steadyWidth(up, fm)}, 0};
+    const int content = 2 * (iconSize + iconGap) + r.figure[0] + partsGap() + r.figure[1];
+    r.left = (width() - content) / 2;
+    return r;
+}
+
+QRect NetworkSpeedCard::figureRect(int part) const
+{
+    const Row r = row(down_, up_);
+    int x = r.left + iconSize + iconGap;
+    if (part == 1)
+        x += r.figure[0] + partsGap() + iconSize + iconGap;
+    return {x, 0, r.figure[part], height()};
+}
+
+void NetworkSpeedCard::showSample(const QString& down, const QString& up)
+{
+    if (down == down_ && up == up_)
+        return;
+    const QSize before = sizeHint();
+    const Row was = row(down_, up_);
+    const QRect wasRects[2] = {figureRect(0), figureRect(1)};
+    const bool changed[2] = {down != down_, up != up_};
+    down_ = down;
+    up_ = up;
+    underlay_.ownChange();
+    if (sizeHint() != before)
+        updateGeometry();
+    const Row now = row(down_, up_);
+    if (now.left != was.left || now.figure[0] != was.figure[0] || now.figure[1] != was.figure[1]) {
+        update();  // the row moved within the card
+        return;
+    }
+    for (int part = 0; part < 2; ++part)
+        if (changed[part])
+            update(wasRects[part]);
+}
+
+QSize NetworkSpeedCard::sizeHint() const
+{
+    const QFontMetricsF fm(figureFont());
+    // As wide as the widest figure of any unit, so a new sample never
+    // changes the layout around.
+    int widest = 0;
+    double bytes = 1023.9;
+    for (int unit = 0; unit < 5; ++unit, bytes *= 1024)
+        widest = std::max(widest, steadyWidth(trafficText(base::Number(bytes)), fm));
+    const int content = 2 * (iconSize + iconGap) + partsGap();
+    const int line = static_cast<int>(std::ceil(Theme::of(this).text.bodyMedium.lineHeight));
+    return {content + std::max(2 * widest, steadyWidth(down_, fm) + steadyWidth(up_, fm)), std::max(iconSize, line)};
+}
+
+void NetworkSpeedCard::paintEvent(QPaintEvent*)
+{
+    if (!underlay_.beginPaint())
+        return;
+    QPainter p(this);
+    if (testAttribute(Qt::WA_OpaquePaintEvent))
+        p.drawPixmap(0, 0, underlay_.pixmap());
+    const ColorScheme& c = Theme::of(this).colors;
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setFont(figureFont());
+    const QString texts[2] = {down_, up_};
+    const core::IconCode icons[2] = {downloadIcon, uploadIcon};
+    const QColor tints[2] = {c.primary, c.error};
+    const int iconTop = (height() - iconSize) / 2;
+    for (int part = 0; part < 2; ++part) {
+        const QRect figure = figureRect(part);
+        widgets::paintIcon(p, icons[part], QRectF(figure.left() - iconGap - iconSize, iconTop, iconSize, iconSize),
+                           tints[part]);
+        p.setPen(c.onSurface);
+        p.drawText(figure, Qt::AlignCenter, texts[part]);
+    }
+}
+
+void NetworkSpeedCard::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    underlay_.release();
 }
 
 // ---- OutboundModeSelector

@@ -19,6 +19,7 @@ class QLabel;
 class QVBoxLayout;
 
 #include "widgets/theme.h"
+#include "widgets/underlay.h"
 
 namespace corvanta::views {
 
@@ -36,8 +37,9 @@ public:
              QWidget* parent = nullptr);
     void setText(const l10n::Text& text);
     QString text() const { return text_; }
-    // Sized as if every digit were the widest one, so a counter keeps its
-    // size and place while it counts.
+    // A counter: sized as if every digit were the widest one, so it keeps
+    // its size and place while it counts, and painted opaque over an
+    // underlay, so a new count repaints its own rectangle only.
     void setSteadyDigits(bool on);
     QFont font() const;
     QSize sizeHint() const override;
@@ -45,6 +47,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void showText(const QString& text);
@@ -55,27 +58,51 @@ private:
     ColorRole color_;
     double letterSpacing_;
     bool steadyDigits_ = false;
+    widgets::Underlay underlay_{this};
 };
 
 class ConnectPowerButton;
 class DashboardPageState;
 
 // The latest traffic sample: download, then upload, each an icon and its
-// byte count ("1.5MB").
+// byte count ("1.5MB"), the row centred and as small as its content. One
+// painted widget as wide as the widest figures, opaque over an underlay: a
+// new sample repaints the figures that changed, and nothing around moves.
 class NetworkSpeedCard : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(NetworkSpeedCard)
 
 public:
+    static constexpr int iconSize = 18;
+    static constexpr int iconGap = 6;
+
     explicit NetworkSpeedCard(DashboardPageState& state, QWidget* parent = nullptr);
     void setWide(bool wide);
-    QString downText() const;
-    QString upText() const;
+    QString downText() const { return down_; }
+    QString upText() const { return up_; }
+    // Where a part's figure lies, in the card (0 download, 1 upload).
+    QRect figureRect(int part) const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
-    HomeText* down_;
-    HomeText* up_;
-    QWidget* gap_;
+    struct Row {
+        int figure[2];  // the figures' widths
+        int left;       // where the download icon starts
+    };
+    void showSample(const QString& down, const QString& up);
+    QFont figureFont() const;
+    Row row(const QString& down, const QString& up) const;
+    int partsGap() const { return wide_ ? 20 : 16; }
+
+    QString down_;
+    QString up_;
+    bool wide_ = false;
+    widgets::Underlay underlay_{this};
 };
 
 // Smart (rule) and Global: one always selected, the selection marked.
