@@ -2,8 +2,9 @@
 // logs page while ten lines a second arrive, and the connected home page with
 // its window hidden (the render pause on). For each, the process's CPU time
 // over 10 s of wall time (getrusage), the paint events and the painted
-// area per second. The state ticks as the controller's task loop does: the
-// run time and a traffic sample every second.
+// area per second, and the bytes the power button's pulse frames hold. The
+// state ticks as the controller's task loop does: the run time and a traffic
+// sample every second.
 //
 // Run it on a real display for the figures that matter:
 //   QT_QPA_PLATFORM=xcb DISPLAY=:0 build/bin/bench_idle
@@ -25,6 +26,7 @@
 #include "storage/config_providers.h"
 #include "storage/database_notifiers.h"
 #include "storage/state_notifiers.h"
+#include "views/home/connect_power_button.h"
 #include "views/home/dashboard_view.h"
 #include "views/logs/logs_view.h"
 #include "widgets/animation_controller.h"
@@ -146,6 +148,8 @@ void BM_Resident(benchmark::State& state)
     state.counters["cpu_percent"] = 100.0 * cpu / seconds;
     state.counters["paints_per_s"] = double(events) / seconds;
     state.counters["painted_kpx_per_s"] = area / seconds / 1000.0;
+    if (auto* power = screen.window.findChild<views::ConnectPowerButton*>(); power && resident != Resident::logs)
+        state.counters["pulse_frames_kb"] = double(power->frameBytes()) / 1024.0;
 }
 BENCHMARK(BM_Resident)
     ->ArgName("state")

@@ -33,6 +33,7 @@
 #include "widgets/icon_button.h"
 #include "widgets/progress.h"
 #include "widgets/text_label.h"
+#include "widgets/theme_scope.h"
 #include "widgets/bottom_sheet.h"
 #include "widgets/foreground_refresh_timer.h"
 #include "widgets/notice_banner.h"
@@ -598,6 +599,60 @@ TEST(DashboardControls, ThePulsePaintsItsOwnRectangleOncePerStep)
     widgets::AnimationController::setJumpToEnd(true);
 }
 
+// The rings and glow are kept as the alpha of their top half and tinted as
+// painted: the frame must still be the primary colour over the page, the
+// same below the centre as above it, in both themes.
+TEST(DashboardControls, ThePulseIsThePrimaryColourOverThePageAndMirrored)
+{
+    for (core::ThemeMode mode : {core::ThemeMode::light, core::ThemeMode::dark}) {
+        SCOPED_TRACE(mode == core::ThemeMode::dark ? "dark" : "light");
+        DashboardWindow w;
+        auto* scope = new widgets::ThemeScope(w.window.host);
+        scope->setMode(mode);
+        DashboardView* page = w.open();
+        widgets::AnimationController::setJumpToEnd(false);
+        w.c.set(storage::runTimeProvider, std::optional<std::int64_t>(1000));
+        w.window.settle();
+        ConnectPowerButton* power = page->statusSection()->quickConnect()->power();
+        for (double value : {0.0, 0.35, 1.0}) {
+            power->controller()->setValue(value);
+            QCoreApplication::processEvents();
+            w.window.settle();
+            const QImage shot = power->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QColor page = shot.pixelColor(0, 0);  // a corner: beyond the glow
+            const QColor primary = widgets::Theme::of(power).colors.primary;
+            const int cx = shot.width() / 2;
+            const int h = shot.height();
+            // Between the disc's rim and the box's edge, above and below.
+            for (int y = 2; y < (h - power->buttonSize()) / 2 - 2; y += 3) {
+                const QColor above = shot.pixelColor(cx, y);
+                EXPECT_EQ(above, shot.pixelColor(cx, h - 1 - y)) << "row " << y;
+                // On the way from the page's colour to the primary one, the
+                // same share of it in every channel.
+                const double channels[3][2] = {{page.redF(), primary.redF()},
+                                               {page.greenF(), primary.greenF()},
+                                               {page.blueF(), primary.blueF()}};
+                const double seen[3] = {above.redF(), above.greenF(), above.blueF()};
+                double share = -1;
+                for (int k = 0; k < 3; ++k) {
+                    const double span = channels[k][1] - channels[k][0];
+                    if (std::abs(span) < 0.25)
+                        continue;
+                    const double at = (seen[k] - channels[k][0]) / span;
+                    EXPECT_GE(at, -0.02) << "row " << y;
+                    EXPECT_LE(at, 1.02) << "row " << y;
+                    if (share < 0)
+                        share = at;
+                    else
+                        EXPECT_NEAR(at, share, 0.04) << "row " << y << " channel " << k;
+                }
+            }
+        }
+        w.c.set(storage::runTimeProvider, std::optional<std::int64_t>{});
+        widgets::AnimationController::setJumpToEnd(true);
+    }
+}
+
 TEST(DashboardControls, ThePulseIsSteppedByItsOwnTimerThirtyTimesASecond)
 {
     DashboardWindow w;
@@ -708,10 +763,11 @@ TEST(DashboardControls, ASecondOfStatsRepaintsTheChangedTextsOnlyOnce)
         EXPECT_EQ(paints.count[runTime], 1);
         EXPECT_EQ(paints.painted[runTime], QRegion(inWindow(runTime, runTime->rect())));
         EXPECT_EQ(paints.count[speed], k.changed < 0 ? 0 : 1);
-        if (k.changed == 0 || k.changed == 1)
+        if (k.changed == 0 || k.changed == 1) {
             EXPECT_EQ(paints.painted[speed], QRegion(inWindow(speed, before[k.changed])));
-        else if (k.changed == 2)
+        } else if (k.changed == 2) {
             EXPECT_TRUE(QRegion(inWindow(speed, speed->rect())).contains(paints.painted[speed].boundingRect()));
+        }
         for (const auto& [widget, n] : paints.count)
             EXPECT_TRUE(n == 0 || widget == runTime || widget == speed)
                 << widget->metaObject()->className() << " painted " << n << " times";

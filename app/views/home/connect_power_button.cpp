@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -69,6 +74,49 @@ QColor containerTone(const ColorScheme& c, bool dark)
     return tone.isValid() ? tone : c.surface;
 }
 
+// The premultiplied colour times alpha, divided by 255 and rounded.
+std::uint32_t tintPixel(std::uint32_t alpha, QRgb colour)
+{
+    std::uint32_t low = alpha * (colour & 0xff00ff);
+    low = ((low + ((low >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    std::uint32_t high = alpha * ((colour >> 8) & 0xff00ff);
+    high = (high + ((high >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return high | low;
+}
+
+#if defined(__SSE2__)
+// Two pixels' channels (16 bits each) times their alphas, as tintPixel.
+__m128i tintPair(__m128i alphas, __m128i channels)
+{
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(alphas, channels), _mm_set1_epi16(128));
+    return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+#endif
+
+// A row of the frame in its colour: done 30 times a second, so eight pixels
+// at a time where the processor allows.
+void tintRow(const uchar* alpha, QRgb* out, int n, QRgb colour)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i channels = _mm_unpacklo_epi8(_mm_set1_epi32(int(colour)), zero);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i a = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(alpha + i)), zero);
+        const __m128i first = _mm_unpacklo_epi16(a, a);  // a0 a0 a1 a1 a2 a2 a3 a3
+        const __m128i second = _mm_unpackhi_epi16(a, a);
+        const __m128i p01 = tintPair(_mm_unpacklo_epi32(first, first), channels);
+        const __m128i p23 = tintPair(_mm_unpackhi_epi32(first, first), channels);
+        const __m128i p45 = tintPair(_mm_unpacklo_epi32(second, second), channels);
+        const __m128i p67 = tintPair(_mm_unpackhi_epi32(second, second), channels);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(p01, p23));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i + 4), _mm_packus_epi16(p45, p67));
+    }
+#endif
+    for (; i < n; ++i)
+        out[i] = tintPixel(alpha[i], colour);
+}
+
 }  // namespace
 
 ConnectPowerButton::ConnectPowerButton(int size, int iconSize, bool isStart, QWidget* parent)
@@ -109,6 +157,7 @@ void ConnectPowerButton::setStart(bool isStart)
         controller_->reset();
     }
     layers_.pulse.clear();
+    layers_.tinted = QImage();
     update();
 }
 
@@ -216,17 +265,29 @@ void ConnectPowerButton::ensureLayers()
     widgets::paintIcon(p, isStart_ ? startedIcon : stoppedIcon, iconBox,
                        isStart_ ? c.onPrimary : withAlpha(c.primary, 0.7));
     p.end();
+    if (isStart_) {
+        // No shadow here: only the disc is painted over each step.
+        const QRect px = QRectF(box.topLeft() * dpr, box.size() * dpr).toAlignedRect().adjusted(-1, -1, 1, 1);
+        l.disc = l.disc.copy(px & QRect(QPoint(), l.disc.size()));
+        l.disc.setDevicePixelRatio(dpr);
+        l.discAt = QPointF(std::max(px.left(), 0), std::max(px.top(), 0)) / dpr;
+    }
     layers_ = std::move(l);
 }
 
-const QPixmap& ConnectPowerButton::pulseFrame(int step)
+const QImage& ConnectPowerButton::pulseFrame(int step)
 {
     layers_.pulse.resize(2 * stepsPerSecond + 1);
-    QPixmap& frame = layers_.pulse[std::size_t(step)];
+    QImage& frame = layers_.pulse[std::size_t(step)];
     if (!frame.isNull())
         return frame;
     const int extent = size_ + 2 * ringRoom;
-    frame = blankPixmap(extent, layers_.dpr);
+    // The top half: the rings and the glow are circles about the centre,
+    // so the bottom half is its rows in reverse.
+    const QSize full = QSize(extent, extent) * layers_.dpr;
+    frame = QImage(full.width(), (full.height() + 1) / 2, QImage::Format_Alpha8);
+    frame.setDevicePixelRatio(layers_.dpr);
+    frame.fill(0);
     QPainter p(&frame);
     p.setRenderHint(QPainter::Antialiasing);
     const double scale = scaleAt(step);
@@ -237,7 +298,7 @@ const QPixmap& ConnectPowerButton::pulseFrame(int step)
     const double outer = (extent / 1.15 - 2) * scale / 2;
     const double inner = (size_ + extent / 1.15 - 2) / 2 * scale / 2;
     p.setPen(Qt::NoPen);
-    p.setBrush(widgets::Theme::of(this).colors.primary);
+    p.setBrush(Qt::black);
     p.setOpacity(glow * (dark ? 0.25 : 0.15));
     p.drawEllipse(centre, outer, outer);
     p.setOpacity(glow * (dark ? 0.35 : 0.25));
@@ -245,6 +306,33 @@ const QPixmap& ConnectPowerButton::pulseFrame(int step)
     p.setOpacity(glow);
     p.drawPixmap(0, 0, layers_.glow);
     return frame;
+}
+
+const QImage& ConnectPowerButton::tintedFrame(int step)
+{
+    const QImage& half = pulseFrame(step);
+    QImage& out = layers_.tinted;
+    const int extent = size_ + 2 * ringRoom;
+    const QSize full = QSize(extent, extent) * layers_.dpr;
+    if (out.size() != full) {
+        out = QImage(full, QImage::Format_ARGB32_Premultiplied);
+        out.setDevicePixelRatio(layers_.dpr);
+    }
+    const QRgb colour = qPremultiply(layers_.key);
+    const int h = full.height();
+    for (int y = 0; y < half.height(); ++y)
+        tintRow(half.constScanLine(y), reinterpret_cast<QRgb*>(out.scanLine(y)), half.width(), colour);
+    for (int y = half.height(); y < h; ++y)
+        std::memcpy(out.scanLine(y), out.constScanLine(h - 1 - y), std::size_t(out.bytesPerLine()));
+    return out;
+}
+
+qsizetype ConnectPowerButton::frameBytes() const
+{
+    qsizetype bytes = layers_.tinted.sizeInBytes();
+    for (const QImage& frame : layers_.pulse)
+        bytes += frame.sizeInBytes();
+    return bytes;
 }
 
 void ConnectPowerButton::paintEvent(QPaintEvent*)
@@ -258,8 +346,8 @@ void ConnectPowerButton::paintEvent(QPaintEvent*)
         p.drawPixmap(0, 0, underlay_.pixmap());
     const double extent = size_ + 2.0 * ringRoom;
     const QPointF origin((width() - extent) / 2.0, (height() - extent) / 2.0);
-    p.drawPixmap(origin, pulseFrame(paintedStep_));
-    p.drawPixmap(origin, layers_.disc);
+    p.drawImage(origin, tintedFrame(paintedStep_));
+    p.drawPixmap(origin + layers_.discAt, layers_.disc);
     if (hovered_ || pressed_) {
         const ColorScheme& c = widgets::Theme::of(this).colors;
         p.setRenderHint(QPainter::Antialiasing);
@@ -324,6 +412,7 @@ void ConnectPowerButton::hideEvent(QHideEvent* event)
     controller_->setHeld(true);
     // The frames come back as shown; the memory is not held meanwhile.
     layers_.pulse.clear();
+    layers_.tinted = QImage();
     underlay_.release();
 }
 

@@ -3,7 +3,10 @@
 // two wider rings, pulsing (2 s forth and back, eased) while the run is
 // started and at rest otherwise. The disc is a pixmap made once per size,
 // state, theme and pixel ratio, the rings with the glow one per step of the
-// pulse (made as first shown); a frame places them unscaled over a snapshot
+// pulse (made as first shown; all of it is the primary colour, so a step
+// keeps only the alpha of its top half, the bottom mirroring it, and is
+// tinted as it is painted: a seventh of the memory of colour frames); a
+// frame places them unscaled over a snapshot
 // of what lies below, so it repaints the button's own rectangle only. The
 // pulse moves in 30 steps a second, on a timer of that rate, and waits while
 // the button is hidden.
@@ -13,6 +16,7 @@
 
 #include <vector>
 
+#include <QImage>
 #include <QPixmap>
 #include <QWidget>
 
@@ -48,6 +52,8 @@ public:
     double glowOpacity() const;
     // The step of the pulse the controller's value falls on.
     int step() const;
+    // The bytes the pulse's frames hold now.
+    qsizetype frameBytes() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -68,7 +74,9 @@ protected:
 private:
     struct Layers {
         QPixmap glow, disc;
-        std::vector<QPixmap> pulse;  // by step: rings and glow at their strength
+        QPointF discAt;  // where the disc's pixmap lies in the button's box
+        std::vector<QImage> pulse;  // by step: the rings and glow's alpha at their strength, top half
+        QImage tinted;              // the frame being painted, in the primary colour
         double dpr = 0;
         QRgb key = 0;  // the primary colour they were made with
         bool dark = false;
@@ -76,7 +84,8 @@ private:
         int size = 0;
     };
     void ensureLayers();
-    const QPixmap& pulseFrame(int step);
+    const QImage& pulseFrame(int step);
+    const QImage& tintedFrame(int step);
     bool onDisc(QPointF pos) const;
     void onTick();
     static double eased(int step);
