@@ -588,12 +588,13 @@ TEST(DashboardControls, ThePulsePaintsItsOwnRectangleOncePerStep)
     ConnectPowerButton* power = page->statusSection()->quickConnect()->power();
     widgets::AnimationController* pulse = power->controller();
     PaintCounter paints(power);
-    // Steps of 1/60 of a 2 s leg: 30 a second.
-    for (double value : {0.1, 0.105, 0.11, 0.2}) {
-        pulse->setValue(value);
+    // The controller's value runs over one 2 s leg of steps.
+    constexpr double leg = 2 * ConnectPowerButton::stepsPerSecond;
+    for (double step : {4.0, 4.3, 4.7, 8.0}) {
+        pulse->setValue(step / leg);
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(paints.own, 3) << "0.105 falls on the step of 0.1";
+    EXPECT_EQ(paints.own, 3) << "4.3 falls on step 4";
     EXPECT_EQ(paints.below, 0) << "the page below is not painted again";
     w.c.set(storage::runTimeProvider, std::optional<std::int64_t>{});
     widgets::AnimationController::setJumpToEnd(true);
@@ -653,7 +654,7 @@ TEST(DashboardControls, ThePulseIsThePrimaryColourOverThePageAndMirrored)
     }
 }
 
-TEST(DashboardControls, ThePulseIsSteppedByItsOwnTimerThirtyTimesASecond)
+TEST(DashboardControls, ThePulseIsSteppedByItsOwnTimerAtARateItsRingsNeed)
 {
     DashboardWindow w;
     DashboardView* page = w.open();
@@ -667,6 +668,19 @@ TEST(DashboardControls, ThePulseIsSteppedByItsOwnTimerThirtyTimesASecond)
     w.window.clock.advance(1000ms);
     EXPECT_EQ(ticks, ConnectPowerButton::stepsPerSecond) << "one wake per step, none between";
     EXPECT_EQ(power->step() - from, ConnectPowerButton::stepsPerSecond) << "the phase from the time gone by";
+    // Few enough steps to be cheap, enough that the rings grow by under a
+    // pixel a step: the pulse looks smooth.
+    constexpr int leg = 2 * ConnectPowerButton::stepsPerSecond;
+    const double extent = power->buttonSize() + 2.0 * ConnectPowerButton::ringRoom;
+    double previous = 1.0, largest = 0;
+    for (int s = 0; s <= leg; ++s) {
+        power->controller()->setValue(double(s) / leg);
+        ASSERT_EQ(power->step(), s);
+        largest = std::max(largest, (power->pulseScale() - previous) * extent / 2);
+        previous = power->pulseScale();
+    }
+    EXPECT_GT(largest, 0);
+    EXPECT_LT(largest, 1.0);
     w.c.set(storage::runTimeProvider, std::optional<std::int64_t>{});
     widgets::AnimationController::setJumpToEnd(true);
 }

@@ -347,15 +347,29 @@ void ConnectPowerButton::paintEvent(QPaintEvent*)
     const double extent = size_ + 2.0 * ringRoom;
     const QPointF origin((width() - extent) / 2.0, (height() - extent) / 2.0);
     p.drawImage(origin, tintedFrame(paintedStep_));
-    p.drawPixmap(origin + layers_.discAt, layers_.disc);
-    if (hovered_ || pressed_) {
+    p.drawPixmap(origin + layers_.discAt, discInState());
+}
+
+const QPixmap& ConnectPowerButton::discInState()
+{
+    if (!hovered_ && !pressed_)
+        return layers_.disc;
+    // Made once: a state layer filled each step costs a large anti-aliased
+    // fill per frame, for the same pixels.
+    QPixmap& disc = pressed_ ? layers_.pressedDisc : layers_.hoveredDisc;
+    if (disc.isNull()) {
+        disc = layers_.disc.copy();
+        disc.setDevicePixelRatio(layers_.dpr);
         const ColorScheme& c = widgets::Theme::of(this).colors;
+        QPainter p(&disc);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(Qt::NoPen);
         p.setBrush(withAlpha(isStart_ ? c.onPrimary : c.primary,
                              pressed_ ? widgets::stateLayer::pressed : widgets::stateLayer::hover));
-        p.drawEllipse(QPointF(width() / 2.0, height() / 2.0), size_ / 2.0, size_ / 2.0);
+        const double extent = size_ + 2.0 * ringRoom;
+        p.drawEllipse(QPointF(extent / 2.0, extent / 2.0) - layers_.discAt, size_ / 2.0, size_ / 2.0);
     }
+    return disc;
 }
 
 bool ConnectPowerButton::onDisc(QPointF pos) const

@@ -34,8 +34,9 @@ class ConnectPowerButton : public QWidget {
 
 public:
     static constexpr int ringRoom = 32;  // beyond the disc on each side: the rings at their widest and the glow
-    // Smooth for a 2 s pulse whose rings grow by under a pixel a step.
-    static constexpr int stepsPerSecond = 30;
+    // Smooth for a 2 s pulse whose rings grow by under a pixel a step (at
+    // most 0.6 px at the largest size); each step costs a repaint.
+    static constexpr int stepsPerSecond = 20;
 
     ConnectPowerButton(int size, int iconSize, bool isStart, QWidget* parent = nullptr);
 
@@ -74,6 +75,7 @@ protected:
 private:
     struct Layers {
         QPixmap glow, disc;
+        QPixmap hoveredDisc, pressedDisc;  // the disc under its state layer, made at first hover or press
         QPointF discAt;  // where the disc's pixmap lies in the button's box
         std::vector<QImage> pulse;  // by step: the rings and glow's alpha at their strength, top half
         QImage tinted;              // the frame being painted, in the primary colour
@@ -86,6 +88,7 @@ private:
     void ensureLayers();
     const QImage& pulseFrame(int step);
     const QImage& tintedFrame(int step);
+    const QPixmap& discInState();
     bool onDisc(QPointF pos) const;
     void onTick();
     static double eased(int step);
