@@ -15,13 +15,17 @@ namespace {
 // Objects this small are searched; larger ones get an index.
 constexpr std::size_t indexFrom = 16;
 
-class Builder {
-public:
+// The value types nlohmann's SAX parser asks a handler for.
+struct SaxTypes {
     using number_integer_t = Json::number_integer_t;
     using number_unsigned_t = Json::number_unsigned_t;
     using number_float_t = Json::number_float_t;
     using string_t = Json::string_t;
     using binary_t = Json::binary_t;
+};
+
+class Builder : public SaxTypes {
+public:
 
     Json root;
     std::size_t errorAt = 0;
@@ -141,13 +145,8 @@ private:
 };
 
 // Builder's checks without the tree.
-class Checker {
+class Checker : public SaxTypes {
 public:
-    using number_integer_t = Json::number_integer_t;
-    using number_unsigned_t = Json::number_unsigned_t;
-    using number_float_t = Json::number_float_t;
-    using string_t = Json::string_t;
-    using binary_t = Json::binary_t;
 
     std::size_t errorAt = 0;
     bool tooDeep = false;
@@ -283,16 +282,23 @@ bool isNonEmptyList(std::string_view value)
     return first < value.size() && value[first] != ']';
 }
 
+// Runs handler over text; a nesting past the cap or invalid JSON throws.
+template <typename Handler>
+void saxParseCapped(std::string_view text, Handler& handler)
+{
+    const bool ok = Json::sax_parse(text.begin(), text.end(), &handler, nlohmann::detail::input_format_t::json, true);
+    if (handler.tooDeep)
+        throw base::JsonDepthError();
+    if (!ok)
+        throw base::JsonError("invalid JSON at byte " + std::to_string(handler.errorAt));
+}
+
 }  // namespace
 
 void checkCoreJson(std::string_view text)
 {
     Checker checker;
-    const bool ok = Json::sax_parse(text.begin(), text.end(), &checker, nlohmann::detail::input_format_t::json, true);
-    if (checker.tooDeep)
-        throw base::JsonDepthError();
-    if (!ok)
-        throw base::JsonError("invalid JSON at byte " + std::to_string(checker.errorAt));
+    saxParseCapped(text, checker);
 }
 
 void forEachJsonMember(std::string_view object, const std::function<void(std::string key, std::string_view value)>& visit)
@@ -363,11 +369,7 @@ bool hasHeldLists(const Json& object)
 Json parseCoreJson(std::string_view text)
 {
     Builder builder;
-    const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
-    if (builder.tooDeep)
-        throw base::JsonDepthError();
-    if (!ok)
-        throw base::JsonError("invalid JSON at byte " + std::to_string(builder.errorAt));
+    saxParseCapped(text, builder);
     return std::move(builder.root);
 }
 

@@ -155,30 +155,36 @@ QCoro::Task<std::optional<QString>> saveFileAs(QString fileName, QString sourceP
     co_return target;
 }
 
+QCoro::Task<std::optional<QString>> saveBytesAs(QString fileName, QByteArray bytes)
+{
+    const QString tempPath = temporaryFilePath();
+    std::optional<QString> target;
+    std::exception_ptr error;
+    try {
+        auto write = [tempPath, bytes = std::move(bytes)] { writeAtomically(tempPath, bytes, true); };
+        auto writing = base::runOnWorker(std::move(write));
+        co_await writing;
+        auto save = saveFileAs(std::move(fileName), tempPath);
+        target = co_await save;
+    } catch (...) {
+        error = std::current_exception();
+    }
+    // The bytes may be what the user would not leave lying around.
+    auto remove = core::deleteIfExists(tempPath);
+    co_await remove;
+    if (error)
+        std::rethrow_exception(error);
+    co_return target;
+}
+
 QCoro::Task<bool> exportLogsToFile(base::rx::Container& container)
 {
     std::vector<core::Log> logs = container.read(storage::logsProvider).items();
     auto build = core::logsExportText(std::move(logs));
     const QString text = co_await build;
-    const QString tempPath = temporaryFilePath();
-    std::exception_ptr error;
-    bool saved = false;
-    try {
-        auto write = [tempPath, bytes = text.toUtf8()] { writeAtomically(tempPath, bytes, true); };
-        auto writing = base::runOnWorker(std::move(write));
-        co_await writing;
-        auto save = saveFileAs(logExportFileName(), tempPath);
-        const std::optional<QString> target = co_await save;
-        saved = target.has_value();
-    } catch (...) {
-        error = std::current_exception();
-    }
-    // The log may hold what the user would not leave lying around.
-    auto remove = core::deleteIfExists(tempPath);
-    co_await remove;
-    if (error)
-        std::rethrow_exception(error);
-    co_return saved;
+    auto save = saveBytesAs(logExportFileName(), text.toUtf8());
+    const std::optional<QString> target = co_await save;
+    co_return target.has_value();
 }
 
 QCoro::Task<core::FileInfo> getProfileFileInfo(QString fileName)

@@ -44,6 +44,11 @@ QString temporaryFilePath();
 // or the permissions of the file it replaces.
 QCoro::Task<std::optional<QString>> saveFileAs(QString fileName, QString sourcePath);
 
+// Saves bytes where the user chooses (saveFileAs through an owner-only
+// temporary file, gone afterwards); none when the user cancelled. Throws on
+// a write failure.
+QCoro::Task<std::optional<QString>> saveBytesAs(QString fileName, QByteArray bytes);
+
 // The text forms of every log entry (web addresses masked), saved where the
 // user chooses; true when saved, false when cancelled. The owner-only
 // temporary file is gone afterwards either way.

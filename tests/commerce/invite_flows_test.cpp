@@ -39,6 +39,15 @@ struct InviteFlows : InviteFixture {
     }
     // Lets the 2-second window of the money flows pass.
     void pastThrottle() { clock.advance(2s); }
+    // Opens the QR dialog of code XY9 and saves it, the save panel answering target.
+    void saveQrAs(const QString& target)
+    {
+        picker.answers.push_back(target);
+        page->state()->showInviteQrDialog(QStringLiteral("XY9"));
+        ASSERT_TRUE(until([this] { return dialog<InviteQrDialog>() != nullptr; }));
+        dialog<InviteQrDialog>()->saveButton()->click();
+        ASSERT_TRUE(until([this] { return dialog<InviteQrDialog>() == nullptr; }));
+    }
     void setConfig(QString inviteLink)
     {
         auto config = std::make_shared<account::ClientConfig>();
@@ -243,11 +252,7 @@ TEST_F(InviteFlows, QrDialogSavesTheBoxAsPng)
 
     // Saved where the user chose, folders made.
     const QString target = dir.filePath(QStringLiteral("sub/qr.png"));
-    picker.answers.push_back(target);
-    page->state()->showInviteQrDialog(QStringLiteral("XY9"));
-    ASSERT_TRUE(until([this] { return dialog<InviteQrDialog>() != nullptr; }));
-    dialog<InviteQrDialog>()->saveButton()->click();
-    ASSERT_TRUE(until([this] { return dialog<InviteQrDialog>() == nullptr; }));
+    saveQrAs(target);
     EXPECT_EQ(snackText(), QStringLiteral("Save成功"));
     const QImage saved(target);
     EXPECT_EQ(saved.size(), QSize(232, 232)) << "one pixel per logical pixel";
@@ -293,11 +298,7 @@ TEST_F(InviteFlows, TheSavedImageHasOrdinaryPermissions)
     for (const mode_t mask : {mode_t(022), mode_t(027)}) {
         const ScopedUmask scoped(mask);
         const QString target = dir.filePath(QStringLiteral("qr%1.png").arg(mask, 0, 8));
-        picker.answers.push_back(target);
-        page->state()->showInviteQrDialog(QStringLiteral("XY9"));
-        ASSERT_TRUE(until([this] { return dialog<InviteQrDialog>() != nullptr; }));
-        dialog<InviteQrDialog>()->saveButton()->click();
-        ASSERT_TRUE(until([this] { return dialog<InviteQrDialog>() == nullptr; }));
+        saveQrAs(target);
         EXPECT_EQ(snackText(), QStringLiteral("Save成功"));
         struct stat st {};
         ASSERT_EQ(::stat(QFile::encodeName(target).constData(), &st), 0);

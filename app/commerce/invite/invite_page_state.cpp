@@ -13,7 +13,6 @@
 #include "commerce/invite/invite_dialogs.h"
 #include "commerce/invite/invite_link.h"
 #include "commerce/page_look.h"
-#include "core/file_ops.h"
 #include "l10n/localized_messages.h"
 #include "platform/clipboard.h"
 #include "shell/file_operations.h"
@@ -440,7 +439,7 @@ QCoro::Task<> InvitePageState::saveInviteQrImage(QPointer<InviteQrDialog> dialog
         buffer.open(QIODevice::WriteOnly);
         if (image.isNull() || !image.save(&buffer, "PNG") || png.isEmpty())
             co_return;
-        auto task = saveBytesAs(inviteImageFileName(dialog->code()), png);
+        auto task = shell::saveBytesAs(inviteImageFileName(dialog->code()), png);
         written = co_await task;
     } catch (...) {
         failure = std::current_exception();
@@ -452,26 +451,6 @@ QCoro::Task<> InvitePageState::saveInviteQrImage(QPointer<InviteQrDialog> dialog
         snack(m.save() + QStringLiteral("失败: ") + failureText(failure));
     else
         snack(m.save() + (written ? QStringLiteral("成功") : QStringLiteral("失败")));
-}
-
-QCoro::Task<std::optional<QString>> saveBytesAs(QString fileName, QByteArray bytes)
-{
-    const QString source = shell::temporaryFilePath();
-    std::optional<QString> written;
-    std::exception_ptr failure;
-    try {
-        auto write = shell::writeFileBytes(source, std::move(bytes));
-        co_await write;
-        auto save = shell::saveFileAs(std::move(fileName), source);
-        written = co_await save;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    auto remove = core::deleteIfExists(source);
-    co_await remove;
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return written;
 }
 
 }  // namespace corvanta::commerce

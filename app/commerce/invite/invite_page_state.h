@@ -151,9 +151,4 @@ private:
     std::uint64_t commissionLoad_ = 0;
 };
 
-// Saves bytes where the user chooses (saveFileAs through an owner-only
-// temporary file, gone afterwards); none when the user cancelled. Throws on
-// a write failure.
-QCoro::Task<std::optional<QString>> saveBytesAs(QString fileName, QByteArray bytes);
-
 }  // namespace corvanta::commerce
