@@ -293,6 +293,13 @@ TEST_F(InviteFlows, TheSavedImageHasOrdinaryPermissions)
         mode_t before;
     };
     QTemporaryDir dir;
+    // A temporary folder of this test's own: other test processes write
+    // theirs at the same time, under the same ids.
+    QTemporaryDir ownTemp;
+    platform::AppPaths::setTempOverride(ownTemp.path());
+    const struct RestoreTemp {
+        ~RestoreTemp() { platform::AppPaths::setTempOverride({}); }
+    } restoreTemp;
     const QString temp = platform::AppPaths::instance().tempDirectory();
     const QStringList tempBefore = QDir(temp).entryList(QDir::Files | QDir::Hidden);
     for (const mode_t mask : {mode_t(022), mode_t(027)}) {
