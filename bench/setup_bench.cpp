@@ -1,7 +1,8 @@
 // The setup pipeline on a large generated profile (5,000 proxies, 50,000
 // rules) against the stand-in core: from apply to the core's setup reply,
-// split into read (file and the core's parse), assemble, encode and write
-// (scramble and file), plus the setup request. Goal: under 1 s in total,
+// split into read (file and the core's parse), assemble, and write (the
+// YAML encoded, scrambled and written a piece at a time), plus the setup
+// request. Goal: under 1 s in total,
 // the event loop never blocked for more than 16 ms at a time (max_stall_ms).
 
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -131,9 +133,9 @@ void BM_SetupPipelineSteps(benchmark::State& state)
 {
     Rig rig;
     StallMeter meter;
-    double read = 0, assemble = 0, encode = 0, write = 0, setup = 0;
-    double readStall = 0, assembleStall = 0, encodeStall = 0, writeStall = 0, setupStall = 0;
-    std::size_t yamlBytes = 0;
+    double read = 0, assemble = 0, write = 0, setup = 0;
+    double readStall = 0, assembleStall = 0, writeStall = 0, setupStall = 0;
+    std::size_t fileBytes = 0;
     // The longest stall within the step just timed.
     auto stepStall = [&meter](double& worst) {
         worst = std::max(worst, meter.maxStall);
@@ -143,7 +145,7 @@ void BM_SetupPipelineSteps(benchmark::State& state)
         meter.start();
         QElapsedTimer t;
         t.start();
-        Json raw = await(core::readProfileConfig(rig.host->profileCore(), 1));
+        Json raw = await(core::readProfileConfig(rig.host->profileCore(), 1, true));
         read += msSince(t);
         stepStall(readStall);
 
@@ -159,19 +161,11 @@ void BM_SetupPipelineSteps(benchmark::State& state)
         stepStall(assembleStall);
 
         t.restart();
-        std::string text = await(core::encodeConfigInBackground(std::move(config)));
-        encode += msSince(t);
-        stepStall(encodeStall);
-        yamlBytes = text.size();
-
-        t.restart();
         const QString path = core::coreConfigFilePath();
-        auto written = std::make_shared<const std::string>(std::move(text));
-        awaitVoid(base::runOnWorker([written, path] {
-            core::writeConfigText(path, core::scrambleConfigFileText(*written));
-        }));
+        awaitVoid(shell::writeCoreConfig(std::move(config), path));
         write += msSince(t);
         stepStall(writeStall);
+        fileBytes = static_cast<std::size_t>(QFileInfo(path).size());
 
         t.restart();
         const auto answer = await(rig.controller->setupConfig({}));
@@ -184,13 +178,11 @@ void BM_SetupPipelineSteps(benchmark::State& state)
     const auto runs = static_cast<double>(state.iterations());
     state.counters["read_ms"] = read / runs;
     state.counters["assemble_ms"] = assemble / runs;
-    state.counters["encode_ms"] = encode / runs;
     state.counters["write_ms"] = write / runs;
     state.counters["setup_ms"] = setup / runs;
-    state.counters["yaml_MB"] = static_cast<double>(yamlBytes) / 1e6;
+    state.counters["config_file_MB"] = static_cast<double>(fileBytes) / 1e6;
     state.counters["read_stall_ms"] = readStall;
     state.counters["assemble_stall_ms"] = assembleStall;
-    state.counters["encode_stall_ms"] = encodeStall;
     state.counters["write_stall_ms"] = writeStall;
     state.counters["setup_stall_ms"] = setupStall;
 }

@@ -59,27 +59,6 @@ bool writeAll(QSaveFile& file, std::string_view bytes)
 
 }  // namespace
 
-QCoro::Task<std::string> encodeConfigInBackground(base::Json config)
-{
-    // Shared: runOnWorker copies its function on the calling thread, and a
-    // copy of a large configuration would stall the event loop. The tree is
-    // also freed on the worker.
-    auto shared = std::make_shared<base::Json>(std::move(config));
-    auto encode = base::runOnWorker([shared]() -> std::string {
-        const base::Json tree = std::move(*shared);
-        try {
-            std::string text = base::emitYaml(tree, configEmitOptions());
-            if (!text.empty() && text.back() != '\n')
-                text += '\n';
-            return text;
-        } catch (const std::invalid_argument& e) {
-            throw ConfigError(QStringLiteral("Cannot encode the configuration: ") + QString::fromUtf8(e.what()));
-        }
-    });
-    std::string text = co_await std::move(encode);
-    co_return text;
-}
-
 std::string scrambleConfigFileText(std::string_view text)
 {
     if (text.empty())
@@ -144,12 +123,6 @@ void writePrivateFile(const QString& path, const QByteArray& bytes)
     writePrivateFileWith(path, [&bytes](QSaveFile& file) {
         return file.write(bytes) == bytes.size();
     });
-}
-
-void writeConfigText(const QString& path, std::string_view text)
-{
-    // No copy: the bytes are written before text can go away.
-    writePrivateFile(path, QByteArray::fromRawData(text.data(), static_cast<qsizetype>(text.size())));
 }
 
 }  // namespace corvanta::core

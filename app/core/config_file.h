@@ -2,9 +2,7 @@
 // The core configuration file: the final configuration as YAML, scrambled,
 // written to <home>/config.yaml for the core to load.
 //
-//   std::string yaml = co_await encodeConfigInBackground(config);
-//   writeConfigText(coreConfigFilePath(), scrambleConfigFileText(yaml));
-//   writeConfigFile(coreConfigFilePath(), config);   // the same, streamed (worker)
+//   writeConfigFile(coreConfigFilePath(), config);   // on a worker
 
 #include <string>
 #include <string_view>
@@ -20,10 +18,6 @@ namespace corvanta::core {
 // <home>/config.yaml
 QString coreConfigFilePath();
 
-// The YAML form of config (block style, keys in order, ending with a line
-// break), made on a worker. Throws ConfigError when it cannot be encoded.
-QCoro::Task<std::string> encodeConfigInBackground(base::Json config);
-
 // The scrambled form of text (config_scramble.h); empty stays empty. Unlike
 // scrambleConfigText, a failure throws ConfigError: the core would load an
 // unscrambled file as garbage.
@@ -34,12 +28,10 @@ std::string scrambleConfigFileText(std::string_view text);
 // owner-only. Throws ConfigError naming the file, never its content.
 void writePrivateFile(const QString& path, const QByteArray& bytes);
 
-// The YAML of config (as encodeConfigInBackground), scrambled and written
-// to path as writePrivateFile does, a piece at a time: for a worker. Throws
-// ConfigError when it cannot be encoded or written; the old file stays then.
+// The YAML form of config (block style, keys in order, ending with a line
+// break), scrambled and written to path as writePrivateFile does, a piece
+// at a time: for a worker. Throws ConfigError when it cannot be encoded or
+// written; the old file stays then.
 void writeConfigFile(const QString& path, const base::Json& config);
-
-// writePrivateFile of the text's UTF-8 bytes.
-void writeConfigText(const QString& path, std::string_view text);
 
 }  // namespace corvanta::core

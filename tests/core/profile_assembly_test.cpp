@@ -375,7 +375,7 @@ TEST(ProfileAssembly, HeldListsGiveTheSameConfigFile)
         EXPECT_EQ(isHeldList(fromHeld["proxies"]), !c.landing);
         const QString expectedPath = dir.filePath(QStringLiteral("whole.yaml"));
         const QString heldPath = dir.filePath(QStringLiteral("held.yaml"));
-        writeConfigText(expectedPath, scrambleConfigFileText(base::emitYaml(fromWhole)));
+        writePrivateFile(expectedPath, QByteArray::fromStdString(scrambleConfigFileText(base::emitYaml(fromWhole))));
         writeConfigFile(heldPath, fromHeld);
         QFile expected(expectedPath), written(heldPath);
         ASSERT_TRUE(expected.open(QIODevice::ReadOnly) && written.open(QIODevice::ReadOnly));

@@ -162,17 +162,17 @@ TEST(ConfigFileText, ScrambleIsABijectionThatKeepsPadding)
 TEST_F(ProfileFilesTest, ConfigTextIsWrittenAtomicallyAndOwnerOnly)
 {
     const QString path = home + QStringLiteral("/nested/config.yaml");
-    writeConfigText(path, "first");
+    writePrivateFile(path, "first");
     EXPECT_EQ(readAll(path), "first");
     EXPECT_EQ(permissionsOf(path), ownerOnly);
-    writeConfigText(path, "");
+    writePrivateFile(path, "");
     EXPECT_EQ(readAll(path), "");
     EXPECT_EQ(QDir(QFileInfo(path).absolutePath()).entryList(QDir::Files), QStringList{"config.yaml"});
 
     // A folder where the file should be: an error naming the file only.
     QDir().mkpath(home + QStringLiteral("/blocked/config.yaml"));
     try {
-        writeConfigText(home + QStringLiteral("/blocked/config.yaml"), "x");
+        writePrivateFile(home + QStringLiteral("/blocked/config.yaml"), "x");
         ADD_FAILURE() << "no error";
     } catch (const ConfigError& e) {
         EXPECT_TRUE(e.text().startsWith(QStringLiteral("Cannot write config.yaml"))) << e.text().toStdString();
@@ -181,8 +181,9 @@ TEST_F(ProfileFilesTest, ConfigTextIsWrittenAtomicallyAndOwnerOnly)
 
 TEST_F(ProfileFilesTest, EncodedConfigEndsWithALineBreak)
 {
-    EXPECT_EQ(test::runTask(encodeConfigInBackground(parseJson(R"({"port": 1, "name": "443"})"))),
-              "port: 1\nname: \"443\"\n");
+    const QString path = home + QStringLiteral("/config.yaml");
+    writeConfigFile(path, parseJson(R"({"port": 1, "name": "443"})"));
+    EXPECT_EQ(unscrambleConfigText(readAll(path).toStdString()), "port: 1\nname: \"443\"\n");
 }
 
 TEST_F(ProfileFilesTest, SaveValidatesThenStoresProtectedAndStamped)

@@ -20,6 +20,7 @@
 #include "shell/profile_download.h"
 #include "storage/account_state.h"
 #include "support/fake_url_opener.h"
+#include "support/paint_log.h"
 #include "support/run_task.h"
 #include "views/dashboard_fixture.h"
 #include "views/home/connect_power_button.h"
@@ -551,33 +552,6 @@ TEST(DashboardControls, RunTimeAndSpeedShowWhileStarted)
     widgets::AnimationController::setJumpToEnd(true);
 }
 
-// Counts the paint events of a widget and of every ancestor of it.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget* w) : widget_(w)
-    {
-        for (QWidget* at = w; at; at = at->parentWidget())
-            at->installEventFilter(this);
-    }
-    int own = 0;
-    int below = 0;
-    QRegion painted;  // in the window's coordinates
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() != QEvent::Paint)
-            return false;
-        ++(o == widget_ ? own : below);
-        auto* w = static_cast<QWidget*>(o);
-        painted += static_cast<QPaintEvent*>(e)->region().translated(w->mapTo(w->window(), QPoint()));
-        return false;
-    }
-
-private:
-    QWidget* widget_;
-};
-
 TEST(DashboardControls, ThePulsePaintsItsOwnRectangleOncePerStep)
 {
     DashboardWindow w;
@@ -587,15 +561,15 @@ TEST(DashboardControls, ThePulsePaintsItsOwnRectangleOncePerStep)
     w.window.settle();
     ConnectPowerButton* power = page->statusSection()->quickConnect()->power();
     widgets::AnimationController* pulse = power->controller();
-    PaintCounter paints(power);
+    corvanta::test::PaintLog paints(power->window());
     // The controller's value runs over one 2 s leg of steps.
     constexpr double leg = 2 * ConnectPowerButton::stepsPerSecond;
     for (double step : {4.0, 4.3, 4.7, 8.0}) {
         pulse->setValue(step / leg);
         QCoreApplication::processEvents();
     }
-    EXPECT_EQ(paints.own, 3) << "4.3 falls on step 4";
-    EXPECT_EQ(paints.below, 0) << "the page below is not painted again";
+    EXPECT_EQ(paints.count(power), 3) << "4.3 falls on step 4";
+    EXPECT_EQ(paints.countBeneath(power), 0) << "the page below is not painted again";
     w.c.set(storage::runTimeProvider, std::optional<std::int64_t>{});
     widgets::AnimationController::setJumpToEnd(true);
 }
@@ -693,47 +667,19 @@ TEST(DashboardControls, TheRunTimeCountsInItsOwnRectangle)
     w.c.set(storage::runTimeProvider, std::optional<std::int64_t>(1000));
     w.window.settle();
     const QRect before = quick->runTimeLabel()->geometry();
-    PaintCounter paints(quick->runTimeLabel());
+    corvanta::test::PaintLog paints(quick->window());
     // 1 and 8 differ in width in a proportional font.
     for (std::int64_t ms : {11'000, 18'000, 81'000})
         w.c.set(storage::runTimeProvider, std::optional<std::int64_t>(ms));
     w.window.settle();
     QWidget* label = quick->runTimeLabel();
     EXPECT_EQ(label->geometry(), before) << "a steady size: nothing moves";
-    EXPECT_GE(paints.own, 1);
+    EXPECT_GE(paints.count(label), 1);
     const QRect own(label->mapTo(label->window(), QPoint()), label->size());
-    EXPECT_EQ(paints.painted.boundingRect(), own);
+    EXPECT_EQ(paints.regionWithBeneath(label).boundingRect(), own);
     w.c.set(storage::runTimeProvider, std::optional<std::int64_t>{});
 }
 
-// Every paint event of one window, by widget, with the region in the
-// window's coordinates.
-class WindowPaints : public QObject {
-public:
-    explicit WindowPaints(QWidget* window) : window_(window) { qApp->installEventFilter(this); }
-    ~WindowPaints() override { qApp->removeEventFilter(this); }
-    std::map<QWidget*, int> count;
-    std::map<QWidget*, QRegion> painted;
-    void clear()
-    {
-        count.clear();
-        painted.clear();
-    }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        auto* w = e->type() == QEvent::Paint ? qobject_cast<QWidget*>(o) : nullptr;
-        if (w && w->window() == window_) {
-            ++count[w];
-            painted[w] += static_cast<QPaintEvent*>(e)->region().translated(w->mapTo(window_, QPoint()));
-        }
-        return false;
-    }
-
-private:
-    QWidget* window_;
-};
 
 TEST(DashboardControls, ASecondOfStatsRepaintsTheChangedTextsOnlyOnce)
 {
@@ -750,7 +696,7 @@ TEST(DashboardControls, ASecondOfStatsRepaintsTheChangedTextsOnlyOnce)
     w.window.settle();
     w.window.settle();
     auto inWindow = [](QWidget* widget, QRect r) { return r.translated(widget->mapTo(widget->window(), QPoint())); };
-    WindowPaints paints(quick->window());
+    corvanta::test::PaintLog paints(quick->window());
     struct Case {
         const char* what;
         double up, down;
@@ -774,15 +720,15 @@ TEST(DashboardControls, ASecondOfStatsRepaintsTheChangedTextsOnlyOnce)
         w.window.settle();
         EXPECT_EQ(speed->geometry(), cardBefore) << "nothing around moves";
         QWidget* runTime = quick->runTimeLabel();
-        EXPECT_EQ(paints.count[runTime], 1);
-        EXPECT_EQ(paints.painted[runTime], QRegion(inWindow(runTime, runTime->rect())));
-        EXPECT_EQ(paints.count[speed], k.changed < 0 ? 0 : 1);
+        EXPECT_EQ(paints.count(runTime), 1);
+        EXPECT_EQ(paints.region(runTime), QRegion(inWindow(runTime, runTime->rect())));
+        EXPECT_EQ(paints.count(speed), k.changed < 0 ? 0 : 1);
         if (k.changed == 0 || k.changed == 1) {
-            EXPECT_EQ(paints.painted[speed], QRegion(inWindow(speed, before[k.changed])));
+            EXPECT_EQ(paints.region(speed), QRegion(inWindow(speed, before[k.changed])));
         } else if (k.changed == 2) {
-            EXPECT_TRUE(QRegion(inWindow(speed, speed->rect())).contains(paints.painted[speed].boundingRect()));
+            EXPECT_TRUE(QRegion(inWindow(speed, speed->rect())).contains(paints.region(speed).boundingRect()));
         }
-        for (const auto& [widget, n] : paints.count)
+        for (const auto& [widget, n] : paints.counts())
             EXPECT_TRUE(n == 0 || widget == runTime || widget == speed)
                 << widget->metaObject()->className() << " painted " << n << " times";
     }

@@ -14,6 +14,7 @@
 #include "platform/app_paths.h"
 #include "storage/state_notifiers.h"
 #include "support/fake_file_picker.h"
+#include "support/paint_log.h"
 #include "support/run_task.h"
 #include "views/logs/log_list.h"
 #include "views/logs/logs_page_state.h"
@@ -173,35 +174,6 @@ TEST_F(LogsTest, FollowingEndsWithADragAndTheButtonTurnsItOnAgain)
     EXPECT_EQ(bar->value(), bar->maximum());
 }
 
-// The region each watched widget painted, in the window's coordinates.
-class PaintedRegions : public QObject {
-public:
-    explicit PaintedRegions(const std::vector<QWidget*>& widgets)
-    {
-        for (QWidget* w : widgets)
-            w->installEventFilter(this);
-    }
-    QRegion of(QWidget* w) const { return painted_.value(w); }
-    // Summed over the paint events: a part painted twice counts twice.
-    double areaOf(QWidget* w) const { return area_.value(w); }
-
-protected:
-    bool eventFilter(QObject* o, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint) {
-            auto* w = static_cast<QWidget*>(o);
-            const QRegion& region = static_cast<QPaintEvent*>(e)->region();
-            painted_[w] += region.translated(w->mapTo(w->window(), QPoint()));
-            for (const QRect& r : region)
-                area_[w] += double(r.width()) * r.height();
-        }
-        return false;
-    }
-
-private:
-    QHash<QWidget*, QRegion> painted_;
-    QHash<QWidget*, double> area_;
-};
 
 QRect inWindow(const QWidget* w)
 {
@@ -218,15 +190,15 @@ TEST_F(LogsTest, ALineThatArrivesIsOneAppendAndThePageUnderTheRowsIsNotPainted)
     int inserted = 0, resets = 0;
     QObject::connect(page->list()->logModel(), &QAbstractItemModel::rowsInserted, page, [&] { ++inserted; });
     QObject::connect(page->list()->logModel(), &QAbstractItemModel::modelReset, page, [&] { ++resets; });
-    PaintedRegions paints({rows, page->scaffold()});
+    corvanta::test::PaintLog paints(rows->window());
 
     add(record(LogLevel::info, QStringLiteral("newer")));
     refresh();
     window.settle();
     EXPECT_EQ(inserted, 1);
     EXPECT_EQ(resets, 0);
-    EXPECT_FALSE(paints.of(rows).isEmpty()) << "the new row shows";
-    EXPECT_TRUE((paints.of(page->scaffold()) & inWindow(rows)).isEmpty()) << "the rows cover the page";
+    EXPECT_FALSE(paints.region(rows).isEmpty()) << "the new row shows";
+    EXPECT_TRUE((paints.region(page->scaffold()) & inWindow(rows)).isEmpty()) << "the rows cover the page";
 }
 
 TEST_F(LogsTest, TurningFollowingOffPaintsOnlyUnderTheButton)
@@ -236,11 +208,11 @@ TEST_F(LogsTest, TurningFollowingOffPaintsOnlyUnderTheButton)
     LogsView* page = openPage();
     window.settle();
     QWidget* rows = page->list()->viewport();
-    PaintedRegions paints({rows});
+    corvanta::test::PaintLog paints(rows->window());
     page->state().setAutoScrollToEnd(false);
     window.settle();
     const QRect button = inWindow(page->scaffold()->floatingActionButton());
-    EXPECT_TRUE((paints.of(rows) - button).isEmpty()) << "the rows are neither filtered nor laid out again";
+    EXPECT_TRUE((paints.region(rows) - button).isEmpty()) << "the rows are neither filtered nor laid out again";
 }
 
 TEST_F(LogsTest, ANewLineWhileFollowingPaintsItsRowAndWhatScrollsIntoViewAndTheScreenShowsIt)
@@ -266,7 +238,7 @@ TEST_F(LogsTest, ANewLineWhileFollowingPaintsItsRowAndWhatScrollsIntoViewAndTheS
         const int start = bar->value();
         int steps = 0;
         QObject::connect(bar, &QScrollBar::valueChanged, page, [&] { ++steps; });
-        PaintedRegions paints({rows, page->scaffold()});
+        corvanta::test::PaintLog paints(rows->window());
 
         widgets::AnimationController::setJumpToEnd(false);
         own.container.notifier(storage::logsProvider).add(record(LogLevel::error, QStringLiteral("newer")));
@@ -289,8 +261,8 @@ TEST_F(LogsTest, ANewLineWhileFollowingPaintsItsRowAndWhatScrollsIntoViewAndTheS
         const QSize button = page->scaffold()->floatingActionButton()->size();
         const double bound = double(rows->width()) * rowHeight + double(rows->width() + button.width()) * scrolled
                              + double(steps) * button.width() * button.height();
-        EXPECT_LE(paints.areaOf(rows), bound) << "whole list: " << rows->width() * rows->height();
-        EXPECT_TRUE((paints.of(page->scaffold()) & inWindow(bar)).isEmpty()) << "the bar paints its own backdrop";
+        EXPECT_LE(paints.area(rows), bound) << "whole list: " << rows->width() * rows->height();
+        EXPECT_TRUE((paints.region(page->scaffold()) & inWindow(bar)).isEmpty()) << "the bar paints its own backdrop";
 
         // What the screen shows is what drawing the page afresh gives.
         QWidget* top = rows->window();
