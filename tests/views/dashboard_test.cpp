@@ -552,14 +552,34 @@ TEST(DashboardControls, RunTimeAndSpeedShowWhileStarted)
     widgets::AnimationController::setJumpToEnd(true);
 }
 
+// A run started with motion on, so the pulse runs; stopped, motion off
+// again, as it goes.
+class RunningPulse {
+public:
+    RunningPulse(DashboardWindow& w, DashboardView* page) : w_(w)
+    {
+        widgets::AnimationController::setJumpToEnd(false);
+        w.c.set(storage::runTimeProvider, std::optional<std::int64_t>(1000));
+        w.window.settle();
+        power = page->statusSection()->quickConnect()->power();
+    }
+    ~RunningPulse()
+    {
+        w_.c.set(storage::runTimeProvider, std::optional<std::int64_t>{});
+        widgets::AnimationController::setJumpToEnd(true);
+    }
+    ConnectPowerButton* power = nullptr;
+
+private:
+    DashboardWindow& w_;
+};
+
 TEST(DashboardControls, ThePulsePaintsItsOwnRectangleOncePerStep)
 {
     DashboardWindow w;
     DashboardView* page = w.open();
-    widgets::AnimationController::setJumpToEnd(false);
-    w.c.set(storage::runTimeProvider, std::optional<std::int64_t>(1000));
-    w.window.settle();
-    ConnectPowerButton* power = page->statusSection()->quickConnect()->power();
+    const RunningPulse running(w, page);
+    ConnectPowerButton* power = running.power;
     widgets::AnimationController* pulse = power->controller();
     corvanta::test::PaintLog paints(power->window());
     // The controller's value runs over one 2 s leg of steps.
@@ -570,8 +590,6 @@ TEST(DashboardControls, ThePulsePaintsItsOwnRectangleOncePerStep)
     }
     EXPECT_EQ(paints.count(power), 3) << "4.3 falls on step 4";
     EXPECT_EQ(paints.countBeneath(power), 0) << "the page below is not painted again";
-    w.c.set(storage::runTimeProvider, std::optional<std::int64_t>{});
-    widgets::AnimationController::setJumpToEnd(true);
 }
 
 // The rings and glow are kept as the alpha of their top half and tinted as
@@ -585,10 +603,8 @@ TEST(DashboardControls, ThePulseIsThePrimaryColourOverThePageAndMirrored)
         auto* scope = new widgets::ThemeScope(w.window.host);
         scope->setMode(mode);
         DashboardView* page = w.open();
-        widgets::AnimationController::setJumpToEnd(false);
-        w.c.set(storage::runTimeProvider, std::optional<std::int64_t>(1000));
-        w.window.settle();
-        ConnectPowerButton* power = page->statusSection()->quickConnect()->power();
+        const RunningPulse running(w, page);
+        ConnectPowerButton* power = running.power;
         for (double value : {0.0, 0.35, 1.0}) {
             power->controller()->setValue(value);
             QCoreApplication::processEvents();
@@ -623,8 +639,6 @@ TEST(DashboardControls, ThePulseIsThePrimaryColourOverThePageAndMirrored)
                 }
             }
         }
-        w.c.set(storage::runTimeProvider, std::optional<std::int64_t>{});
-        widgets::AnimationController::setJumpToEnd(true);
     }
 }
 
@@ -632,10 +646,8 @@ TEST(DashboardControls, ThePulseIsSteppedByItsOwnTimerAtARateItsRingsNeed)
 {
     DashboardWindow w;
     DashboardView* page = w.open();
-    widgets::AnimationController::setJumpToEnd(false);
-    w.c.set(storage::runTimeProvider, std::optional<std::int64_t>(1000));
-    w.window.settle();
-    ConnectPowerButton* power = page->statusSection()->quickConnect()->power();
+    const RunningPulse running(w, page);
+    ConnectPowerButton* power = running.power;
     const int from = power->step();
     int ticks = 0;
     QObject::connect(power->controller(), &widgets::AnimationController::valueChanged, power, [&] { ++ticks; });
@@ -655,8 +667,6 @@ TEST(DashboardControls, ThePulseIsSteppedByItsOwnTimerAtARateItsRingsNeed)
     }
     EXPECT_GT(largest, 0);
     EXPECT_LT(largest, 1.0);
-    w.c.set(storage::runTimeProvider, std::optional<std::int64_t>{});
-    widgets::AnimationController::setJumpToEnd(true);
 }
 
 TEST(DashboardControls, TheRunTimeCountsInItsOwnRectangle)

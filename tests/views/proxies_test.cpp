@@ -328,14 +328,21 @@ TEST(ProxiesTabs, OverflowOfTenGroupsButNotTwo)
     }
 }
 
-TEST(ProxiesTabs, ChipsSwipesAndShrunkLists)
+// The view over selector groups A, B and C, each with one proxy.
+ProxiesView* openThreeGroups(test::ProxiesState& s)
 {
-    test::ProxiesState s;
     s.setGroups({group("A", GT::Selector, {proxy("a")}), group("B", GT::Selector, {proxy("b")}),
                  group("C", GT::Selector, {proxy("c")})});
     s.useProfile(1);
     auto* view = s.window.open<ProxiesView>([&] { return new ProxiesView(*s.state); });
     s.settle();
+    return view;
+}
+
+TEST(ProxiesTabs, ChipsSwipesAndShrunkLists)
+{
+    test::ProxiesState s;
+    ProxiesView* view = openThreeGroups(s);
     ASSERT_NE(view->tabController(), nullptr);
     EXPECT_EQ(s.currentGroupName(), QStringLiteral("A")) << "the first tab is stored when the controller is made";
 
@@ -372,11 +379,7 @@ TEST(ProxiesTabs, ChipsSwipesAndShrunkLists)
 TEST(ProxiesTabs, ASwipeSettlesOnAGroupAndStoresItsName)
 {
     test::ProxiesState s;
-    s.setGroups({group("A", GT::Selector, {proxy("a")}), group("B", GT::Selector, {proxy("b")}),
-                 group("C", GT::Selector, {proxy("c")})});
-    s.useProfile(1);
-    auto* view = s.window.open<ProxiesView>([&] { return new ProxiesView(*s.state); });
-    s.settle();
+    ProxiesView* view = openThreeGroups(s);
     ASSERT_EQ(s.currentGroupName(), QStringLiteral("A"));
     const int half = view->pager()->width() / 2;
     ASSERT_GT(half, 100);
